@@ -1,0 +1,31 @@
+# The two commands: `make run` and `make test`. Both set up the machine first.
+JOBS ?= $(shell nproc)
+BUILD_RUN  := build/release
+BUILD_TEST := build/asan
+
+.PHONY: all setup run test build bench clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+build: setup
+	@cmake -S . -B $(BUILD_RUN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIWABI_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD_RUN) -j $(JOBS) --target kiwabi
+
+run: build
+	$(BUILD_RUN)/kiwabi $(ARGS)
+
+test: setup
+	@cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DKIWABI_SANITIZE=ON -DKIWABI_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD_TEST) -j $(JOBS)
+	@cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: setup
+	@cmake -S . -B $(BUILD_RUN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIWABI_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD_RUN) -j $(JOBS)
+	@for b in $(BUILD_RUN)/bench/bench_*; do echo "== $$b"; SDL_VIDEODRIVER=offscreen $$b || exit 1; done
+
+clean:
+	rm -rf build
