@@ -1,0 +1,24 @@
+#pragma once
+// The millisecond clock. Real mode: monotonic milliseconds since the process started.
+// Manual mode (headless runs and tests): the clock stands still until advanced, so a run
+// with a fixed seed repeats exactly.
+#include <cstdint>
+
+namespace platform {
+
+class Clock {
+public:
+    // Milliseconds, truncated. Manual time keeps its fractions internally, so sixty
+    // steps of 1000/60 ms add up to exactly 1000.
+    static std::int64_t now();
+    static double nowExact();
+    static void setManual(bool manual); // switching keeps the current reading
+    static bool isManual();
+    static void advance(double ms);     // manual mode only; ignored otherwise
+    static void setTime(double ms);     // manual mode only
+};
+
+// The millisecond clock: monotonic ms since start; manual in headless mode.
+inline std::int64_t getTimer() { return Clock::now(); }
+
+} // namespace platform

@@ -1,0 +1,149 @@
+#pragma once
+// The one event thread. Everything the app sees arrives here, one after another: frame
+// notices, timers, work posted from other threads, window and input events.
+//
+// Events dispatched on the loop:
+//   "enterFrame"  Event, once per frame; listener priority orders it (higher first)
+//   "resize"      ResizeEvent
+//   "keyDown"/"keyUp"  KeyboardEvent (cancelable; a prevented "keyDown" skips the default
+//                 action: BACK quits the app)
+//   "textInput"   TextInputEvent
+//   "activate"/"deactivate"  Event, when the app gains or loses the foreground
+//   "invoke"      InvokeEvent, held until someone listens for it, then delivered once
+//   "exiting"     Event (cancelable), before the app quits because the user closed it
+//   "pointerDown"/"pointerMove"/"pointerUp"  PointerEvent
+//   "uncaughtError"  ErrorEvent, for an exception that escaped a listener, timer or post
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/EventDispatcher.h"
+#include "platform/InvokeEvent.h"
+#include "platform/KeyboardEvent.h"
+#include "platform/PointerEvent.h"
+#include "platform/Random.h"
+#include "platform/ResizeEvent.h"
+#include "platform/TextInputEvent.h"
+
+namespace platform {
+
+class Window;
+
+class Loop : public EventDispatcher {
+public:
+    static constexpr const char* ENTER_FRAME = "enterFrame";
+    static constexpr const char* ACTIVATE = "activate";
+    static constexpr const char* DEACTIVATE = "deactivate";
+    static constexpr const char* EXITING = "exiting";
+    static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
+
+    Loop();
+    ~Loop() override;
+
+    // The app's loop. Other instances exist for tests only.
+    static Loop& main();
+
+    void setFrameRate(double fps); // values <= 0 or not finite are ignored
+    double frameRate() const { return fps_; }
+    std::uint64_t frameCount() const { return frames_; }
+
+    // One-shot timers on the millisecond clock; ids are never 0. Clearing an unknown or
+    // finished id does nothing.
+    int setTimeout(double ms, std::function<void()> f);
+    void clearTimeout(int id);
+
+    // Thread-safe; the function runs on the event thread before the next frame notice.
+    void post(std::function<void()> f);
+
+    // Real mode: paced frames until quit(). Returns the exit code.
+    int run();
+    // Headless: manual clock, the caller steps frames. Turning it on makes the clock manual.
+    void setHeadless(bool headless);
+    bool headless() const { return headless_; }
+    // Headless: per frame the clock advances by 1000/fps ms, then window events are
+    // pumped, posted work runs, due timers fire and the frame notice is dispatched.
+    void stepFrames(int n = 1);
+    // Runs posted work and due timers now, without a frame (also real mode).
+    void runPending();
+
+    void quit(int exitCode = 0);
+    bool quitting() const { return quitting_; }
+    int exitCode() const { return exitCode_; }
+
+    // The invocation notice: set once by main(); delivered as "invoke" at the first frame
+    // that has a listener for it.
+    void setInvocation(std::vector<std::string> arguments, std::string currentDirectory);
+    const std::vector<std::string>& invocationArguments() const { return invokeArgs_; }
+    const std::string& invocationDirectory() const { return invokeDir_; }
+
+    // Input as the window would deliver it (automation and tests). injectKey dispatches
+    // "keyDown" then "keyUp" and applies the default action of an unprevented key down;
+    // it returns false when a listener prevented the default.
+    void injectPointer(const std::string& type, int pointerId, double x, double y, bool isTouch = false);
+    bool injectKey(std::uint32_t keyCode, std::uint32_t charCode = 0);
+    bool injectKeyDown(std::uint32_t keyCode, std::uint32_t charCode = 0, bool shift = false, bool ctrl = false,
+                       bool alt = false);
+    void injectKeyUp(std::uint32_t keyCode, std::uint32_t charCode = 0);
+    void injectText(const std::string& text);
+    void setActive(bool active); // dispatches "activate"/"deactivate" on a change only
+    bool active() const { return active_; }
+    void notifyResize(int width, int height); // dispatches "resize" on a change only
+    // The user asked to close the app: "exiting", then quit unless it was prevented.
+    void requestExit();
+
+    // Dispatch guarded by the loop's top-level catch: an exception from a listener is
+    // reported as "uncaughtError" (or on standard error when nobody listens).
+    bool safeDispatch(Event& event);
+
+    // The window whose SDL events this loop pumps (set by Window itself).
+    void attachWindow(Window* window) { window_ = window; }
+    void detachWindow(Window* window) {
+        if (window_ == window) window_ = nullptr;
+    }
+    Window* window() const { return window_; }
+
+    // Reads and dispatches pending SDL events (only when SDL's video is running).
+    void pumpEvents();
+
+private:
+    void frame();
+    void runPosted();
+    void runDueTimers();
+    void deliverInvoke();
+    void reportUncaught(const std::string& where, const std::string& what);
+    template <class F>
+    void guarded(const char* where, F&& f);
+
+    struct Timer {
+        int id;
+        double due;
+        std::uint64_t order;
+        std::function<void()> f;
+    };
+    double fps_ = 60;
+    std::uint64_t frames_ = 0;
+    bool headless_ = false;
+    std::atomic<bool> quitting_{false};
+    int exitCode_ = 0;
+    bool active_ = true;
+    int lastWidth_ = -1, lastHeight_ = -1;
+    int nextTimerId_ = 1;
+    std::uint64_t timerOrder_ = 0;
+    std::vector<Timer> timers_;
+    std::mutex postMutex_;
+    std::condition_variable postCv_;
+    std::vector<std::function<void()>> posted_;
+    bool invokePending_ = false;
+    std::vector<std::string> invokeArgs_;
+    std::string invokeDir_;
+    Window* window_ = nullptr;
+    bool reporting_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+// Outcomes of platform calls that can fail for reasons outside the program (files, stores,
+// windows): a value or a message, never an exception.
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+// Success, or a failure with a message that names what went wrong.
+class Status {
+public:
+    Status() = default;
+    static Status success() { return Status(); }
+    static Status failure(std::string message) {
+        Status s;
+        s.ok_ = false;
+        s.error_ = std::move(message);
+        return s;
+    }
+    bool ok() const { return ok_; }
+    explicit operator bool() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+private:
+    bool ok_ = true;
+    std::string error_;
+};
+
+// A value, or a failure message.
+template <class T>
+class Result {
+public:
+    Result(T value) : value_(std::move(value)) {}
+    static Result failure(std::string message) {
+        Result r;
+        r.error_ = std::move(message);
+        return r;
+    }
+    bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const std::string& error() const { return error_; }
+    // Only valid when ok().
+    T& value() { return *value_; }
+    const T& value() const { return *value_; }
+    T* operator->() { return &*value_; }
+    const T* operator->() const { return &*value_; }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
+    Status status() const { return ok() ? Status::success() : Status::failure(error_); }
+
+private:
+    Result() = default;
+    std::optional<T> value_;
+    std::string error_;
+};
+
+} // namespace platform
