@@ -1,0 +1,103 @@
+#pragma once
+// The GPU context of one surface: an OpenGL ES 2.0 context on an SDL window. This is the only
+// code that calls GL. State is set explicitly before each draw; nothing is saved or restored.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/GpuTypes.h"
+
+struct SDL_Window;
+
+namespace platform::gpu {
+
+class Program;
+class VertexBuffer;
+class IndexBuffer;
+class Texture;
+
+class Context : public std::enable_shared_from_this<Context> {
+public:
+    static constexpr int MAX_STREAMS = 8;
+    static constexpr int MAX_VERTEX_CONSTANTS = 8;
+    static constexpr int MAX_FRAGMENT_CONSTANTS = 4;
+
+    // Makes a GL ES 2.0 context on the window (which must have been made with SDL_WINDOW_OPENGL).
+    // Returns none and fills `error` when the platform refuses one.
+    static std::shared_ptr<Context> create(SDL_Window* window, std::string* error = nullptr);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // Destroys the GL context and everything made with it. `onDisposed` runs afterwards (the
+    // surface uses it to make a new context and announce it).
+    void dispose();
+    bool disposed() const { return !gl_; }
+    std::function<void()> onDisposed;
+    std::string driverInfo() const;
+
+    // Checks glGetError after every call and throws platform::Error naming the call.
+    void enableErrorChecking(bool on) { errorChecking_ = on; }
+    bool errorChecking() const { return errorChecking_; }
+
+    // The back buffer is the part of the window at the surface origin with this size.
+    void configureBackBuffer(int width, int height, int antiAlias, bool depthAndStencil);
+    void setSurfacePosition(int x, int y);
+    int backBufferWidth() const { return bbWidth_; }
+    int backBufferHeight() const { return bbHeight_; }
+
+    std::shared_ptr<Program> createProgram(const std::string& vertexSource, const std::string& fragmentSource);
+    std::shared_ptr<VertexBuffer> createVertexBuffer(int numVertices, int floatsPerVertex);
+    std::shared_ptr<IndexBuffer> createIndexBuffer(int numIndices);
+    std::shared_ptr<Texture> createTexture(int width, int height);
+
+    void clear(double red, double green, double blue, double alpha);
+    // (One, Zero) turns blending off.
+    void setBlendFactors(BlendFactor source, BlendFactor destination);
+    void setCulling(Face face);
+    // In back-buffer pixels, y down; none turns the scissor test off.
+    void setScissorRectangle(std::optional<Rect> rect);
+    void setProgram(const std::shared_ptr<Program>& program);
+    // `count` registers of 4 floats from `first`, into the current program.
+    void setVertexConstants(int first, const float* values, int count);
+    void setFragmentConstants(int first, const float* values, int count);
+    // Stream `index` reads `numFloats` floats (1..4) from float `offset` of each vertex; a null
+    // buffer turns the stream off.
+    void setVertexBufferAt(int index, const std::shared_ptr<VertexBuffer>& buffer, int offset = 0, int numFloats = 4);
+    void setTextureAt(int unit, const std::shared_ptr<Texture>& texture);
+    // Clamped coordinates, no mip-maps; linear or nearest filtering. Applies to unit 0's texture.
+    void setSamplerLinear(bool linear) { samplerLinear_ = linear; }
+    void drawTriangles(const std::shared_ptr<IndexBuffer>& indexes, int firstIndex = 0, int numTriangles = -1);
+    void present();
+
+    // The back buffer, top row first, as 32-bit words 0xAARRGGBB (premultiplied, Cairo's ARGB32).
+    std::vector<std::uint32_t> readPixels() const;
+    // Writes the same words into caller memory rows `stride` bytes apart.
+    void readPixelsInto(std::uint8_t* out, int stride) const;
+
+    // Engine objects call these; they make this context current and check errors.
+    void makeCurrent() const;
+    void check(const char* call) const;
+    const std::shared_ptr<int>& life() const { return life_; }
+
+private:
+    Context() = default;
+    void applySampler();
+    Rect windowRect(Rect r) const;
+    void disposeNow();
+
+    SDL_Window* window_ = nullptr;
+    void* gl_ = nullptr;
+    std::shared_ptr<int> life_;
+    bool errorChecking_ = false;
+    int bbWidth_ = 0, bbHeight_ = 0, surfaceX_ = 0, surfaceY_ = 0;
+    std::optional<Rect> scissor_;
+    std::shared_ptr<Program> program_;
+    std::shared_ptr<Texture> texture0_;
+    bool samplerLinear_ = true;
+};
+
+} // namespace platform::gpu

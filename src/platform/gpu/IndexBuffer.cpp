@@ -1,0 +1,38 @@
+#include "platform/gpu/IndexBuffer.h"
+
+#include <GLES2/gl2.h>
+
+#include "platform/Error.h"
+#include "platform/gpu/Context.h"
+
+namespace platform::gpu {
+
+IndexBuffer::IndexBuffer(Context& context, int numIndices) : Resource(context), numIndices_(numIndices) {
+    if (numIndices <= 0 || numIndices > (1 << 20)) throw Error("Invalid index buffer size");
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(numIndices) * 2, nullptr, GL_STATIC_DRAW);
+    context.check("glBufferData (index)");
+}
+
+IndexBuffer::~IndexBuffer() { dispose(); }
+
+void IndexBuffer::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    if (!life_.expired() && buffer_) {
+        context_->makeCurrent();
+        glDeleteBuffers(1, &buffer_);
+    }
+    buffer_ = 0;
+}
+
+void IndexBuffer::upload(const std::uint16_t* data, int startIndex, int count) {
+    Context& c = use("IndexBuffer::upload");
+    if (startIndex < 0 || count < 0 || startIndex + count > numIndices_) throw RangeError("Index upload out of range");
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(startIndex) * 2, GLsizeiptr(count) * 2, data);
+    c.check("glBufferSubData (index)");
+}
+
+} // namespace platform::gpu

@@ -1,0 +1,42 @@
+#include "platform/gpu/VertexBuffer.h"
+
+#include <GLES2/gl2.h>
+
+#include "platform/Error.h"
+#include "platform/gpu/Context.h"
+
+namespace platform::gpu {
+
+VertexBuffer::VertexBuffer(Context& context, int numVertices, int floatsPerVertex)
+    : Resource(context), numVertices_(numVertices), floatsPerVertex_(floatsPerVertex) {
+    if (numVertices <= 0 || numVertices > 65536 || floatsPerVertex <= 0 || floatsPerVertex > 64)
+        throw Error("Invalid vertex buffer size");
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(numVertices) * floatsPerVertex * 4, nullptr, GL_STATIC_DRAW);
+    context.check("glBufferData (vertex)");
+}
+
+VertexBuffer::~VertexBuffer() { dispose(); }
+
+void VertexBuffer::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    if (!life_.expired() && buffer_) {
+        context_->makeCurrent();
+        glDeleteBuffers(1, &buffer_);
+    }
+    buffer_ = 0;
+}
+
+void VertexBuffer::upload(const float* data, int startVertex, int numVertices) {
+    Context& c = use("VertexBuffer::upload");
+    if (startVertex < 0 || numVertices < 0 || startVertex + numVertices > numVertices_)
+        throw RangeError("Vertex upload out of range");
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(startVertex) * floatsPerVertex_ * 4,
+                    GLsizeiptr(numVertices) * floatsPerVertex_ * 4, data);
+    c.check("glBufferSubData (vertex)");
+}
+
+} // namespace platform::gpu

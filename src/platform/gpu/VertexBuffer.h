@@ -1,0 +1,24 @@
+#pragma once
+// Vertex data of 32-bit floats, a fixed number of floats per vertex.
+#include "platform/gpu/Resource.h"
+
+namespace platform::gpu {
+
+class VertexBuffer : public Resource {
+public:
+    ~VertexBuffer() override;
+    void dispose() override;
+    // Replaces vertices [startVertex, startVertex + numVertices).
+    void upload(const float* data, int startVertex, int numVertices);
+    int numVertices() const { return numVertices_; }
+    int floatsPerVertex() const { return floatsPerVertex_; }
+    unsigned glName() const { return buffer_; }
+
+private:
+    friend class Context;
+    VertexBuffer(Context& context, int numVertices, int floatsPerVertex);
+    unsigned buffer_ = 0;
+    int numVertices_, floatsPerVertex_;
+};
+
+} // namespace platform::gpu
