@@ -1,0 +1,93 @@
+#pragma once
+// The single logging facility. Every message goes to the debug output (standard error,
+// one entry per message), to LogHook when set, and to the debug console window's log
+// view once that window exists. The text is logged exactly as the caller composed it.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Event;
+}
+
+namespace zuvo {
+
+class Value;
+
+// An exception that carries the stack of where it was raised (first line: its own
+// description); Console logs that trace in place of "Caused by: ...".
+class StackTraced {
+public:
+    virtual ~StackTraced() = default;
+    virtual std::string getStackTrace() const = 0;
+};
+
+// What the debug console window offers to the log (it implements this when it exists).
+class ConsoleLogView {
+public:
+    enum Level { INFO = 0, WARNING = 1, ERROR = 2, STACK = 3 };
+    virtual ~ConsoleLogView() = default;
+    // Appends text in the colour of the level (InfoColor ... StackColor).
+    virtual void appendLog(const std::string& text, Level level) = 0;
+    virtual bool isHidden() const = 0;
+    virtual void show() = 0;
+};
+
+// The cause passed with a message: an exception, an error event, or nothing. Any other
+// kind of value given as a cause is accepted and ignored.
+class LogCause {
+public:
+    LogCause() = default;
+    LogCause(std::nullptr_t) {}
+    LogCause(const std::exception& e);
+    LogCause(std::exception_ptr e);
+    LogCause(const platform::Event& e);
+    LogCause(const std::shared_ptr<platform::Event>& e);
+    LogCause(const Value&) {}
+    LogCause(const std::string&) {}
+    LogCause(const char*) {}
+    LogCause(double) {}
+
+    bool given() const { return kind_ != NONE; }
+    // The text appended to the message ("" when the cause is ignored).
+    const std::string& suffix() const { return suffix_; }
+
+private:
+    enum Kind { NONE, IGNORED, EXCEPTION, ERROR_EVENT };
+    void fromException(const std::exception& e);
+    Kind kind_ = NONE;
+    std::string suffix_;
+};
+
+class Console {
+public:
+    using Hook = std::function<void(int level, const std::string& text)>;
+
+    // Receives every info (0), warning (1) and error (2) message; its exceptions are swallowed.
+    static inline Hook LogHook;
+    // The debug console window's log; none until that window is created.
+    static inline ConsoleLogView* TheConsole = nullptr;
+
+    static void info(const std::string& text, const LogCause& cause = {});
+    static void warning(const std::string& text, const LogCause& cause = {});
+    // Without a cause, the caller's stack is appended when it can be captured.
+    static void error(const std::string& text, const LogCause& cause = {});
+    // Logs the current call stack (at most maxLines lines when above 0); no hook call.
+    static void stackTrace(int maxLines = 0);
+
+    // Where debug output goes (standard error unless replaced, e.g. by a test).
+    static inline std::function<void(const std::string&)> DebugOutput;
+
+    // The current call stack: a header line, then one line per frame from the caller of
+    // captureStack outward. Empty when no stack can be captured.
+    static std::vector<std::string> captureStack();
+
+private:
+    static void log(int level, std::string text, const LogCause& cause, bool withStack);
+    static void writeDebug(const std::string& text);
+};
+
+} // namespace zuvo
