@@ -1,0 +1,29 @@
+#pragma once
+// RIFF WAVE files: integer PCM (8, 16, 24, 32 bits) and IEEE float (32, 64 bits), plain or
+// extensible format. Read into interleaved native floats in [-1, 1]; written as 16-bit PCM
+// or 32-bit float.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::audio {
+
+class WavFile {
+public:
+    int SampleRate = 0;
+    int Channels = 0;
+    std::vector<float> Samples; // interleaved
+
+    std::size_t frames() const { return Channels > 0 ? Samples.size() / Channels : 0; }
+
+    // Parses the bytes of a file; on failure returns false and sets error. A data chunk
+    // longer than the file (as written by streaming tools) is read up to the end.
+    static bool parse(const std::uint8_t* bytes, std::size_t count, WavFile& out, std::string& error);
+    static bool load(const std::string& path, WavFile& out, std::string& error);
+
+    std::vector<std::uint8_t> encode(bool asFloat = false) const;
+    bool save(const std::string& path, bool asFloat, std::string& error) const;
+};
+
+} // namespace platform::audio
