@@ -5,6 +5,7 @@
 //
 // A store file that cannot be read or parsed is never silently emptied: it is moved aside
 // as "<name>.store.corrupt-<n>", the store opens empty and the failure is reported.
+// Stores belong to the event thread.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,6 +54,7 @@ private:
     StoreValue::Map values_;
     std::string loadError_;
     bool dirty_ = false;
+    bool readOnly_ = false; // a damaged file that could not be moved aside is never overwritten
 };
 
 } // namespace platform

@@ -11,7 +11,8 @@
 //   "activate"/"deactivate"  Event, when the app gains or loses the foreground
 //   "invoke"      InvokeEvent, held until someone listens for it, then delivered once
 //   "exiting"     Event (cancelable), before the app quits because the user closed it
-//   "pointerDown"/"pointerMove"/"pointerUp"  PointerEvent
+//   "pointerDown"/"pointerMove"/"pointerUp"  PointerEvent (a mouse leaving the window
+//                 sends a move to (-1, -1))
 //   "uncaughtError"  ErrorEvent, for an exception that escaped a listener, timer or post
 #include <atomic>
 #include <condition_variable>
@@ -94,6 +95,11 @@ public:
     void setActive(bool active); // dispatches "activate"/"deactivate" on a change only
     bool active() const { return active_; }
     void notifyResize(int width, int height); // dispatches "resize" on a change only
+    // Records the size the window opened with (no event).
+    void setKnownSize(int width, int height) {
+        lastWidth_ = width;
+        lastHeight_ = height;
+    }
     // The user asked to close the app: "exiting", then quit unless it was prevented.
     void requestExit();
 
@@ -144,6 +150,8 @@ private:
     std::string invokeDir_;
     Window* window_ = nullptr;
     bool reporting_ = false;
+    std::map<int, bool> pressed_;                   // pointers that are down
+    std::map<std::int64_t, int> fingers_;           // SDL finger id -> pointer id
 };
 
 } // namespace platform

@@ -1,0 +1,389 @@
+#include "platform/Loop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <map>
+
+#include "platform/Debug.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+namespace {
+// SDL key codes to the codes the app's screens test (see KeyboardEvent).
+std::uint32_t mapKeyCode(SDL_Keycode sym) {
+    switch (sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+        return KeyboardEvent::BACK;
+    case SDLK_MENU:
+    case SDLK_APPLICATION:
+        return KeyboardEvent::MENU;
+    case SDLK_LEFT: return KeyboardEvent::LEFT;
+    case SDLK_UP: return KeyboardEvent::UP;
+    case SDLK_RIGHT: return KeyboardEvent::RIGHT;
+    case SDLK_DOWN: return KeyboardEvent::DOWN;
+    case SDLK_DELETE: return KeyboardEvent::DELETE;
+    case SDLK_BACKQUOTE: return KeyboardEvent::BACKQUOTE;
+    default: break;
+    }
+    if (sym >= SDLK_a && sym <= SDLK_z) return std::uint32_t(sym - SDLK_a + 'A');
+    return std::uint32_t(sym);
+}
+
+std::uint32_t charCodeOf(SDL_Keycode sym, bool shift) {
+    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) return 13;
+    if (sym == SDLK_TAB) return 9;
+    if (sym == SDLK_BACKSPACE) return 8;
+    if (sym >= 32 && sym < 127) {
+        if (shift && sym >= 'a' && sym <= 'z') return std::uint32_t(sym - 'a' + 'A');
+        return std::uint32_t(sym);
+    }
+    return 0;
+}
+} // namespace
+
+Loop::Loop() = default;
+Loop::~Loop() = default;
+
+Loop& Loop::main() {
+    static Loop loop;
+    return loop;
+}
+
+void Loop::setFrameRate(double fps) {
+    if (std::isfinite(fps) && fps > 0) fps_ = std::min(fps, 1000.0);
+}
+
+int Loop::setTimeout(double ms, std::function<void()> f) {
+    if (!std::isfinite(ms) || ms < 0) ms = 0;
+    int id = nextTimerId_++;
+    if (nextTimerId_ <= 0) nextTimerId_ = 1;
+    timers_.push_back(Timer{id, Clock::nowExact() + ms, timerOrder_++, std::move(f)});
+    return id;
+}
+
+void Loop::clearTimeout(int id) {
+    std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
+}
+
+void Loop::post(std::function<void()> f) {
+    if (!f) return;
+    {
+        std::lock_guard lock(postMutex_);
+        posted_.push_back(std::move(f));
+    }
+    postCv_.notify_all();
+}
+
+void Loop::setHeadless(bool headless) {
+    headless_ = headless;
+    Clock::setManual(headless);
+}
+
+template <class F>
+void Loop::guarded(const char* where, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        reportUncaught(where, e.what());
+    } catch (...) {
+        reportUncaught(where, "unknown exception");
+    }
+}
+
+void Loop::reportUncaught(const std::string& where, const std::string& what) {
+    std::string text = where + ": " + what;
+    if (!reporting_ && hasEventListener(UNCAUGHT_ERROR)) {
+        reporting_ = true;
+        ErrorEvent e(UNCAUGHT_ERROR, text);
+        try {
+            dispatchEvent(e);
+        } catch (...) {
+            debugOutput("Uncaught error in the uncaught-error handler: " + text);
+        }
+        reporting_ = false;
+    } else {
+        debugOutput("Uncaught error in " + text);
+    }
+}
+
+bool Loop::safeDispatch(Event& event) {
+    bool result = true;
+    guarded(event.type().c_str(), [&] { result = dispatchEvent(event); });
+    return result;
+}
+
+void Loop::runPosted() {
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard lock(postMutex_);
+        work.swap(posted_);
+    }
+    // Work posted while these run waits for the next round, so a chain cannot starve frames.
+    for (auto& f : work) guarded("posted call", f);
+}
+
+void Loop::runDueTimers() {
+    double now = Clock::nowExact();
+    std::vector<Timer> due;
+    for (const auto& t : timers_)
+        if (t.due <= now) due.push_back(Timer{t.id, t.due, t.order, nullptr});
+    std::sort(due.begin(), due.end(),
+              [](const Timer& a, const Timer& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    for (const auto& d : due) {
+        // An earlier timer of this round may have cleared this one.
+        auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == d.id; });
+        if (it == timers_.end()) continue;
+        auto f = std::move(it->f);
+        timers_.erase(it);
+        if (f) guarded("timer", f);
+    }
+}
+
+void Loop::runPending() {
+    runPosted();
+    runDueTimers();
+}
+
+void Loop::deliverInvoke() {
+    if (!invokePending_ || !hasEventListener(InvokeEvent::INVOKE)) return;
+    invokePending_ = false;
+    InvokeEvent e(invokeArgs_, invokeDir_);
+    safeDispatch(e);
+}
+
+void Loop::setInvocation(std::vector<std::string> arguments, std::string currentDirectory) {
+    invokeArgs_ = std::move(arguments);
+    invokeDir_ = std::move(currentDirectory);
+    invokePending_ = true;
+}
+
+void Loop::frame() {
+    pumpEvents();
+    deliverInvoke();
+    runPosted();
+    runDueTimers();
+    if (quitting_) return;
+    Event e(ENTER_FRAME);
+    safeDispatch(e);
+    ++frames_;
+}
+
+void Loop::stepFrames(int n) {
+    for (int i = 0; i < n && !quitting_; ++i) {
+        Clock::advance(1000.0 / fps_);
+        frame();
+    }
+}
+
+int Loop::run() {
+    if (headless_) {
+        while (!quitting_) stepFrames(1);
+        return exitCode_;
+    }
+    double next = Clock::nowExact();
+    while (!quitting_) {
+        frame();
+        double period = 1000.0 / fps_;
+        next += period;
+        double now = Clock::nowExact();
+        if (next < now - period) next = now; // frames were dropped: pace from here, do not catch up
+        // Between frames: sleep until the next frame, waking for posted work and due timers.
+        while (!quitting_) {
+            now = Clock::nowExact();
+            if (now >= next) break;
+            double until = next;
+            for (const auto& t : timers_) until = std::min(until, t.due);
+            if (until > now) {
+                std::unique_lock lock(postMutex_);
+                postCv_.wait_for(lock, std::chrono::duration<double, std::milli>(until - now),
+                                 [this] { return !posted_.empty(); });
+            }
+            runPending();
+        }
+    }
+    return exitCode_;
+}
+
+void Loop::quit(int exitCode) {
+    exitCode_ = exitCode;
+    quitting_ = true;
+    postCv_.notify_all();
+}
+
+void Loop::requestExit() {
+    if (quitting_) return;
+    Event e(EXITING, false, true);
+    if (safeDispatch(e)) quit(0);
+}
+
+void Loop::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    Event e(active ? ACTIVATE : DEACTIVATE);
+    safeDispatch(e);
+}
+
+void Loop::notifyResize(int width, int height) {
+    if (width == lastWidth_ && height == lastHeight_) return;
+    lastWidth_ = width;
+    lastHeight_ = height;
+    ResizeEvent e(width, height);
+    safeDispatch(e);
+}
+
+void Loop::injectPointer(const std::string& type, int pointerId, double x, double y, bool isTouch) {
+    bool down;
+    if (type == PointerEvent::POINTER_DOWN) {
+        pressed_[pointerId] = true;
+        down = true;
+    } else if (type == PointerEvent::POINTER_UP) {
+        pressed_.erase(pointerId);
+        down = false;
+    } else {
+        down = pressed_.count(pointerId) > 0;
+    }
+    PointerEvent e(type, pointerId, x, y, isTouch, down);
+    safeDispatch(e);
+}
+
+bool Loop::injectKeyDown(std::uint32_t keyCode, std::uint32_t charCode, bool shift, bool ctrl, bool alt) {
+    KeyboardEvent e(KeyboardEvent::KEY_DOWN, keyCode, charCode, shift, ctrl, alt);
+    bool notPrevented = safeDispatch(e);
+    // The back key's default, as on a phone: it closes the app.
+    if (notPrevented && keyCode == KeyboardEvent::BACK) quit(0);
+    return notPrevented;
+}
+
+void Loop::injectKeyUp(std::uint32_t keyCode, std::uint32_t charCode) {
+    KeyboardEvent e(KeyboardEvent::KEY_UP, keyCode, charCode);
+    safeDispatch(e);
+}
+
+bool Loop::injectKey(std::uint32_t keyCode, std::uint32_t charCode) {
+    bool r = injectKeyDown(keyCode, charCode);
+    injectKeyUp(keyCode, charCode);
+    return r;
+}
+
+void Loop::injectText(const std::string& text) {
+    if (text.empty()) return;
+    TextInputEvent e(text);
+    safeDispatch(e);
+}
+
+void Loop::pumpEvents() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_QUIT:
+            requestExit();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            setActive(false);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            setActive(true);
+            break;
+        case SDL_WINDOWEVENT:
+            if (window_ && ev.window.windowID != window_->sdlWindowId()) break;
+            switch (ev.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (window_) notifyResize(window_->width(), window_->height());
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_RESTORED:
+                setActive(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                setActive(false);
+                break;
+            case SDL_WINDOWEVENT_LEAVE:
+                // The pointer left: a move outside the window ends hovering.
+                if (Window::touchDeviceCount() == 0) injectPointer(PointerEvent::POINTER_MOVE, 0, -1, -1, false);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                requestExit();
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+            injectKeyDown(mapKeyCode(ev.key.keysym.sym), charCodeOf(ev.key.keysym.sym, shift), shift,
+                          (ev.key.keysym.mod & KMOD_CTRL) != 0, (ev.key.keysym.mod & KMOD_ALT) != 0);
+            break;
+        }
+        case SDL_KEYUP:
+            injectKeyUp(mapKeyCode(ev.key.keysym.sym),
+                        charCodeOf(ev.key.keysym.sym, (ev.key.keysym.mod & KMOD_SHIFT) != 0));
+            break;
+        case SDL_TEXTINPUT:
+            injectText(ev.text.text);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            if (Window::touchDeviceCount() > 0) break; // fingers are the pointer family here
+            bool motion = ev.type == SDL_MOUSEMOTION;
+            if ((motion ? ev.motion.which : ev.button.which) == SDL_TOUCH_MOUSEID) break;
+            if (!motion && ev.button.button != SDL_BUTTON_LEFT) break;
+            double sx = 1, sy = 1;
+            if (window_) {
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(window_->sdlWindow(), &ww, &wh);
+                if (ww > 0 && wh > 0) {
+                    sx = double(window_->width()) / ww;
+                    sy = double(window_->height()) / wh;
+                }
+            }
+            double x = (motion ? ev.motion.x : ev.button.x) * sx;
+            double y = (motion ? ev.motion.y : ev.button.y) * sy;
+            const char* type = motion ? PointerEvent::POINTER_MOVE
+                                      : ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::POINTER_DOWN
+                                                                       : PointerEvent::POINTER_UP;
+            injectPointer(type, 0, x, y, false);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            if (Window::touchDeviceCount() == 0) break;
+            // Finger ids become small pointer ids: the lowest free one at touch begin.
+            auto found = fingers_.find(ev.tfinger.fingerId);
+            int id;
+            if (found != fingers_.end()) {
+                id = found->second;
+            } else {
+                if (ev.type != SDL_FINGERDOWN) break;
+                id = 0;
+                for (bool taken = true; taken; ) {
+                    taken = false;
+                    for (const auto& [f, p] : fingers_)
+                        if (p == id) { taken = true; ++id; break; }
+                }
+                fingers_[ev.tfinger.fingerId] = id;
+            }
+            double w = window_ ? window_->width() : 0, h = window_ ? window_->height() : 0;
+            const char* type = ev.type == SDL_FINGERDOWN ? PointerEvent::POINTER_DOWN
+                               : ev.type == SDL_FINGERUP ? PointerEvent::POINTER_UP
+                                                         : PointerEvent::POINTER_MOVE;
+            injectPointer(type, id, ev.tfinger.x * w, ev.tfinger.y * h, true);
+            if (ev.type == SDL_FINGERUP) fingers_.erase(ev.tfinger.fingerId);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace platform

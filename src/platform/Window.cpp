@@ -1,0 +1,158 @@
+#include "platform/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/Loop.h"
+
+namespace platform {
+
+namespace {
+Window* currentWindow = nullptr;
+
+void addLanguage(std::vector<std::string>& list, const std::string& lang) {
+    if (!lang.empty() && std::find(list.begin(), list.end(), lang) == list.end()) list.push_back(lang);
+}
+} // namespace
+
+Result<std::shared_ptr<Window>> Window::create(const WindowOptions& options) {
+    if (options.width <= 0 || options.height <= 0)
+        return Result<std::shared_ptr<Window>>::failure("Bad window size: " + std::to_string(options.width) + "x" +
+                                                        std::to_string(options.height));
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return Result<std::shared_ptr<Window>>::failure(std::string("Couldn't start the video system: ") +
+                                                            SDL_GetError());
+    }
+    // An OpenGL ES 2.0 context is made on this window later; its attributes must be set now.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     options.width, options.height, flags);
+    if (!w) return Result<std::shared_ptr<Window>>::failure(std::string("Couldn't open the window: ") + SDL_GetError());
+
+    std::shared_ptr<Window> window(new Window());
+    window->window_ = w;
+    window->headless_ = options.headless || std::string(SDL_GetCurrentVideoDriver()) == "offscreen";
+    window->loop_ = options.loop ? options.loop : &Loop::main();
+    window->loop_->attachWindow(window.get());
+    window->loop_->setKnownSize(window->width(), window->height());
+    SDL_StopTextInput(); // SDL starts with text input on; screens turn it on when they want it
+    currentWindow = window.get();
+    return window;
+}
+
+Window* Window::current() { return currentWindow; }
+
+Window::~Window() {
+    if (currentWindow == this) currentWindow = nullptr;
+    if (loop_) loop_->detachWindow(this);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+std::uint32_t Window::sdlWindowId() const { return SDL_GetWindowID(window_); }
+
+int Window::width() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w <= 0) SDL_GetWindowSize(window_, &w, &h);
+    return w;
+}
+
+int Window::height() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (h <= 0) SDL_GetWindowSize(window_, &w, &h);
+    return h;
+}
+
+void Window::setSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(window_, width, height);
+    // The offscreen driver sends no size event of its own.
+    if (headless_) loop_->notifyResize(this->width(), this->height());
+}
+
+void Window::setFullscreen(bool fullscreen) {
+    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+double Window::dpi() const {
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, &hdpi, &vdpi) == 0 && hdpi > 0) return hdpi;
+    return 72;
+}
+
+int Window::touchDeviceCount() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+    return std::max(0, SDL_GetNumTouchDevices());
+}
+
+void Window::setFrameRate(double fps) { loop_->setFrameRate(fps); }
+double Window::frameRate() const { return loop_->frameRate(); }
+
+void Window::startTextInput() { SDL_StartTextInput(); }
+void Window::stopTextInput() { SDL_StopTextInput(); }
+
+std::string Window::normalizeLanguage(const std::string& locale) {
+    std::string s = locale.substr(0, locale.find_first_of(".@"));
+    if (s.empty() || s == "C" || s == "POSIX") return {};
+    std::string out;
+    for (char c : s) {
+        if (c == '_' || c == '-') {
+            out += '-';
+        } else if (std::isalnum(static_cast<unsigned char>(c))) {
+            out += char(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+            return {}; // not a locale name
+        }
+    }
+    if (out.front() == '-' || out.back() == '-') return {};
+    return out;
+}
+
+std::vector<std::string> Window::preferredLanguages() {
+    std::vector<std::string> list;
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+        for (SDL_Locale* l = locales; l->language; ++l) {
+            std::string name = l->language;
+            if (l->country) name += std::string("-") + l->country;
+            addLanguage(list, normalizeLanguage(name));
+        }
+        SDL_free(locales);
+    }
+    // LANGUAGE is a colon-separated preference list; LANG the single locale.
+    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (!value) continue;
+        std::stringstream in(value);
+        std::string part;
+        while (std::getline(in, part, ':')) addLanguage(list, normalizeLanguage(part));
+    }
+    if (list.empty()) list.push_back("en");
+    return list;
+}
+
+} // namespace platform
