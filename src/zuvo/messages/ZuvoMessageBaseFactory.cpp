@@ -1,0 +1,12 @@
+#include "zuvo/messages/ZuvoMessageBaseFactory.h"
+
+#include "zuvo/ByteArray.h"
+
+namespace zuvo {
+
+std::shared_ptr<ZuvoMessage> ZuvoMessageBaseFactory::readMessage(ByteArray& input) {
+    input.readUnsignedShort();
+    return nullptr;
+}
+
+} // namespace zuvo
