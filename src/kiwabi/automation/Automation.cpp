@@ -1,0 +1,113 @@
+#include "kiwabi/automation/Automation.h"
+
+#include <istream>
+#include <ostream>
+
+#include "platform/Loop.h"
+#include "zuvo/Console.h"
+
+namespace kiwabi {
+
+namespace {
+constexpr std::uint32_t KEY_BACK = 0x01000016;
+constexpr std::uint32_t KEY_MENU = 0x01000012;
+constexpr int MAX_FRAMES_PER_COMMAND = 100000;
+
+double number(const nlohmann::json& cmd, const char* key) {
+    auto it = cmd.find(key);
+    if (it == cmd.end() || !it->is_number()) throw std::invalid_argument(std::string("\"") + key + "\" must be a number");
+    return it->get<double>();
+}
+} // namespace
+
+Automation::Hooks& Automation::hooks() {
+    static Hooks h;
+    return h;
+}
+
+Automation::Automation() {
+    zuvo::Console::LogHook = [this](int, const std::string& text) { logLines_.push_back(text); };
+}
+
+Automation::~Automation() { zuvo::Console::LogHook = nullptr; }
+
+int Automation::run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!finished_ && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << handle(line) << '\n';
+        out.flush();
+    }
+    return platform::Loop::main().exitCode();
+}
+
+std::string Automation::handle(const std::string& line) {
+    nlohmann::json answer;
+    try {
+        auto cmd = nlohmann::json::parse(line);
+        if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string())
+            throw std::invalid_argument("a command is an object with a \"cmd\" text");
+        answer = command(cmd);
+        answer["ok"] = true;
+    } catch (const std::exception& e) {
+        answer = {{"ok", false}, {"error", e.what()}};
+    }
+    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json Automation::command(const nlohmann::json& cmd) {
+    auto& loop = platform::Loop::main();
+    auto& h = hooks();
+    const std::string name = cmd["cmd"];
+    auto toPixels = [&](double v) { return v * (h.pixelsPerUnit ? h.pixelsPerUnit() : 1.0); };
+    auto pointer = [&](const char* type) {
+        loop.injectPointer(type, 0, toPixels(number(cmd, "x")), toPixels(number(cmd, "y")), false);
+    };
+    nlohmann::json out = nlohmann::json::object();
+
+    if (name == "frames") {
+        double n = cmd.contains("n") ? number(cmd, "n") : 1;
+        if (n < 0 || n > MAX_FRAMES_PER_COMMAND) throw std::invalid_argument("\"n\" must be 0 to 100000");
+        loop.stepFrames(int(n));
+        out["frame"] = loop.frameCount();
+    } else if (name == "press") {
+        pointer("pointerDown");
+    } else if (name == "move") {
+        pointer("pointerMove");
+    } else if (name == "release") {
+        pointer("pointerUp");
+    } else if (name == "tap") {
+        pointer("pointerDown");
+        loop.stepFrames(1);
+        pointer("pointerUp");
+        loop.stepFrames(1);
+    } else if (name == "key") {
+        std::string code = cmd.value("code", "");
+        std::uint32_t key = code == "back" ? KEY_BACK : code == "menu" ? KEY_MENU : 0;
+        if (!key) throw std::invalid_argument("\"code\" must be \"back\" or \"menu\"");
+        out["defaultPrevented"] = !loop.injectKey(key);
+    } else if (name == "tree") {
+        if (!h.tree) throw std::runtime_error("no display tree yet");
+        out["tree"] = h.tree();
+    } else if (name == "shot") {
+        if (!cmd.contains("path") || !cmd["path"].is_string()) throw std::invalid_argument("\"path\" must be a text");
+        if (!h.shot) throw std::runtime_error("nothing drawn yet");
+        std::string err = h.shot(cmd["path"].get<std::string>());
+        if (!err.empty()) throw std::runtime_error(err);
+    } else if (name == "log") {
+        out["lines"] = logLines_;
+        logLines_.clear();
+    } else if (name == "sounds") {
+        out["sounds"] = h.sounds ? h.sounds() : nlohmann::json::array();
+    } else if (name == "state") {
+        out["state"] = h.state ? h.state() : nlohmann::json::object();
+    } else if (name == "quit") {
+        loop.quit(cmd.contains("code") ? int(number(cmd, "code")) : 0);
+        finished_ = true;
+    } else {
+        throw std::invalid_argument("unknown command \"" + name + "\"");
+    }
+    return out;
+}
+
+} // namespace kiwabi

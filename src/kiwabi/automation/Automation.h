@@ -1,0 +1,41 @@
+#pragma once
+// The scripted mode of a headless run: one JSON command per line in, one JSON line out.
+// The commands drive the real app through the loop (frames, pointer, keys) and read it back
+// (display tree, screenshots, log lines, sounds started, screen state). The protocol is
+// described in tests/e2e/README.md.
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kiwabi {
+
+class Automation {
+public:
+    // What the app offers the script; each is set by the app once it can answer.
+    struct Hooks {
+        std::function<nlohmann::json()> tree;                      // the GPU display tree
+        std::function<std::string(const std::string& path)> shot;  // "" when written, else the error
+        std::function<nlohmann::json()> state;                     // screen, CurrentGame, CollectionIndex
+        std::function<nlohmann::json()> sounds;                    // sounds started since the last call
+        std::function<double()> pixelsPerUnit;                     // stage units to window pixels
+    };
+    static Hooks& hooks();
+
+    Automation();
+    ~Automation();
+    // Reads commands until end of input or "quit"; returns the app's exit code.
+    int run(std::istream& in, std::ostream& out);
+    // One command line to one answer (without the newline). Never throws.
+    std::string handle(const std::string& line);
+    bool finished() const { return finished_; }
+
+private:
+    nlohmann::json command(const nlohmann::json& cmd);
+    std::vector<std::string> logLines_;
+    bool finished_ = false;
+};
+
+} // namespace kiwabi

@@ -1,0 +1,95 @@
+#include "kiwabi/shell/DesktopOptions.h"
+
+#include <cstdlib>
+
+namespace kiwabi {
+
+const char* DesktopOptions::usage() {
+    return "Usage: kiwabi [options]\n"
+           "A picture-and-word learning app for young children.\n"
+           "\n"
+           "  --window WxH      open a window of W x H pixels (default: 3:4 portrait fitting the display)\n"
+           "  --fullscreen      fill the screen\n"
+           "  -scale X          draw everything X times as large (a debugging aid)\n"
+           "  --data-dir DIR    keep collections and settings in DIR (default $XDG_DATA_HOME/kiwabi)\n"
+           "  --config-url URL  configuration server to ask; an empty URL turns the refresh off\n"
+           "  --headless        run without showing a window (manual clock, silent sound)\n"
+           "  --automation      read one JSON command per line on standard input (see tests/e2e/README.md)\n"
+           "  --seed N          make random choices reproducible\n"
+           "  --mic             report a microphone in headless runs\n"
+           "  --mic-file WAV    what the headless microphone hears\n"
+           "  --photos DIR      pictures offered by the photo picker\n"
+           "  --help            show this text\n";
+}
+
+DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
+    DesktopOptions o;
+    o.arguments = args;
+    auto value = [&](std::size_t& i, const std::string& name) -> std::optional<std::string> {
+        if (i + 1 >= args.size()) {
+            o.error = name + " needs a value";
+            return std::nullopt;
+        }
+        return args[++i];
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--window") {
+            auto v = value(i, a);
+            if (!v) break;
+            auto x = v->find('x');
+            char* end1 = nullptr;
+            char* end2 = nullptr;
+            long w = x == std::string::npos ? 0 : std::strtol(v->c_str(), &end1, 10);
+            long h = x == std::string::npos ? 0 : std::strtol(v->c_str() + x + 1, &end2, 10);
+            if (x == std::string::npos || end1 != v->c_str() + x || *end2 != '\0' || w < 64 || h < 64 ||
+                w > 16384 || h > 16384) {
+                o.error = "--window wants WIDTHxHEIGHT in pixels, for example 768x1024";
+                break;
+            }
+            o.windowWidth = int(w);
+            o.windowHeight = int(h);
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--automation") {
+            o.automation = true;
+        } else if (a == "--seed") {
+            auto v = value(i, a);
+            if (!v) break;
+            char* end = nullptr;
+            unsigned long n = std::strtoul(v->c_str(), &end, 10);
+            if (v->empty() || *end != '\0') {
+                o.error = "--seed wants a whole number";
+                break;
+            }
+            o.seed = unsigned(n);
+        } else if (a == "--data-dir") {
+            auto v = value(i, a);
+            if (!v) break;
+            o.dataDir = *v;
+        } else if (a == "--config-url") {
+            auto v = value(i, a);
+            if (!v) break;
+            o.configUrl = *v;
+        } else if (a == "--mic") {
+            o.mic = true;
+        } else if (a == "--mic-file") {
+            auto v = value(i, a);
+            if (!v) break;
+            o.micFile = *v;
+            o.mic = true;
+        } else if (a == "--photos") {
+            auto v = value(i, a);
+            if (!v) break;
+            o.photosDir = *v;
+        }
+        // Anything else is the app's own (such as "-scale 0.5") and reaches it unchanged.
+    }
+    return o;
+}
+
+} // namespace kiwabi
