@@ -1,0 +1,22 @@
+#include "glim/GlimInternal.h"
+
+#include "platform/Debug.h"
+#include "platform/Error.h"
+#include "zuvo/Console.h"
+
+namespace glim::GlimInternal {
+
+void trace(const std::string& line) {
+    if (zuvo::Console::DebugOutput)
+        zuvo::Console::DebugOutput(line);
+    else
+        platform::debugOutput(line);
+}
+
+std::string describe(const std::exception& e) {
+    if (auto* traced = dynamic_cast<const zuvo::StackTraced*>(&e)) return traced->getStackTrace();
+    if (auto* err = dynamic_cast<const platform::Error*>(&e)) return err->toString();
+    return std::string("Error: ") + e.what();
+}
+
+} // namespace glim::GlimInternal
