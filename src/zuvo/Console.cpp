@@ -21,12 +21,16 @@ void LogCause::fromException(const std::exception& e) {
         }
     }
     std::string description;
-    if (auto* err = dynamic_cast<const platform::Error*>(&e)) description = err->toString();
-    else description = e.what();
+    if (auto* err = dynamic_cast<const platform::Error*>(&e))
+        description = err->toString();
+    else
+        description = e.what();
     suffix_ = "\nCaused by: " + description;
 }
 
-LogCause::LogCause(const std::exception& e) { fromException(e); }
+LogCause::LogCause(const std::exception& e) {
+    fromException(e);
+}
 
 LogCause::LogCause(std::exception_ptr e) {
     if (!e) return;
@@ -93,13 +97,20 @@ __attribute__((noinline)) std::vector<std::string> Console::captureStack() {
     char** symbols = backtrace_symbols(frames, n);
     if (!symbols) return lines;
     lines.push_back("Error");
-    // Frame 0 is captureStack itself: the first line after the header is its caller.
-    for (int i = 1; i < n; ++i) lines.push_back(demangleFrame(symbols[i]));
+    // Frame 0 is normally captureStack itself, but an interposed backtrace (the sanitizers')
+    // may add frames in front: start after the frame that names captureStack when there is one.
+    int first = 1;
+    for (int i = 0; i < n && i < 4; ++i)
+        if (std::string(symbols[i]).find("captureStack") != std::string::npos) {
+            first = i + 1;
+            break;
+        }
+    for (int i = first; i < n; ++i) lines.push_back(demangleFrame(symbols[i]));
     std::free(symbols);
     return lines;
 }
 
-void Console::log(int level, std::string text, const LogCause& cause, bool withStack) {
+__attribute__((noinline)) void Console::log(int level, std::string text, const LogCause& cause, bool withStack) {
     if (cause.given()) {
         text += cause.suffix();
     } else if (withStack) {
@@ -125,19 +136,24 @@ void Console::log(int level, std::string text, const LogCause& cause, bool withS
 
 __attribute__((noinline)) void Console::info(const std::string& text, const LogCause& cause) {
     log(0, text, cause, false);
+    asm volatile(""); // keeps this frame on the stack (no tail call)
 }
 __attribute__((noinline)) void Console::warning(const std::string& text, const LogCause& cause) {
     log(1, text, cause, false);
+    asm volatile(""); // keeps this frame on the stack (no tail call)
 }
 __attribute__((noinline)) void Console::error(const std::string& text, const LogCause& cause) {
     log(2, text, cause, true);
+    asm volatile(""); // keeps this frame on the stack (no tail call)
 }
 
 __attribute__((noinline)) void Console::stackTrace(int maxLines) {
     std::vector<std::string> stack = captureStack(); // header, stackTrace, its caller, ...
+    if (!stack.empty()) stack.erase(stack.begin());
+    // The count includes the frame of stackTrace, which is dropped afterwards.
     if (maxLines > 0 && stack.size() > static_cast<std::size_t>(maxLines)) stack.resize(maxLines);
     std::string text;
-    for (std::size_t i = 2; i < stack.size(); ++i) {
+    for (std::size_t i = 1; i < stack.size(); ++i) {
         if (!text.empty()) text += "\n";
         text += stack[i];
     }

@@ -24,7 +24,8 @@ void copyInto(const Dict::Ptr& out, const Value& record) {
 // A nested record or list becomes a Dict that inherits from the Dict holding it.
 Value convertNested(const Value& v, const Dict::Ptr& holder) {
     if (!v.isDict() && !v.isList()) return v;
-    auto d = Dict::create(holder);
+    auto d = Dict::create();
+    d->setParent(holder, true);
     copyInto(d, v);
     return Value(d);
 }
@@ -55,7 +56,7 @@ Dict::Ptr Dict::fromObject(const nlohmann::json& record) {
 }
 
 Value Dict::get(const Value& name, const Value& dflt) const {
-    for (const Dict* d = this; d; d = d->Parent.get()) {
+    for (const Dict* d = this; d; d = d->parentDict()) {
         auto it = d->Entries.find(name);
         if (it != d->Entries.end()) return it->second;
     }
@@ -63,7 +64,7 @@ Value Dict::get(const Value& name, const Value& dflt) const {
 }
 
 bool Dict::has(const Value& name) const {
-    for (const Dict* d = this; d; d = d->Parent.get())
+    for (const Dict* d = this; d; d = d->parentDict())
         if (d->Entries.count(name)) return true;
     return false;
 }
@@ -103,7 +104,8 @@ void Dict::setProp(const std::string& path, const Value& value) {
         }
         // A missing (or non-Dict) step becomes a section that inherits from its holder.
         Ptr holder = d->weak_from_this().lock();
-        auto section = create(holder);
+        auto section = create();
+        section->setParent(holder, holder != nullptr);
         d->Entries[key] = Value(section);
         d = section.get();
     }
@@ -127,10 +129,14 @@ void Dict::add(const Value& name, const Value& value) {
         return;
     }
     ValueList list;
-    if (it->second.isList()) list = it->second.asList();
-    else list.push_back(it->second);
-    if (value.isList()) list.insert(list.end(), value.asList().begin(), value.asList().end());
-    else list.push_back(value);
+    if (it->second.isList())
+        list = it->second.asList();
+    else
+        list.push_back(it->second);
+    if (value.isList())
+        list.insert(list.end(), value.asList().begin(), value.asList().end());
+    else
+        list.push_back(value);
     it->second = Value(std::move(list));
 }
 
@@ -150,7 +156,7 @@ void Dict::removeOne(const Value& name, const Value& value) {
 
 std::vector<Value> Dict::getAncestors(const Value& name) const {
     std::vector<Value> out;
-    for (const Dict* d = this; d; d = d->Parent.get()) {
+    for (const Dict* d = this; d; d = d->parentDict()) {
         auto it = d->Entries.find(name);
         if (it != d->Entries.end()) out.push_back(it->second);
     }
@@ -160,7 +166,7 @@ std::vector<Value> Dict::getAncestors(const Value& name) const {
 
 Dict::Ptr Dict::flatten() const {
     std::vector<const Dict*> chain;
-    for (const Dict* d = this; d; d = d->Parent.get()) chain.push_back(d);
+    for (const Dict* d = this; d; d = d->parentDict()) chain.push_back(d);
     auto out = create();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         for (const auto& [k, v] : (*it)->Entries) out->Entries[k] = v;
@@ -176,7 +182,9 @@ std::vector<std::pair<std::string, const Value*>> sortedByText(const Dict::Map& 
 }
 } // namespace
 
-std::string Dict::toString() const { return "Dict(" + toStringRaw() + ")"; }
+std::string Dict::toString() const {
+    return "Dict(" + toStringRaw() + ")";
+}
 
 std::string Dict::toStringRaw() const {
     std::string s;

@@ -31,8 +31,14 @@ public:
     static Ptr fromObject(const Value& record);
     static Ptr fromObject(const nlohmann::json& record);
 
-    const Ptr& getParent() const { return Parent; }
-    void setParent(Ptr parent) { Parent = std::move(parent); }
+    Ptr getParent() const { return Parent ? Parent : WeakParent.lock(); }
+    // A weak parent does not keep it alive: nested sections point back at the Dict that
+    // holds them this way, so the two never keep each other alive.
+    bool hasWeakParent() const { return !Parent && !WeakParent.expired(); }
+    void setParent(Ptr parent, bool weak = false) {
+        Parent = weak ? nullptr : parent;
+        WeakParent = weak ? parent : nullptr;
+    }
 
     // Own entry if present (even when it holds none), else the parent's, else dflt.
     Value get(const Value& name, const Value& dflt = Value()) const;
@@ -81,7 +87,11 @@ public:
     nlohmann::json toJson() const;
 
 protected:
+    // The parent as a plain pointer for walking the chain (nullptr when none or gone).
+    const Dict* parentDict() const { return Parent ? Parent.get() : WeakParent.lock().get(); }
+
     Ptr Parent;
+    std::weak_ptr<Dict> WeakParent;
     Map Entries;
 };
 
