@@ -8,8 +8,8 @@ namespace platform {
 
 class Clock {
 public:
-    // Milliseconds, truncated. Manual time keeps its fractions internally, so sixty
-    // steps of 1000/60 ms add up to exactly 1000.
+    // Milliseconds, truncated. Manual time keeps its fractions internally; the headless
+    // loop sets it to start + n * 1000/60 (not a running sum), so frame 60 reads 1000.
     static std::int64_t now();
     static double nowExact();
     static void setManual(bool manual); // switching keeps the current reading

@@ -41,12 +41,18 @@ std::string describeFrame(const char* raw) {
 std::vector<std::string> captureStack(int skip, int maxFrames) {
     if (maxFrames <= 0) return {};
     if (skip < 0) skip = 0;
-    std::vector<void*> frames(static_cast<std::size_t>(maxFrames) + skip + 1);
+    std::vector<void*> frames(static_cast<std::size_t>(maxFrames) + skip + 5);
     int n = backtrace(frames.data(), static_cast<int>(frames.size()));
     std::vector<std::string> out;
     char** symbols = backtrace_symbols(frames.data(), n);
     if (!symbols) return out;
-    for (int i = 1 + skip; i < n && static_cast<int>(out.size()) < maxFrames; ++i) out.push_back(describeFrame(symbols[i]));
+    // backtrace() itself (or a sanitizer's wrapper of it) may show up before this function:
+    // start after the last of the first few frames that is this function.
+    int first = 1;
+    for (int i = 0; i < n && i < 4; ++i)
+        if (describeFrame(symbols[i]).find("platform::captureStack") != std::string::npos) first = i + 1;
+    for (int i = first + skip; i < n && static_cast<int>(out.size()) < maxFrames; ++i)
+        out.push_back(describeFrame(symbols[i]));
     std::free(symbols);
     return out;
 }

@@ -1,10 +1,12 @@
 #include "platform/KeyValueStore.h"
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/Debug.h"
 #include "platform/Files.h"
 
 namespace platform {
@@ -162,11 +164,15 @@ Result<StoreValue::Map> KeyValueStore::parse(const std::string& text) {
     using R = Result<StoreValue::Map>;
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) return R::failure("not valid JSON");
-    if (!doc.is_object() || doc.value("format", std::string()) != FORMAT) return R::failure("not a store file");
+    if (!doc.is_object()) return R::failure("not a store file");
+    auto format = doc.find("format");
+    if (format == doc.end() || !format->is_string() || format->get_ref<const std::string&>() != FORMAT)
+        return R::failure("not a store file");
     auto version = doc.find("version");
-    if (version == doc.end() || !version->is_number_integer()) return R::failure("no version");
-    if (version->get<long long>() > VERSION)
-        return R::failure("written by a newer version (" + std::to_string(version->get<long long>()) + ")");
+    if (version == doc.end() || !version->is_number_unsigned() || version->get<std::uint64_t>() < 1)
+        return R::failure("no version");
+    if (version->get<std::uint64_t>() > std::uint64_t(VERSION))
+        return R::failure("written by a newer version (" + std::to_string(version->get<std::uint64_t>()) + ")");
     auto values = doc.find("values");
     if (values == doc.end() || !values->is_object()) return R::failure("no values");
     StoreValue::Map out;
@@ -219,10 +225,12 @@ void KeyValueStore::load() {
             loadError_ = why + "; " + moved.error() + " (the store stays read-only)";
             readOnly_ = true;
         }
+        debugOutput(loadError_);
         return;
     }
     loadError_ = why + "; no free name to move it aside (the store stays read-only)";
     readOnly_ = true;
+    debugOutput(loadError_);
 }
 
 bool KeyValueStore::has(const std::string& key) const { return values_.count(key) > 0; }

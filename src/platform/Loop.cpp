@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <map>
 
 #include "platform/Debug.h"
@@ -61,8 +62,8 @@ void Loop::setFrameRate(double fps) {
 
 int Loop::setTimeout(double ms, std::function<void()> f) {
     if (!std::isfinite(ms) || ms < 0) ms = 0;
-    int id = nextTimerId_++;
-    if (nextTimerId_ <= 0) nextTimerId_ = 1;
+    int id = nextTimerId_;
+    nextTimerId_ = nextTimerId_ == std::numeric_limits<int>::max() ? 1 : nextTimerId_ + 1;
     timers_.push_back(Timer{id, Clock::nowExact() + ms, timerOrder_++, std::move(f)});
     return id;
 }
@@ -176,7 +177,15 @@ void Loop::frame() {
 
 void Loop::stepFrames(int n) {
     for (int i = 0; i < n && !quitting_; ++i) {
-        Clock::advance(1000.0 / fps_);
+        // Someone else moved the clock, or the rate changed: count steps from here.
+        if (Clock::nowExact() != lastStepTime_ || fps_ != stepFps_) {
+            stepAnchor_ = Clock::nowExact();
+            stepsSinceAnchor_ = 0;
+            stepFps_ = fps_;
+        }
+        ++stepsSinceAnchor_;
+        Clock::setTime(stepAnchor_ + double(stepsSinceAnchor_) * 1000.0 / fps_);
+        lastStepTime_ = Clock::nowExact();
         frame();
     }
 }
@@ -202,7 +211,7 @@ int Loop::run() {
             if (until > now) {
                 std::unique_lock lock(postMutex_);
                 postCv_.wait_for(lock, std::chrono::duration<double, std::milli>(until - now),
-                                 [this] { return !posted_.empty(); });
+                                 [this] { return !posted_.empty() || quitting_; });
             }
             runPending();
         }

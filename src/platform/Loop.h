@@ -75,7 +75,7 @@ public:
 
     void quit(int exitCode = 0);
     bool quitting() const { return quitting_; }
-    int exitCode() const { return exitCode_; }
+    int exitCode() const { return exitCode_.load(); }
 
     // The invocation notice: set once by main(); delivered as "invoke" at the first frame
     // that has a listener for it.
@@ -135,8 +135,12 @@ private:
     double fps_ = 60;
     std::uint64_t frames_ = 0;
     bool headless_ = false;
+    // Headless stepping: the clock is set to anchor + steps * 1000 / fps rather than advanced
+    // by repeated sums, which drift (sixty sums of 1000/60 fall short of 1000).
+    double stepAnchor_ = 0, lastStepTime_ = -1, stepFps_ = 0;
+    std::uint64_t stepsSinceAnchor_ = 0;
     std::atomic<bool> quitting_{false};
-    int exitCode_ = 0;
+    std::atomic<int> exitCode_{0};
     bool active_ = true;
     int lastWidth_ = -1, lastHeight_ = -1;
     int nextTimerId_ = 1;
