@@ -127,7 +127,9 @@ void Http::cancel(int id) {
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
-std::size_t Http::pending() const { return live_.size(); }
+std::size_t Http::pending() const {
+    return live_.size();
+}
 
 void Http::deliver(int id, HttpResult result) {
     std::weak_ptr<Http*> weak = self_;
@@ -196,7 +198,10 @@ void Http::run() {
             curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
             if (r.method == "POST") {
                 curl_easy_setopt(e, CURLOPT_POST, 1L);
-                curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
+                // Never a null pointer: curl would then read the body from standard input.
+                static const char empty[1] = {};
+                curl_easy_setopt(e, CURLOPT_POSTFIELDS,
+                                 r.body.empty() ? empty : reinterpret_cast<const char*>(r.body.data()));
                 curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body.size()));
                 std::string type = r.contentType.empty() ? "application/x-www-form-urlencoded" : r.contentType;
                 t->headers = curl_slist_append(t->headers, ("Content-Type: " + type).c_str());

@@ -33,7 +33,9 @@ ByteArray ZuvoMessage::toBytes() const {
     return out;
 }
 
-Value ZuvoMessage::toValue(std::shared_ptr<ZuvoMessage> message) { return Value::object(std::move(message), VALUE_TYPE); }
+Value ZuvoMessage::toValue(std::shared_ptr<ZuvoMessage> message) {
+    return Value::object(std::move(message), VALUE_TYPE);
+}
 
 std::shared_ptr<ZuvoMessage> ZuvoMessage::fromValue(const Value& value) {
     if (!value.isObject() || value.asObject().TypeName != VALUE_TYPE) return nullptr;
@@ -92,9 +94,8 @@ void ZuvoMessage::BodyReader::finish() {
 }
 
 void ZuvoMessage::writeNullString(const std::optional<std::string>& text, ByteArray& output) {
-    bool present = text && !text->empty();
-    output.writeBoolean(present);
-    if (present) output.writeUTF(*text);
+    output.writeBoolean(text.has_value());
+    if (text) output.writeUTF(*text);
 }
 
 std::optional<std::string> ZuvoMessage::readNullString(ByteArray& input) {
@@ -114,34 +115,60 @@ std::optional<ObjectID> ZuvoMessage::readNullID(ByteArray& input) {
 
 // ---- tagged values
 
-Value ZuvoMessage::readObject(ByteArray& input) { return readObject(input, 0); }
-void ZuvoMessage::writeObject(const Value& value, ByteArray& output) { writeObject(value, output, 0); }
-ValueList ZuvoMessage::decodeArray(ByteArray& input) { return decodeArray(input, 0); }
-void ZuvoMessage::encodeArray(const ValueList& list, ByteArray& output) { encodeArray(list, output, 0); }
-std::shared_ptr<Dict> ZuvoMessage::decodeObject(ByteArray& input) { return decodeObject(input, 0); }
-void ZuvoMessage::encodeObject(const Dict& dict, ByteArray& output) { encodeObject(dict, output, 0); }
+Value ZuvoMessage::readObject(ByteArray& input) {
+    return readObject(input, 0);
+}
+void ZuvoMessage::writeObject(const Value& value, ByteArray& output) {
+    writeObject(value, output, 0);
+}
+ValueList ZuvoMessage::decodeArray(ByteArray& input) {
+    return decodeArray(input, 0);
+}
+void ZuvoMessage::encodeArray(const ValueList& list, ByteArray& output) {
+    encodeArray(list, output, 0);
+}
+std::shared_ptr<Dict> ZuvoMessage::decodeObject(ByteArray& input) {
+    return decodeObject(input, 0);
+}
+void ZuvoMessage::encodeObject(const Dict& dict, ByteArray& output) {
+    encodeObject(dict, output, 0);
+}
 
 Value ZuvoMessage::readObject(ByteArray& input, int depth) {
     checkDepth(depth);
     switch (input.readByte()) {
-    case TYPE_NULL: return Value();
+    case TYPE_NULL:
+        return Value();
     case TYPE_S_ZERO:
     case TYPE_I_ZERO:
-    case TYPE_L_ZERO: return Value(0);
+    case TYPE_L_ZERO:
+        return Value(0);
     case TYPE_S_ONE:
     case TYPE_I_ONE:
-    case TYPE_L_ONE: return Value(1);
-    case TYPE_SHORT: return Value(int(input.readShort()));
-    case TYPE_INT: return Value(input.readInt());
-    case TYPE_UINT: return Value(input.readUnsignedInt());
-    case TYPE_LONG: return Value(Long::readLong(input));
-    case TYPE_FLOAT: return Value(input.readFloat());
-    case TYPE_DOUBLE: return Value(input.readDouble());
-    case TYPE_STRING: return Value(input.readUTF());
-    case TYPE_TRUE: return Value(true);
-    case TYPE_FALSE: return Value(false);
-    case TYPE_ARRAY: return Value(decodeArray(input, depth + 1));
-    case TYPE_DICT: return Value(decodeObject(input, depth + 1));
+    case TYPE_L_ONE:
+        return Value(1);
+    case TYPE_SHORT:
+        return Value(int(input.readShort()));
+    case TYPE_INT:
+        return Value(input.readInt());
+    case TYPE_UINT:
+        return Value(input.readUnsignedInt());
+    case TYPE_LONG:
+        return Value(Long::readLong(input));
+    case TYPE_FLOAT:
+        return Value(input.readFloat());
+    case TYPE_DOUBLE:
+        return Value(input.readDouble());
+    case TYPE_STRING:
+        return Value(input.readUTF());
+    case TYPE_TRUE:
+        return Value(true);
+    case TYPE_FALSE:
+        return Value(false);
+    case TYPE_ARRAY:
+        return Value(decodeArray(input, depth + 1));
+    case TYPE_DICT:
+        return Value(decodeObject(input, depth + 1));
     case TYPE_BYTES: {
         int n = input.readShort();
         if (n <= 0) return Value(Bytes{});
@@ -163,9 +190,12 @@ Value ZuvoMessage::readObject(ByteArray& input, int depth) {
         }
         return toValue(std::move(message));
     }
-    case TYPE_ID: return Value(ObjectID::readObjectID(input));
-    case TYPE_DATE: return Value::date(Long::readLong(input).asNumber());
-    default: return Value(); // an unknown tag: no value, nothing more consumed
+    case TYPE_ID:
+        return Value(ObjectID::readObjectID(input));
+    case TYPE_DATE:
+        return Value::date(Long::readLong(input).asNumber());
+    default:
+        return Value(); // an unknown tag: no value, nothing more consumed
     }
 }
 
@@ -173,12 +203,16 @@ void ZuvoMessage::writeObject(const Value& value, ByteArray& output, int depth) 
     checkDepth(depth);
     switch (value.type()) {
     case Value::Type::None:
-    case Value::Type::Undefined: output.writeByte(TYPE_NULL); return;
+    case Value::Type::Undefined:
+        output.writeByte(TYPE_NULL);
+        return;
     case Value::Type::Number: {
         double n = value.asNumber();
         if (std::isfinite(n) && n == std::floor(n) && n >= 0 && n <= 4294967295.0) {
-            if (n == 0) output.writeByte(TYPE_I_ZERO);
-            else if (n == 1) output.writeByte(TYPE_I_ONE);
+            if (n == 0)
+                output.writeByte(TYPE_I_ZERO);
+            else if (n == 1)
+                output.writeByte(TYPE_I_ONE);
             else {
                 output.writeByte(TYPE_UINT);
                 output.writeUnsignedInt(std::uint32_t(n));
@@ -201,7 +235,9 @@ void ZuvoMessage::writeObject(const Value& value, ByteArray& output, int depth) 
         output.writeByte(TYPE_STRING);
         output.writeUTF(value.asText());
         return;
-    case Value::Type::Flag: output.writeByte(value.asFlag() ? TYPE_TRUE : TYPE_FALSE); return;
+    case Value::Type::Flag:
+        output.writeByte(value.asFlag() ? TYPE_TRUE : TYPE_FALSE);
+        return;
     case Value::Type::List:
         output.writeByte(TYPE_ARRAY);
         encodeArray(value.asList(), output, depth + 1);

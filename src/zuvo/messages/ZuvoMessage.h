@@ -111,7 +111,7 @@ protected:
         std::size_t end_;
     };
 
-    // Optional fields: a presence flag, then the value (an empty text counts as absent).
+    // Optional fields: a presence flag, then the value (an empty text is present).
     static void writeNullString(const std::optional<std::string>& text, ByteArray& output);
     static std::optional<std::string> readNullString(ByteArray& input);
     static void writeNullID(const std::optional<ObjectID>& id, ByteArray& output);
