@@ -49,6 +49,9 @@ public:
     virtual void supplySamples(std::vector<std::uint8_t>& out) {
         if (supplier_) supplier_(out);
     }
+    // The same request made on behalf of one playing channel of the sound; by default
+    // every channel is served alike.
+    virtual void supplyFor(std::vector<std::uint8_t>& out, const SoundChannel& channel) { supplySamples(out); }
 
 protected:
     std::shared_ptr<const std::vector<float>> samples_;

@@ -65,7 +65,7 @@ void supply(int id) {
     for (int round = 0; round < 64 && s.mixer.has(id); ++round) {
         std::vector<std::uint8_t> bytes;
         try {
-            channel->sound()->supplySamples(bytes);
+            channel->sound()->supplyFor(bytes, *channel);
         } catch (...) {
             s.mixer.feed(id, nullptr, 0);
             throw; // the loop reports it

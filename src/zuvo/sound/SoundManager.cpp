@@ -1,0 +1,63 @@
+#include "zuvo/sound/SoundManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Loop.h"
+#include "platform/audio/SoundOutput.h"
+#include "zuvo/Console.h"
+
+namespace zuvo {
+
+using platform::audio::SoundOutput;
+
+namespace {
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+} // namespace
+
+void SoundManager::init() { SoundOutput::setGlobalVolume(1); }
+
+void SoundManager::setGlobalVolume(double volume) { SoundOutput::setGlobalVolume(volume); }
+
+double SoundManager::getGlobalVolume() { return SoundOutput::globalVolume(); }
+
+void SoundManager::setAmbientMode() { SoundOutput::setMode(SoundOutput::Mode::Ambient); }
+
+bool SoundManager::isAmbientMode() { return SoundOutput::mode() == SoundOutput::Mode::Ambient; }
+
+std::shared_ptr<platform::audio::SoundChannel> SoundManager::playSound(const std::string& library,
+                                                                       const std::string& sound, double volume,
+                                                                       double pan) {
+    std::string lib = lower(library), name = lower(sound);
+    if (sound.empty()) {
+        const auto dot = lib.find('.');
+        if (dot == std::string::npos) {
+            Console::error("Error breaking down resourceID: " + library);
+            return nullptr;
+        }
+        name = lib.substr(dot + 1);
+        lib = lib.substr(0, dot);
+    }
+    auto found = Resources ? Resources(lib, name) : nullptr;
+    if (!found) return nullptr;
+    platform::audio::SoundTransform t;
+    if (volume != 1 || pan != 0) t = {volume, pan};
+    return found->play(0, 0, t);
+}
+
+std::shared_ptr<platform::audio::SoundChannel> SoundManager::play(const std::shared_ptr<platform::audio::Sound>& sound,
+                                                                  std::function<void()> done) {
+    auto channel = sound ? sound->play() : nullptr;
+    if (!done) return channel;
+    if (channel) {
+        channel->onComplete(std::move(done));
+    } else {
+        platform::Loop::main().post(std::move(done));
+    }
+    return channel;
+}
+
+} // namespace zuvo
