@@ -1,0 +1,130 @@
+#include "glim/display/GlimImage.h"
+
+#include "glim/display/GlimStage.h"
+#include "glim/texture/GlimTexture.h"
+#include "glim/texture/GlimTexturePage.h"
+#include "platform/Error.h"
+#include "platform/gpu/Context.h"
+
+namespace glim {
+
+GlimImage::GlimImage(std::shared_ptr<GlimTexture> texture, bool smoothing)
+    : Texture(std::move(texture)), Smoothing(smoothing) {
+    Use9Slice = Texture && Texture->SliceRect.has_value();
+}
+
+void GlimImage::setTexture(std::shared_ptr<GlimTexture> texture) {
+    Texture = std::move(texture);
+    if (TextureBinding) bind(); // the new texture's page is bound on our stage
+    if (Texture && Texture->SliceRect) Use9Slice = true;
+}
+
+double GlimImage::width() const { return Texture ? Texture->Width * _scaleX : 0; }
+void GlimImage::setWidth(double v) {
+    if (Texture && Texture->Width) setScaleX(v / Texture->Width);
+}
+double GlimImage::height() const { return Texture ? Texture->Height * _scaleY : 0; }
+void GlimImage::setHeight(double v) {
+    if (Texture && Texture->Height) setScaleY(v / Texture->Height);
+}
+
+void GlimImage::bind() {
+    TextureBinding.reset();
+    if (!Texture || !_stage) return;
+    TextureBinding = Texture->Page->bind(*_stage);
+}
+
+void GlimImage::dispose(bool rebind) {
+    if (TextureOwner && Texture && !rebind) {
+        auto keep = Texture; // the handle keeps the page alive while it is released
+        keep->Page->dispose(-1, false);
+        Texture.reset();
+        TextureOwner = false;
+    }
+    TextureBinding.reset();
+}
+
+void GlimImage::render(const Matrix3D& modelView, double orientation) {
+    if (!Texture || !TextureBinding || !TextureBinding->MyTexture) return; // pixels not there yet
+    if (!TextureBinding->Live) throw platform::Error("Texture page was disposed");
+    GlimStage& stage = *_stage;
+    auto& ctx = *stage.Context;
+    GlimTexturePage& page = *Texture->Page;
+    auto& m = ColorMultVector;
+    auto& o = ColorAddVector;
+    double a = m[3] + o[3];
+    if (page.SourceTransparent || a != 1)
+        ctx.setBlendFactors(page.BlendSource, platform::gpu::BlendFactor::OneMinusSourceAlpha);
+    else
+        ctx.setBlendFactors(platform::gpu::BlendFactor::One, platform::gpu::BlendFactor::Zero);
+    ctx.setCulling(orientation * _scaleX * _scaleY > 0 ? platform::gpu::Face::Back : platform::gpu::Face::Front);
+    for (int i = 0; i < 3; ++i) {
+        m[i] *= a;
+        o[i] *= a;
+    }
+    ProgramKind = GlimProgram::chooseTextured(m, o);
+    Program = GlimProgram::get(stage, ProgramKind);
+    ctx.setSamplerLinear(Smoothing);
+    ctx.setTextureAt(0, TextureBinding->MyTexture);
+    ctx.setProgram(Program);
+    ctx.setVertexBufferAt(0, TextureBinding->Vertexes, 0, 2);
+    ctx.setVertexBufferAt(1, TextureBinding->Vertexes, 2, 2);
+    float fc[8] = {float(m[0]), float(m[1]), float(m[2]), float(m[3]),
+                   float(o[0]), float(o[1]), float(o[2]), float(o[3])};
+    ctx.setFragmentConstants(0, fc, 2);
+
+    if (!Use9Slice || !Texture->SliceRect || !Texture->SliceTextures) {
+        drawQuad(modelView, Texture->TriangleIndex);
+        return;
+    }
+    // Nine slices: corners keep their native size, edges and centre stretch.
+    double sx = _scaleX, sy = _scaleY, W = Texture->Width, H = Texture->Height;
+    const Rectangle& r = *Texture->SliceRect;
+    Matrix3D base = modelView * Matrix3D::scale(1 / sx, 1 / sy);
+    double cw = W * sx - (W - r.width), ch = H * sy - (H - r.height);
+    if (!(cw > 0)) cw = 0;
+    if (!(ch > 0)) ch = 0;
+    double kx = r.width > 0 ? cw / r.width : 0, ky = r.height > 0 ? ch / r.height : 0;
+    struct Slice {
+        double tx, ty, kx, ky;
+        bool draw;
+    } slices[9] = {
+        {0, 0, 1, 1, true},
+        {r.x, 0, kx, 1, cw > 0},
+        {r.x + cw, 0, 1, 1, true},
+        {0, r.y, 1, ky, ch > 0},
+        {r.x, r.y, kx, ky, cw > 0 && ch > 0},
+        {r.x + cw, r.y, 1, ky, ch > 0},
+        {0, r.y + ch, 1, 1, true},
+        {r.x, r.y + ch, kx, 1, cw > 0},
+        {r.x + cw, r.y + ch, 1, 1, true},
+    };
+    for (int i = 0; i < 9; ++i) {
+        const Slice& s = slices[i];
+        if (!s.draw) continue;
+        Matrix3D mv = base * Matrix3D::translation(s.tx, s.ty) * Matrix3D::scale(s.kx, s.ky);
+        drawQuad(mv, (*Texture->SliceTextures)[i]->TriangleIndex);
+    }
+}
+
+void GlimImage::drawQuad(const Matrix3D& m, int triangleIndex) {
+    float vc[16];
+    for (int i = 0; i < 16; ++i) vc[i] = float(m.m[i]);
+    auto& ctx = *_stage->Context;
+    ctx.setVertexConstants(0, vc, 4);
+    ctx.drawTriangles(TextureBinding->Indexes, triangleIndex, 2);
+}
+
+bool GlimImage::touchTest(TouchInfo&, double localX, double localY) {
+    if (!Texture) return false;
+    return localX >= Texture->OffsetX && localX < Texture->OffsetX + double(Texture->Width) &&
+           localY >= Texture->OffsetY && localY < Texture->OffsetY + double(Texture->Height);
+}
+
+std::optional<Rectangle> GlimImage::getLocalBounds() {
+    if (!Texture) return std::nullopt;
+    return Rectangle{double(Texture->OffsetX), double(Texture->OffsetY), double(Texture->Width),
+                     double(Texture->Height)};
+}
+
+} // namespace glim

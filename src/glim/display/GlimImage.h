@@ -1,0 +1,45 @@
+#pragma once
+// The leaf that shows one texture as a textured quad of its page's shared buffers. It tints and
+// fades through the inherited colour vectors, can stretch a nine-slice texture without
+// distorting its borders, and is hit on its texture rectangle. An owning image releases its
+// texture's page when it leaves the stage, so it is used once.
+#include <memory>
+
+#include "glim/display/GlimObject.h"
+#include "glim/display/GlimProgram.h"
+
+namespace glim {
+
+class GlimTexture;
+class GlimTextureBinding;
+
+class GlimImage : public GlimObject {
+public:
+    explicit GlimImage(std::shared_ptr<GlimTexture> texture, bool smoothing = true);
+
+    std::shared_ptr<GlimTexture> Texture;
+    bool TextureOwner = false;
+    bool Smoothing = true;
+    bool Use9Slice = false;
+    std::shared_ptr<GlimTextureBinding> TextureBinding;
+    GlimProgram::ProgramPtr Program;
+    GlimProgram::Kind ProgramKind = GlimProgram::Textured; // the choice of the last draw
+
+    const std::shared_ptr<GlimTexture>& texture() const { return Texture; }
+    void setTexture(std::shared_ptr<GlimTexture> texture);
+    double width() const;
+    void setWidth(double v);
+    double height() const;
+    void setHeight(double v);
+
+    void bind() override;
+    void dispose(bool rebind = false) override;
+    void render(const Matrix3D& modelView, double orientation) override;
+    bool touchTest(TouchInfo& info, double localX, double localY) override;
+    std::optional<Rectangle> getLocalBounds() override;
+
+private:
+    void drawQuad(const Matrix3D& m, int triangleIndex);
+};
+
+} // namespace glim

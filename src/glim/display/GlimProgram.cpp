@@ -1,0 +1,133 @@
+#include "glim/display/GlimProgram.h"
+
+#include <optional>
+
+#include "glim/display/GlimStage.h"
+#include "platform/Error.h"
+#include "platform/gpu/Context.h"
+#include "platform/gpu/Program.h"
+
+namespace glim {
+
+int GlimProgram::ShaderSourcesMade = 0;
+int GlimProgram::ProgramsBuilt = 0;
+
+namespace {
+
+bool initialised = false;
+std::array<std::optional<GlimProgram::ProgramBindings>, 4> bindings;
+
+enum VertexShader { QuadVS, TexturedVS, ParticleVS };
+enum FragmentShader { SolidFS, TextureFS, TextureMultFS, TextureAddFS, TextureMultAddFS, ParticleFS, ParticleAddFS };
+
+const char* MVP = "    gl_Position = vec4(dot(vc[0], p), dot(vc[1], p), dot(vc[2], p), dot(vc[3], p));\n";
+
+std::string makeVertex(int which) {
+    std::string s = "attribute vec4 va0;\n";
+    switch (which) {
+    case QuadVS:
+        s += "uniform vec4 vc[4];\nvoid main() {\n    vec4 p = vec4(va0.xy, 0.0, 1.0);\n";
+        s += MVP;
+        break;
+    case TexturedVS:
+        s += "attribute vec4 va1;\nuniform vec4 vc[4];\nvarying vec2 v0;\nvoid main() {\n"
+             "    vec4 p = vec4(va0.xy, 0.0, 1.0);\n";
+        s += MVP;
+        s += "    v0 = va1.xy;\n";
+        break;
+    default: // particles: everything moves on the GPU in units of the particle's life
+        s += "attribute vec4 va1;\nattribute vec4 va2;\nattribute vec4 va3;\nattribute vec4 va4;\n"
+             "attribute vec4 va5;\nuniform vec4 vc[6];\nvarying vec2 v0;\nvarying vec4 v1;\nvoid main() {\n"
+             "    float age = vc[4].x - va5.x;\n"
+             "    vec2 pos = va0.xy + va4.xy * age + va4.zw * (age * age) + va1.xy + va1.zw * age;\n"
+             "    if (age < 0.0 || age > 1.0) pos = pos * 0.0;\n"
+             "    vec4 p = vec4(pos, vc[4].y, vc[4].z);\n";
+        s += MVP;
+        s += "    v1 = (va2 + va3 * age) * vc[5];\n    v0 = va0.zw;\n";
+        break;
+    }
+    s += "}\n";
+    return s;
+}
+
+std::string makeFragment(int which) {
+    std::string s = "precision mediump float;\n";
+    switch (which) {
+    case SolidFS: return s + "uniform vec4 fc[1];\nvoid main() { gl_FragColor = fc[0]; }\n";
+    case ParticleFS:
+        return s + "uniform sampler2D fs0;\nvarying vec2 v0;\nvarying vec4 v1;\n"
+                   "void main() { gl_FragColor = texture2D(fs0, v0).bgra * v1; }\n";
+    case ParticleAddFS:
+        return s + "uniform sampler2D fs0;\nuniform vec4 fc[2];\nvarying vec2 v0;\nvarying vec4 v1;\n"
+                   "void main() { gl_FragColor = texture2D(fs0, v0).bgra * v1 + fc[1]; }\n";
+    default: break;
+    }
+    s += "uniform sampler2D fs0;\nuniform vec4 fc[2];\nvarying vec2 v0;\nvoid main() {\n"
+         "    vec4 s = texture2D(fs0, v0).bgra;\n";
+    switch (which) {
+    case TextureFS: s += "    gl_FragColor = s;\n"; break;
+    case TextureMultFS: s += "    gl_FragColor = s * fc[0];\n"; break;
+    case TextureAddFS: s += "    gl_FragColor = s + fc[1];\n"; break;
+    default: s += "    gl_FragColor = s * fc[0] + fc[1];\n"; break;
+    }
+    return s + "}\n";
+}
+
+// Program kind -> (vertex shader, fragment shader)
+constexpr int PAIRS[GlimProgram::COUNT][2] = {
+    {QuadVS, SolidFS},          {TexturedVS, TextureFS},    {TexturedVS, TextureMultFS},
+    {TexturedVS, TextureAddFS}, {TexturedVS, TextureMultAddFS}, {ParticleVS, ParticleFS},
+    {ParticleVS, ParticleAddFS},
+};
+
+} // namespace
+
+void GlimProgram::init() { initialised = true; }
+
+const std::string& GlimProgram::vertexSource(int which) {
+    static std::array<std::optional<std::string>, 3> made;
+    if (!made[which]) {
+        made[which] = makeVertex(which);
+        ++ShaderSourcesMade;
+    }
+    return *made[which];
+}
+
+const std::string& GlimProgram::fragmentSource(int which) {
+    static std::array<std::optional<std::string>, 7> made;
+    if (!made[which]) {
+        made[which] = makeFragment(which);
+        ++ShaderSourcesMade;
+    }
+    return *made[which];
+}
+
+GlimProgram::ProgramPtr GlimProgram::get(GlimStage& stage, Kind kind) {
+    if (!initialised) init();
+    auto& slot = bindings.at(stage.StageID);
+    if (!slot) slot.emplace();
+    ProgramPtr& p = slot->Programs[kind];
+    if (p && p->alive()) return p;
+    if (!stage.Context) throw platform::Error("No GPU context for program");
+    p = stage.Context->createProgram(vertexSource(PAIRS[kind][0]), fragmentSource(PAIRS[kind][1]));
+    ++ProgramsBuilt;
+    return p;
+}
+
+void GlimProgram::dispose(GlimStage& stage) {
+    auto& slot = bindings.at(stage.StageID);
+    if (!slot) return;
+    for (auto& p : slot->Programs) {
+        if (p) p->dispose();
+        p.reset();
+    }
+}
+
+GlimProgram::Kind GlimProgram::chooseTextured(const std::array<double, 4>& m, const std::array<double, 4>& a) {
+    bool unitMult = m[0] == 1 && m[1] == 1 && m[2] == 1 && m[3] == 1;
+    bool zeroAdd = a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0;
+    if (unitMult) return zeroAdd ? Textured : TexturedAdd;
+    return zeroAdd ? TexturedMult : TexturedMultAdd;
+}
+
+} // namespace glim

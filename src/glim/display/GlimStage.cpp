@@ -1,0 +1,288 @@
+#include "glim/display/GlimStage.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <typeinfo>
+
+#include "glim/display/GlimProgram.h"
+#include "glim/input/GlimTouchInput.h"
+#include "glim/texture/GlimTexturePage.h"
+#include "platform/Clock.h"
+#include "platform/Loop.h"
+#include "platform/PointerEvent.h"
+#include "platform/ResizeEvent.h"
+#include "platform/Window.h"
+#include "platform/gpu/Context.h"
+#include "platform/gpu/Surface.h"
+
+namespace glim {
+
+using platform::gpu::Surface;
+
+std::shared_ptr<GlimStage> GlimStage::create(platform::Window& window, ReadyFn onReady,
+                                             std::optional<Rectangle> viewPort, int antiAlias, bool depthAndStencil,
+                                             unsigned stageID) {
+    std::shared_ptr<GlimStage> stage(new GlimStage());
+    stage->construct(window, std::move(onReady), viewPort, antiAlias, depthAndStencil, stageID);
+    return stage;
+}
+
+void GlimStage::construct(platform::Window& window, ReadyFn onReady, std::optional<Rectangle> viewPort,
+                          int antiAlias, bool depthAndStencil, unsigned stageID) {
+    // 1. A surface that already has a context: hand it over and set up nothing else.
+    Surface& surface = Surface::get(int(stageID));
+    if (auto existing = surface.context(); existing && !existing->disposed()) {
+        if (onReady) onReady(existing);
+        return;
+    }
+    // 2.
+    GlimProgram::init();
+    // 3.
+    MainStage = &window;
+    StageID = stageID;
+    AntiAlias = antiAlias;
+    DepthAndStencil = depthAndStencil;
+    OnReady = std::move(onReady);
+    _stage = this;
+    Stages[stageID] = this;
+    // 4.
+    ViewPort = viewPort ? *viewPort : Rectangle{0, 0, double(window.width()), double(window.height())};
+    surface.x = int(ViewPort.x);
+    surface.y = int(ViewPort.y);
+    // 5.
+    ColorMultVector = {1, 1, 1, 1};
+    ColorAddVector = {0, 0, 0, 0};
+    resetModelView();
+    // 6. The stage is listed without owning itself and without getting a parent.
+    StageEventContainer = std::make_shared<GlimObjectContainer>();
+    StageEventContainer->setStage(this);
+    StageEventContainer->Children.push_back(std::shared_ptr<GlimObject>(std::shared_ptr<void>(), this));
+    // 7. The event objects are members.
+    // 8.
+    surface.addEventListener(Surface::CONTEXT_CREATE, platform::fn(this, &GlimStage::onContextCreated));
+    surface.addEventListener(platform::ErrorEvent::ERROR, platform::fn(this, &GlimStage::onContextError));
+    // 9. Input is processed before the app's own frame handler (priority 0).
+    platform::Loop& loop = window.loop();
+    loop.addEventListener(platform::Loop::ENTER_FRAME, platform::fn(this, &GlimStage::onEnterFrame), false, 1000);
+    // 10. One pointer family only.
+    if (DeviceTouchPoints < 0) DeviceTouchPoints = platform::Window::touchDeviceCount();
+    UsesTouch = DeviceTouchPoints > 0;
+    for (const char* type : {platform::PointerEvent::POINTER_DOWN, platform::PointerEvent::POINTER_MOVE,
+                             platform::PointerEvent::POINTER_UP})
+        loop.addEventListener(type, platform::fn(this, &GlimStage::onPointer));
+    // 11.
+    setMaxTouches(1);
+    surface.requestContext(window.sdlWindow());
+}
+
+GlimStage::~GlimStage() {
+    if (!MainStage) return;
+    if (Stages[StageID] == this) Stages[StageID] = nullptr;
+    Surface& surface = Surface::get(int(StageID));
+    surface.removeEventListener(Surface::CONTEXT_CREATE, platform::fn(this, &GlimStage::onContextCreated));
+    surface.removeEventListener(platform::ErrorEvent::ERROR, platform::fn(this, &GlimStage::onContextError));
+    platform::Loop& loop = MainStage->loop();
+    loop.removeEventListener(platform::Loop::ENTER_FRAME, platform::fn(this, &GlimStage::onEnterFrame));
+    for (const char* type : {platform::PointerEvent::POINTER_DOWN, platform::PointerEvent::POINTER_MOVE,
+                             platform::PointerEvent::POINTER_UP})
+        loop.removeEventListener(type, platform::fn(this, &GlimStage::onPointer));
+    setAutoResize(false);
+    if (StageEventContainer) StageEventContainer->Children.clear();
+}
+
+void GlimStage::configureContext() {
+    Context->enableErrorChecking(ErrorChecking);
+    Context->configureBackBuffer(int(ViewPort.width), int(ViewPort.height), AntiAlias, DepthAndStencil);
+    Context->setCulling(platform::gpu::Face::Back);
+}
+
+void GlimStage::onContextCreated(platform::Event&) {
+    auto fresh = Surface::get(int(StageID)).context();
+    if (!fresh) return;
+    if (!ContextSeen) {
+        ContextSeen = true;
+        Context = fresh;
+        configureContext();
+        if (OnReady) OnReady(Context);
+        return;
+    }
+    // Every later creation means the context was lost: rebuild everything on the new one.
+    Context = fresh;
+    configureContext();
+    GlimProgram::dispose(*this);
+    std::vector<std::shared_ptr<GlimTexturePage>> pages;
+    for (auto& [raw, weak] : AllTextures)
+        if (auto p = weak.lock()) pages.push_back(p);
+    for (auto& p : pages) {
+        p->dispose(int(StageID), true);
+        p->bind(*this);
+    }
+    std::vector<std::shared_ptr<StageResource>> sets;
+    for (auto& [raw, weak] : AllParticles)
+        if (auto s = weak.lock()) sets.push_back(s);
+    for (auto& s : sets) {
+        s->disposeStage(int(StageID), true);
+        s->bindStage(*this);
+    }
+    setStage(this, true);
+}
+
+void GlimStage::onContextError(platform::Event&) {
+    if (ContextSeen) return;
+    if (OnReady) OnReady(nullptr);
+}
+
+void GlimStage::resetModelView() {
+    double w = ViewPort.width, h = ViewPort.height;
+    ModelView = Matrix3D::scale(2 / w, -2 / h, 1) * Matrix3D::translation(-w / 2, -h / 2, 0);
+}
+
+void GlimStage::renderTree() {
+    Context->clear(BackgroundRed, BackgroundGreen, BackgroundBlue, BackgroundAlpha);
+    render(ModelView * getLocalTransform(), 1);
+}
+
+void GlimStage::draw() {
+    if (!Context || Context->disposed()) return;
+    renderTree();
+    Context->present();
+}
+
+platform::Bitmap GlimStage::screenCapture() {
+    int w = std::max(1, int(ViewPort.width)), h = std::max(1, int(ViewPort.height));
+    platform::Bitmap shot(w, h, false, 0xFF000000);
+    if (!Context || Context->disposed()) return shot;
+    renderTree();
+    Context->readPixelsInto(shot.data(), shot.stride());
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = shot.row(y);
+        for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+    }
+    return shot;
+}
+
+void GlimStage::setBackgroundColor(std::uint32_t rgb) {
+    BackgroundRed = ((rgb >> 16) & 0xFF) / 255.0;
+    BackgroundGreen = ((rgb >> 8) & 0xFF) / 255.0;
+    BackgroundBlue = (rgb & 0xFF) / 255.0;
+    BackgroundAlpha = 1;
+}
+
+void GlimStage::setViewport(std::optional<Rectangle> rect) {
+    ViewPort = rect ? *rect : Rectangle{0, 0, double(MainStage->width()), double(MainStage->height())};
+    resetModelView();
+    if (Context && !Context->disposed())
+        Context->configureBackBuffer(int(ViewPort.width), int(ViewPort.height), AntiAlias, DepthAndStencil);
+}
+
+void GlimStage::onResize(platform::Event&) { setViewport(); }
+
+void GlimStage::setAutoResize(bool on) {
+    if (!MainStage || on == AutoResize) return;
+    AutoResize = on;
+    auto listener = platform::fn(this, &GlimStage::onResize);
+    if (on) MainStage->loop().addEventListener(platform::ResizeEvent::RESIZE, listener);
+    else MainStage->loop().removeEventListener(platform::ResizeEvent::RESIZE, listener);
+}
+
+int GlimStage::setMaxTouches(int count) {
+    int device = DeviceTouchPoints < 0 ? 0 : DeviceTouchPoints;
+    int n = std::max({count, device, 1});
+    Touches.assign(std::size_t(n), TouchInfo{});
+    return n;
+}
+
+void GlimStage::setErrorChecking(bool on) {
+    ErrorChecking = on;
+    if (Context) Context->enableErrorChecking(on);
+}
+
+void GlimStage::loseContext() {
+    if (Context) Context->dispose();
+}
+
+bool GlimStage::touchTest(TouchInfo& info, double localX, double localY) {
+    GlimObjectContainer::touchTest(info, localX, localY);
+    return true;
+}
+
+std::optional<Rectangle> GlimStage::getLocalBounds() { return Rectangle{0, 0, ViewPort.width, ViewPort.height}; }
+
+void GlimStage::onEnterFrame(platform::Event&) {
+    // Delivering the recorded input through the tree happens here, ahead of the app's frame.
+    GlimTouchInput::processFrame(*this);
+}
+
+void GlimStage::onPointer(platform::Event& event) {
+    auto* pe = dynamic_cast<platform::PointerEvent*>(&event);
+    if (!pe || pe->isTouch != UsesTouch) return; // one family only
+    if (!interactive || !visible || Touches.empty()) return;
+    TouchInfo& slot = Touches[0];
+    double px = pe->x - ViewPort.x, py = pe->y - ViewPort.y, w = ViewPort.width, h = ViewPort.height;
+    if (UsesTouch) {
+        if (px < 0 || px > w || py < 0 || py > h) return; // ignored, the slot stays as it was
+    } else if (px < 0 || px >= w || py < 0 || py >= h) {
+        slot.Active = false; // the pointer left: hover ends
+        return;
+    }
+    slot.Active = true;
+    slot.StageX = px;
+    slot.StageY = py;
+    double sx, sy;
+    getInverseLocalTransform().transform(px, py, sx, sy);
+    std::uint32_t now = std::uint32_t(std::max<std::int64_t>(1, platform::Clock::now()));
+    const std::string& type = pe->type();
+    if (type == platform::PointerEvent::POINTER_DOWN) {
+        slot.setEvent(&MouseDown, sx, sy);
+        slot.DownTime = now;
+        slot.DownX = sx;
+        slot.DownY = sy;
+    } else if (type == platform::PointerEvent::POINTER_UP) {
+        slot.setEvent(&MouseUp, sx, sy);
+        if (slot.DownTime > 0 && now - slot.DownTime < ClickTimer) {
+            slot.ClickEvent = &MouseClick;
+            MouseClick.stageX = sx;
+            MouseClick.stageY = sy;
+        }
+        slot.DownTime = 0;
+        if (UsesTouch) slot.Deactivate = true;
+    } else {
+        double dx = sx - slot.DownX, dy = sy - slot.DownY;
+        if (slot.DownTime > 0 && dx * dx + dy * dy > ClickDistanceSqr) slot.DownTime = 0;
+        if (slot.CurrEvent) {
+            slot.CurrEvent->stageX = sx;
+            slot.CurrEvent->stageY = sy;
+        } else {
+            slot.setEvent(UsesTouch || pe->buttonDown ? &MouseDrag : &MouseMove, sx, sy);
+        }
+    }
+}
+
+void GlimStage::walkTree(const std::function<void(GlimObject&, int)>& visit) {
+    std::function<void(GlimObject&, int)> walk = [&](GlimObject& o, int depth) {
+        visit(o, depth);
+        if (auto* c = dynamic_cast<GlimObjectContainer*>(&o))
+            for (auto& child : std::vector<Ptr>(c->Children)) walk(*child, depth + 1);
+    };
+    walk(*this, 0);
+}
+
+std::string GlimStage::describeTree() {
+    std::ostringstream out;
+    walkTree([&](GlimObject& o, int depth) {
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(o).name(), nullptr, nullptr, &status);
+        std::string cls = status == 0 && name ? name : typeid(o).name();
+        std::free(name);
+        out << std::string(std::size_t(depth) * 2, ' ') << o.ID << " " << cls;
+        if (auto b = o.getBounds(this))
+            out << " " << b->x << "," << b->y << "," << b->width << "," << b->height;
+        if (!o.visible) out << " hidden";
+        out << "\n";
+    });
+    return out.str();
+}
+
+} // namespace glim

@@ -1,0 +1,40 @@
+#pragma once
+// A named rectangle on a texture page, in page pixels, with its size and registration offset
+// in logical units; a nine-slice texture also has its stretchable centre and nine parts.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "glim/display/Rectangle.h"
+#include "glim/texture/TextureSource.h"
+
+namespace glim {
+
+class GlimTexturePage;
+
+class GlimTexture {
+public:
+    // Geometry from a rectangle in source units of the page; sliceRect (source units, relative
+    // to the texture's corner) makes the nine parts and is turned into logical units in place.
+    GlimTexture(GlimTexturePage* page, unsigned x, unsigned y, unsigned width, unsigned height, int offsetX,
+                int offsetY, std::optional<Rectangle>* sliceRect = nullptr);
+
+    GlimTexturePage* Page; // kept alive by whoever holds this texture (see GlimTexturePage::get)
+    int TriangleIndex = 0;
+    int PixelX = 0, PixelY = 0, PixelWidth = 0, PixelHeight = 0;
+    std::uint32_t Width = 0, Height = 0;
+    int OffsetX = 0, OffsetY = 0;
+    double MinU = 0, MinV = 0, MaxU = 0, MaxV = 0;
+    std::optional<Rectangle> SliceRect;
+    std::optional<std::array<std::shared_ptr<GlimTexture>, 9>> SliceTextures;
+
+    // A page of its own holding one texture "texture" covering bounds.
+    static std::shared_ptr<GlimTexture> fromAnything(const TextureSource& source, const Rectangle& bounds,
+                                                     bool transparent = true, double pixelDensity = 1,
+                                                     int offsetX = 0, int offsetY = 0,
+                                                     std::optional<std::string> quality = std::nullopt);
+};
+
+} // namespace glim

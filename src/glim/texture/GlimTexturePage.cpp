@@ -1,0 +1,265 @@
+#include "glim/texture/GlimTexturePage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "glim/display/GlimStage.h"
+#include "glim/texture/TextureLoader.h"
+#include "platform/gpu/Context.h"
+#include "platform/gpu/IndexBuffer.h"
+#include "platform/gpu/Texture.h"
+#include "platform/gpu/VertexBuffer.h"
+#include "zuvo/Console.h"
+
+namespace glim {
+
+double GlimTexturePage::pixelScalarFor(unsigned mode, double density, double preScaledBy) {
+    double any = std::min(GlimUtils::ScreenPixelDensity / density, 1.0);
+    switch (mode) {
+    case SCALE_EVEN: return GlimUtils::evenDivisor(any);
+    case SCALE_HALF: return any <= 0.5 ? 0.5 : 1;
+    case SCALE_NONE: return 1;
+    case SCALE_PRESCALED: return preScaledBy;
+    default: return any;
+    }
+}
+
+std::shared_ptr<GlimTexturePage> GlimTexturePage::create(const TextureSource& source, const Rectangle& bounds,
+                                                         bool transparent, double pixelDensity,
+                                                         const SubTextures* subtextures, unsigned scaleMode,
+                                                         double preScaledBy) {
+    std::shared_ptr<GlimTexturePage> page(new GlimTexturePage());
+    page->SourceQuality = GlimUtils::DefaultRenderQuality;
+    if (source.isNone()) {
+        zuvo::Console::error("Tried to make texture page from null source");
+        return page;
+    }
+    page->TextureSource_ = source;
+    page->SourceBounds = bounds;
+    page->SourceTransparent = transparent;
+    page->SourcePixelDensity = pixelDensity;
+    page->ScaleMode = scaleMode;
+    page->PixelScalar = pixelScalarFor(scaleMode, pixelDensity, preScaledBy);
+    page->PixelWidth = GlimUtils::getNextPowerOfTwo(bounds.width * page->PixelScalar);
+    page->PixelHeight = GlimUtils::getNextPowerOfTwo(bounds.height * page->PixelScalar);
+    if (subtextures) page->addAll(*subtextures);
+    return page;
+}
+
+GlimTexturePage::~GlimTexturePage() {
+    for (unsigned i = 0; i < Bindings.size(); ++i) {
+        if (!Bindings[i]) continue;
+        Bindings[i]->Live = false;
+        if (GlimStage* s = GlimStage::Stages[i]) s->AllTextures.erase(this);
+    }
+}
+
+std::shared_ptr<GlimTexture> GlimTexturePage::handle(const std::shared_ptr<GlimTexture>& t) {
+    if (!t) return nullptr;
+    // Shares the page's ownership: whoever holds a texture keeps its page alive.
+    return std::shared_ptr<GlimTexture>(shared_from_this(), t.get());
+}
+
+std::shared_ptr<GlimTexture> GlimTexturePage::add(const std::string& name, unsigned x, unsigned y, unsigned width,
+                                                  unsigned height, int offsetX, int offsetY,
+                                                  std::optional<Rectangle> sliceRect) {
+    auto t = std::make_shared<GlimTexture>(this, x, y, width, height, offsetX, offsetY, &sliceRect);
+    t->TriangleIndex = int(NumTextures * 6);
+    ++NumTextures;
+    if (t->SliceTextures) {
+        for (int i = 0; i < 9; ++i) {
+            auto& s = (*t->SliceTextures)[i];
+            s->TriangleIndex = int(NumTextures * 6);
+            ++NumTextures;
+            auto& entry = Textures[name + "_slice" + char('0' + i)];
+            if (entry) Replaced.push_back(entry);
+            entry = s;
+        }
+    }
+    Capacity = std::max(Capacity, int(NumTextures));
+    auto& entry = Textures[name];
+    if (entry) Replaced.push_back(entry);
+    entry = t;
+    return handle(t);
+}
+
+void GlimTexturePage::addAll(const SubTextures& subtextures) {
+    for (auto& [name, v] : subtextures)
+        add(name, unsigned(std::max(0, v[0])), unsigned(std::max(0, v[1])), unsigned(std::max(0, v[2])),
+            unsigned(std::max(0, v[3])), v[4], v[5]);
+}
+
+std::shared_ptr<GlimTexture> GlimTexturePage::find(const std::string& name) {
+    auto it = Textures.find(name);
+    return it == Textures.end() ? nullptr : handle(it->second);
+}
+
+std::shared_ptr<GlimTexture> GlimTexturePage::get(const std::string& name) {
+    auto t = find(name);
+    if (!t) zuvo::Console::warning("Missing texture: " + name);
+    return t;
+}
+
+std::vector<std::string> GlimTexturePage::names() const {
+    std::vector<std::string> out;
+    for (auto& [name, t] : Textures) out.push_back(name);
+    return out;
+}
+
+void GlimTexturePage::buildBuffers(GlimStage& stage, GlimTextureBinding& binding) {
+    if (binding.Vertexes) binding.Vertexes->dispose();
+    if (binding.Indexes) binding.Indexes->dispose();
+    binding.Vertexes.reset();
+    binding.Indexes.reset();
+    if (Capacity <= 0) return;
+    std::vector<float> v(std::size_t(Capacity) * 16, 0.f);
+    std::vector<std::uint16_t> idx(std::size_t(Capacity) * 6, 0);
+    for (auto& [name, t] : Textures) {
+        int slot = t->TriangleIndex / 6, base = slot * 4;
+        float l = float(t->OffsetX), tp = float(t->OffsetY), r = float(t->OffsetX + double(t->Width)),
+              b = float(t->OffsetY + double(t->Height));
+        float q[16] = {l, tp, float(t->MinU), float(t->MinV), r, tp, float(t->MaxU), float(t->MinV),
+                       r, b,  float(t->MaxU), float(t->MaxV), l, b, float(t->MinU), float(t->MaxV)};
+        std::copy(q, q + 16, v.begin() + std::size_t(slot) * 16);
+        std::uint16_t* ix = idx.data() + t->TriangleIndex;
+        ix[0] = std::uint16_t(base);
+        ix[1] = std::uint16_t(base + 1);
+        ix[2] = std::uint16_t(base + 2);
+        ix[3] = std::uint16_t(base);
+        ix[4] = std::uint16_t(base + 2);
+        ix[5] = std::uint16_t(base + 3);
+    }
+    binding.Vertexes = stage.Context->createVertexBuffer(Capacity * 4, 4);
+    binding.Vertexes->upload(v.data(), 0, Capacity * 4);
+    binding.Indexes = stage.Context->createIndexBuffer(Capacity * 6);
+    binding.Indexes->upload(idx.data(), 0, Capacity * 6);
+}
+
+void GlimTexturePage::uploadPixels(GlimStage& stage, const std::shared_ptr<GlimTextureBinding>& binding,
+                                   std::function<void(bool)> onBound) {
+    if (auto* loader = TextureSource_.as<std::shared_ptr<TextureLoader>>()) {
+        (*loader)->bind(*stage.Context, [binding, onBound](std::shared_ptr<platform::gpu::Texture> tex) {
+            if (!binding->Live) {
+                if (tex) tex->dispose();
+                return;
+            }
+            if (binding->MyTexture) binding->MyTexture->dispose();
+            binding->MyTexture = tex;
+            if (onBound) onBound(tex != nullptr);
+        });
+        return;
+    }
+    std::weak_ptr<GlimTexturePage> weak = weak_from_this();
+    std::weak_ptr<platform::gpu::Context> ctx = stage.Context;
+    GlimUtils::anythingToTextureBitmap(
+        TextureSource_, SourceBounds, SourceTransparent, PixelScalar,
+        [weak, binding, ctx, onBound](std::shared_ptr<platform::Bitmap> bmp) {
+            auto page = weak.lock();
+            auto context = ctx.lock();
+            // A binding released before its pixels came (dispose, context loss) takes nothing.
+            if (!page || !binding->Live || !context || context->disposed()) return;
+            if (!bmp) {
+                if (onBound) onBound(false);
+                return;
+            }
+            auto tex = context->createTexture(int(page->PixelWidth), int(page->PixelHeight));
+            tex->uploadBGRA(bmp->data(), std::min(bmp->width(), int(page->PixelWidth)),
+                            std::min(bmp->height(), int(page->PixelHeight)), bmp->stride());
+            if (binding->MyTexture) binding->MyTexture->dispose();
+            binding->MyTexture = tex;
+            if (onBound) onBound(true);
+        },
+        SourceQuality);
+}
+
+std::shared_ptr<GlimTextureBinding> GlimTexturePage::bind(GlimStage& stage, std::function<void(bool)> onBound) {
+    auto& slot = Bindings.at(stage.StageID);
+    if (slot) return slot;
+    if (!stage.Context) return nullptr; // nothing to bind to before the stage is ready
+    auto binding = std::make_shared<GlimTextureBinding>();
+    buildBuffers(stage, *binding);
+    slot = binding;
+    stage.AllTextures[this] = weak_from_this();
+    uploadPixels(stage, binding, std::move(onBound));
+    return binding;
+}
+
+void GlimTexturePage::dispose(int stageID, bool rebind) {
+    for (int i = 0; i < int(Bindings.size()); ++i) {
+        if (stageID >= 0 && i != stageID) continue;
+        auto b = Bindings[i];
+        if (!b) continue;
+        b->Live = false;
+        if (b->MyTexture) b->MyTexture->dispose();
+        if (b->Indexes) b->Indexes->dispose();
+        if (b->Vertexes) b->Vertexes->dispose();
+        Bindings[i].reset();
+        if (!rebind)
+            if (GlimStage* s = GlimStage::Stages[i]) s->AllTextures.erase(this);
+    }
+}
+
+void GlimTexturePage::setPremultiplied(bool premultiplied) {
+    BlendSource = premultiplied ? platform::gpu::BlendFactor::One : platform::gpu::BlendFactor::SourceAlpha;
+}
+
+void GlimTexturePage::updateContents(std::function<void(bool)> onUpdated) {
+    std::weak_ptr<GlimTexturePage> weak = weak_from_this();
+    GlimUtils::anythingToTextureBitmap(
+        TextureSource_, SourceBounds, SourceTransparent, PixelScalar,
+        [weak, onUpdated](std::shared_ptr<platform::Bitmap> bmp) {
+            auto page = weak.lock();
+            if (!page) return;
+            if (!bmp) {
+                if (onUpdated) onUpdated(false);
+                return;
+            }
+            for (auto& b : page->Bindings) {
+                if (!b || !b->Live) continue;
+                if (!b->MyTexture || !b->MyTexture->alive()) continue;
+                b->MyTexture->uploadBGRA(bmp->data(), std::min(bmp->width(), int(page->PixelWidth)),
+                                         std::min(bmp->height(), int(page->PixelHeight)), bmp->stride());
+            }
+            if (onUpdated) onUpdated(true);
+        },
+        SourceQuality);
+}
+
+void GlimTexturePage::updateContentsAndRebind(std::function<void(bool)> onUpdated) {
+    bool any = false;
+    for (unsigned i = 0; i < Bindings.size(); ++i) {
+        auto b = Bindings[i];
+        GlimStage* stage = GlimStage::Stages[i];
+        if (!b || !stage || !stage->Context) continue;
+        buildBuffers(*stage, *b);
+        any = true;
+        if (TextureSource_.as<std::shared_ptr<TextureLoader>>()) uploadPixels(*stage, b, onUpdated);
+    }
+    if (!any) return;
+    if (TextureSource_.as<std::shared_ptr<TextureLoader>>()) return;
+    // One bitmap for every stage; a binding still waiting for its first pixels gets a texture now.
+    std::weak_ptr<GlimTexturePage> weak = weak_from_this();
+    GlimUtils::anythingToTextureBitmap(
+        TextureSource_, SourceBounds, SourceTransparent, PixelScalar,
+        [weak, onUpdated](std::shared_ptr<platform::Bitmap> bmp) {
+            auto page = weak.lock();
+            if (!page) return;
+            if (!bmp) {
+                if (onUpdated) onUpdated(false);
+                return;
+            }
+            for (unsigned i = 0; i < page->Bindings.size(); ++i) {
+                auto& b = page->Bindings[i];
+                GlimStage* stage = GlimStage::Stages[i];
+                if (!b || !b->Live || !stage || !stage->Context) continue;
+                if (!b->MyTexture || !b->MyTexture->alive())
+                    b->MyTexture = stage->Context->createTexture(int(page->PixelWidth), int(page->PixelHeight));
+                b->MyTexture->uploadBGRA(bmp->data(), std::min(bmp->width(), int(page->PixelWidth)),
+                                         std::min(bmp->height(), int(page->PixelHeight)), bmp->stride());
+            }
+            if (onUpdated) onUpdated(true);
+        },
+        SourceQuality);
+}
+
+} // namespace glim

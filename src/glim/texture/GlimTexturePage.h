@@ -1,0 +1,91 @@
+#pragma once
+// One power-of-two GPU texture made from one source, rasterised at a resolution chosen from the
+// screen's pixel density, with named rectangles on it (the textures images draw). Per stage it
+// holds a binding: the GPU texture and one quad slot per texture in shared buffers.
+//
+// Textures handed out by add/get keep their page alive; the page owns them. Pages are released
+// explicitly with dispose by whoever made them.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "glim/display/Rectangle.h"
+#include "glim/texture/GlimTexture.h"
+#include "glim/texture/GlimTextureBinding.h"
+#include "glim/texture/GlimUtils.h"
+#include "glim/texture/TextureSource.h"
+#include "platform/gpu/GpuTypes.h"
+
+namespace glim {
+
+class GlimStage;
+
+// name -> [x, y, width, height, offsetX, offsetY] in source units
+using SubTextures = std::vector<std::pair<std::string, std::array<int, 6>>>;
+
+class GlimTexturePage : public std::enable_shared_from_this<GlimTexturePage> {
+public:
+    static constexpr unsigned SCALE_ANY = 0;
+    static constexpr unsigned SCALE_EVEN = 1;
+    static constexpr unsigned SCALE_HALF = 2;
+    static constexpr unsigned SCALE_NONE = 3;
+    static constexpr unsigned SCALE_PRESCALED = 4;
+
+    static std::shared_ptr<GlimTexturePage> create(const TextureSource& source, const Rectangle& bounds,
+                                                   bool transparent, double pixelDensity,
+                                                   const SubTextures* subtextures = nullptr,
+                                                   unsigned scaleMode = SCALE_ANY, double preScaledBy = 1);
+    ~GlimTexturePage();
+    GlimTexturePage(const GlimTexturePage&) = delete;
+    GlimTexturePage& operator=(const GlimTexturePage&) = delete;
+
+    TextureSource TextureSource_;
+    Rectangle SourceBounds;
+    bool SourceTransparent = true;
+    double SourcePixelDensity = 1;
+    double PixelScalar = 1;
+    unsigned ScaleMode = SCALE_ANY;
+    int Capacity = 0;
+    unsigned NumTextures = 0;
+    platform::gpu::BlendFactor BlendSource = platform::gpu::BlendFactor::One;
+    unsigned PixelWidth = 1, PixelHeight = 1;
+    std::array<std::shared_ptr<GlimTextureBinding>, 4> Bindings;
+    std::string SourceQuality;
+
+    std::shared_ptr<GlimTexture> add(const std::string& name, unsigned x, unsigned y, unsigned width,
+                                     unsigned height, int offsetX = 0, int offsetY = 0,
+                                     std::optional<Rectangle> sliceRect = std::nullopt);
+    void addAll(const SubTextures& subtextures);
+    // Logs "Missing texture: " and the name when absent.
+    std::shared_ptr<GlimTexture> get(const std::string& name);
+    // Plain lookup, silent.
+    std::shared_ptr<GlimTexture> find(const std::string& name);
+    std::vector<std::string> names() const;
+
+    // The binding for the stage, made on the first call (onBound then reports the upload).
+    std::shared_ptr<GlimTextureBinding> bind(GlimStage& stage, std::function<void(bool)> onBound = nullptr);
+    void dispose(int stageID = -1, bool rebind = false);
+    void setPremultiplied(bool premultiplied);
+    void updateContents(std::function<void(bool)> onUpdated = nullptr);
+    void updateContentsAndRebind(std::function<void(bool)> onUpdated = nullptr);
+
+    // The pixel scalar a scale mode gives for a source density.
+    static double pixelScalarFor(unsigned scaleMode, double sourceDensity, double preScaledBy);
+
+private:
+    GlimTexturePage() = default;
+    std::shared_ptr<GlimTexture> handle(const std::shared_ptr<GlimTexture>& t);
+    void buildBuffers(GlimStage& stage, GlimTextureBinding& binding);
+    void uploadPixels(GlimStage& stage, const std::shared_ptr<GlimTextureBinding>& binding,
+                      std::function<void(bool)> onBound);
+
+    std::map<std::string, std::shared_ptr<GlimTexture>> Textures;
+    std::vector<std::shared_ptr<GlimTexture>> Replaced; // still held by images that showed them
+};
+
+} // namespace glim

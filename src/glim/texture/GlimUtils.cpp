@@ -1,0 +1,134 @@
+#include "glim/texture/GlimUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "glim/GlimInternal.h"
+#include "glim/texture/ImageDecoder.h"
+#include "glim/texture/TextureBytes.h"
+#include "glim/texture/TextureLoader.h"
+#include "platform/Loop.h"
+#include "zuvo/Console.h"
+
+namespace glim {
+
+void GlimUtils::post(std::function<void()> f) {
+    if (Poster) Poster(std::move(f));
+    else platform::Loop::main().post(std::move(f));
+}
+
+unsigned GlimUtils::getNextPowerOfTwo(double n) {
+    double t = std::trunc(n);
+    unsigned v = t <= 0 ? 0u : t >= 4096 ? 4096u : unsigned(t);
+    unsigned p = 1;
+    while (p < v && p < 2048) p <<= 1;
+    return p;
+}
+
+double GlimUtils::evenDivisor(double n) {
+    if (!(n > 0)) return 0;
+    if (n >= 1) return 1;
+    double d = 1;
+    while (d / 2 >= n) d /= 2;
+    return d;
+}
+
+void GlimUtils::colorToVec(std::uint32_t c, std::array<double, 4>& vec) {
+    vec[0] = ((c >> 24) & 0xFF) / 255.0;
+    vec[1] = ((c >> 16) & 0xFF) / 255.0;
+    vec[2] = ((c >> 8) & 0xFF) / 255.0;
+    vec[3] = (c & 0xFF) / 255.0;
+}
+
+Rectangle GlimUtils::transformRect(const Matrix3D& m, const Rectangle& r) {
+    double xs[4], ys[4];
+    m.transform(r.left(), r.top(), xs[0], ys[0]);
+    m.transform(r.right(), r.top(), xs[1], ys[1]);
+    m.transform(r.right(), r.bottom(), xs[2], ys[2]);
+    m.transform(r.left(), r.bottom(), xs[3], ys[3]);
+    return Rectangle::fromEdges(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                                *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
+}
+
+void GlimUtils::loadBitmapFromURL(const std::string& url, BitmapResult onResult) {
+    std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+    std::string error;
+    auto bmp = ImageDecoder::decodeFile(path, error);
+    if (!bmp) zuvo::Console::error("Error loading texture image: " + error);
+    post([bmp, onResult = std::move(onResult)]() mutable {
+        if (onResult) onResult(std::move(bmp));
+    });
+}
+
+void GlimUtils::drawStep(std::shared_ptr<platform::Bitmap> drawable, bool madeHere, const Rectangle& bounds,
+                         bool transparent, double scale, const std::string& quality, const BitmapResult& onResult) {
+    (void)madeHere; // bitmaps are shared: one made for this purpose goes when its last holder lets go
+    if (!drawable) {
+        if (onResult) onResult(nullptr);
+        return;
+    }
+    int texW = int(getNextPowerOfTwo(bounds.width * scale)), texH = int(getNextPowerOfTwo(bounds.height * scale));
+    if (scale == 1 && drawable->width() == texW && drawable->height() == texH) {
+        GlimInternal::trace("NOt resizing, it already matches exactly");
+        if (onResult) onResult(std::move(drawable));
+        return;
+    }
+    auto target = std::make_shared<platform::Bitmap>(texW, texH, transparent, 0x00000000);
+    platform::Matrix m{scale, 0, 0, scale, -bounds.x * scale, -bounds.y * scale};
+    bool smoothing = quality != "low";
+    target->draw(*drawable, m, smoothing);
+    if (onResult) onResult(std::move(target));
+}
+
+void GlimUtils::anythingToTextureBitmap(const TextureSource& source, const Rectangle& bounds, bool transparent,
+                                        double scale, BitmapResult onResult, std::optional<std::string> quality) {
+    if (source.isNone()) {
+        zuvo::Console::error("Tried to make bitmap from null source");
+        if (onResult) onResult(nullptr);
+        return;
+    }
+    std::string q = quality ? *quality : DefaultRenderQuality;
+    int texW = int(getNextPowerOfTwo(bounds.width * scale)), texH = int(getNextPowerOfTwo(bounds.height * scale));
+
+    // Function and class sources make a fresh source each time.
+    TextureSource resolved = source;
+    bool made = false;
+    if (auto* f = resolved.as<TextureFactory>()) {
+        TextureSource next = (*f)();
+        resolved = std::move(next);
+        made = true;
+        if (resolved.isNone()) {
+            if (onResult) onResult(nullptr);
+            return;
+        }
+    }
+    if (auto* b = resolved.as<std::shared_ptr<platform::Bitmap>>()) {
+        if (scale == 1 && (*b)->width() == texW && (*b)->height() == texH) {
+            if (onResult) onResult(*b);
+            return;
+        }
+        drawStep(*b, made, bounds, transparent, scale, q, onResult);
+        return;
+    }
+    if (auto* path = resolved.as<std::string>()) {
+        loadBitmapFromURL(*path, [=](std::shared_ptr<platform::Bitmap> bmp) {
+            drawStep(std::move(bmp), true, bounds, transparent, scale, q, onResult);
+        });
+        return;
+    }
+    if (auto* bytes = resolved.as<std::shared_ptr<TextureBytes>>()) {
+        (*bytes)->loadBitmap(
+            [=](std::shared_ptr<platform::Bitmap> bmp) {
+                drawStep(std::move(bmp), true, bounds, transparent, scale, q, onResult);
+            },
+            false);
+        return;
+    }
+    std::string text;
+    if (auto* u = resolved.as<UnknownSource>()) text = u->text;
+    else if (resolved.as<std::shared_ptr<TextureLoader>>()) text = "[object TextureLoader]";
+    else text = "[object]";
+    zuvo::Console::error("Texture with unknown source: " + text);
+}
+
+} // namespace glim

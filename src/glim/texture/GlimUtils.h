@@ -1,0 +1,47 @@
+#pragma once
+// The engine's render settings and the functions that turn any page source into a bitmap.
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "glim/display/Matrix3D.h"
+#include "glim/display/Rectangle.h"
+#include "glim/texture/TextureSource.h"
+#include "platform/vector/Bitmap.h"
+
+namespace glim {
+
+class GlimUtils {
+public:
+    using BitmapResult = std::function<void(std::shared_ptr<platform::Bitmap>)>;
+
+    // Device pixels per logical unit; the shell sets window width / 768 before any page is made.
+    static inline double ScreenPixelDensity = 1;
+    static inline std::string DefaultRenderQuality = "high";
+
+    // Makes the bitmap for a page: `bounds` of the source scaled by `scale` into a power-of-two
+    // bitmap. onResult runs at once or, for files and encoded bytes, later from the event queue.
+    static void anythingToTextureBitmap(const TextureSource& source, const Rectangle& bounds, bool transparent,
+                                        double scale, BitmapResult onResult,
+                                        std::optional<std::string> quality = std::nullopt);
+    static void loadBitmapFromURL(const std::string& url, BitmapResult onResult);
+
+    static unsigned getNextPowerOfTwo(double n);
+    static double evenDivisor(double n);
+    static void colorToVec(std::uint32_t rgba, std::array<double, 4>& vec);
+    static Rectangle transformRect(const Matrix3D& m, const Rectangle& r);
+
+    // How asynchronous results reach the event thread: the main loop's post unless replaced.
+    static void post(std::function<void()> f);
+    static inline std::function<void(std::function<void()>)> Poster;
+
+    GlimUtils() = delete;
+
+private:
+    static void drawStep(std::shared_ptr<platform::Bitmap> drawable, bool madeHere, const Rectangle& bounds,
+                         bool transparent, double scale, const std::string& quality, const BitmapResult& onResult);
+};
+
+} // namespace glim

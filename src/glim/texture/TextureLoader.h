@@ -1,0 +1,40 @@
+#pragma once
+// Ready GPU texture bytes as a texture page source. "bgra": a raw DEFLATE stream (no header)
+// that inflates to Width × Height pixels, rows from the top, bytes blue, green, red, alpha.
+// Any other format names a compressed texture format of the GPU context.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::gpu {
+class Context;
+class Texture;
+} // namespace platform::gpu
+
+namespace glim {
+
+class TextureLoader {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    TextureLoader(unsigned width, unsigned height, std::string format = "bgra")
+        : Width(width), Height(height), TextureFormat(std::move(format)) {}
+    virtual ~TextureLoader() = default;
+
+    unsigned Width, Height;
+    std::string TextureFormat;
+
+    // Derived classes supply the bytes; the base has none.
+    virtual std::shared_ptr<Bytes> getBytes() { return nullptr; }
+
+    // Makes and fills a texture and reports it; bytes that cannot be used are logged and
+    // reported as none.
+    void bind(platform::gpu::Context& context,
+              const std::function<void(std::shared_ptr<platform::gpu::Texture>)>& onComplete);
+
+    // Raw DEFLATE (RFC 1951) into exactly `expected` bytes; false when the stream is bad or short.
+    static bool inflateRaw(const Bytes& in, Bytes& out, std::size_t expected);
+};
+
+} // namespace glim
