@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <thread>
 
@@ -230,6 +231,8 @@ TEST_F(NullOutputTest, SuppliedSoundsAreAskedOnTheEventThreadUntilTheyGiveNothin
 }
 
 TEST(SdlOutputTest, DevicePlaysAndCompletesOnTheEventThread) {
+    // SDL's silent driver unless the run names one: build machines have no sound card.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     Loop loop;
     Status st = SoundOutput::open(SoundOutput::Kind::Device, loop);
     ASSERT_TRUE(st) << st.error();
