@@ -135,6 +135,17 @@ std::string Window::normalizeLanguage(const std::string& locale) {
 
 std::vector<std::string> Window::preferredLanguages() {
     std::vector<std::string> list;
+    // The user's own choice first, in gettext's order: LANGUAGE is a colon-separated
+    // preference list and outranks the single locales of LC_ALL, LC_MESSAGES and LANG.
+    // SDL puts LANG ahead of LANGUAGE, so its list only adds what the variables lack
+    // (and is all there is where the system keeps no such variables).
+    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(var);
+        if (!value) continue;
+        std::stringstream in(value);
+        std::string part;
+        while (std::getline(in, part, ':')) addLanguage(list, normalizeLanguage(part));
+    }
     if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
         for (SDL_Locale* l = locales; l->language; ++l) {
             std::string name = l->language;
@@ -142,14 +153,6 @@ std::vector<std::string> Window::preferredLanguages() {
             addLanguage(list, normalizeLanguage(name));
         }
         SDL_free(locales);
-    }
-    // LANGUAGE is a colon-separated preference list; LANG the single locale.
-    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(var);
-        if (!value) continue;
-        std::stringstream in(value);
-        std::string part;
-        while (std::getline(in, part, ':')) addLanguage(list, normalizeLanguage(part));
     }
     if (list.empty()) list.push_back("en");
     return list;
