@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "glim/GlimInternal.h"
+#include "glim/input/GlimTouchInput.h"
 #include "platform/Error.h"
 
 namespace glim {
@@ -148,17 +149,7 @@ void GlimObjectContainer::renderChildren(const Matrix3D& modelView, double orien
 }
 
 bool GlimObjectContainer::touchTest(TouchInfo& info, double localX, double localY) {
-    // The walk that delivers touch events comes with the input handling; without it a
-    // container is hit exactly when one of its children is.
-    bool hit = false;
-    for (int i = numChildren() - 1; i >= 0 && !hit; --i) {
-        GlimObject* child = Children[i].get();
-        if (!child->interactive || !child->visible || !child->canRender) continue;
-        double cx, cy;
-        child->getInverseLocalTransform().transform(localX, localY, cx, cy);
-        hit = child->touchTest(info, cx, cy);
-    }
-    return hit;
+    return GlimTouchInput::walk(*this, info, localX, localY);
 }
 
 std::optional<Rectangle> GlimObjectContainer::getLocalBounds() {

@@ -1,0 +1,241 @@
+// Touch input through real display trees: recorded from pointer events, delivered at the next
+// frame, deepest and topmost first, with hover, clicks and stopClicks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "StageFixture.h"
+#include "glim/controls/GlimTapTarget.h"
+#include "glim/events/TouchEvent.h"
+
+using namespace glim;
+using glimtest::StageFixture;
+
+namespace {
+
+enum class Op { Press, Move, Release, Frame, Wait };
+struct Step {
+    Op op;
+    double x = 0, y = 0;     // Wait: x is milliseconds after the last press
+    std::string expect = {}; // Frame: deliveries of that frame, "id:Type" separated by spaces
+};
+Step pressAt(double x, double y) { return {Op::Press, x, y}; }
+Step moveTo(double x, double y) { return {Op::Move, x, y}; }
+Step releaseAt(double x, double y) { return {Op::Release, x, y}; }
+Step expectFrame(std::string expect) { return {Op::Frame, 0, 0, std::move(expect)}; }
+Step waitMs(double ms) { return {Op::Wait, ms}; }
+constexpr double kRight = 200; // the viewport's width
+
+struct Case {
+    const char* name;
+    bool touch;
+    std::vector<Step> steps;
+};
+
+// "GTEOut" comes in no particular order: compare those as a sorted tail.
+std::string normalise(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> rest, outs;
+    for (std::string t; in >> t;) (t.size() > 4 && t.compare(t.size() - 4, 4, ":Out") == 0 ? outs : rest).push_back(t);
+    std::sort(outs.begin(), outs.end());
+    std::string r;
+    for (auto* list : {&rest, &outs})
+        for (auto& t : *list) r += (r.empty() ? "" : " ") + t;
+    return r;
+}
+
+class TouchRouting : public StageFixture {
+protected:
+    // box at (20, 20) holding a (60 × 40 at 0, 0) below b (60 × 40 at 30, 10):
+    // a covers stage (20..80, 20..60), b covers (50..110, 30..70).
+    void buildTree() {
+        box = std::make_shared<GlimObjectContainer>();
+        box->ID = "box";
+        box->setX(20);
+        box->setY(20);
+        a = image("a", 60, 40);
+        b = image("b", 60, 40, 0xFF0000FF);
+        b->setX(30);
+        b->setY(10);
+        box->addChild(a);
+        box->addChild(b);
+        stage->addChild(box);
+        stage->ID = "stage";
+        for (GlimObject* o : {(GlimObject*)stage.get(), (GlimObject*)box.get(), (GlimObject*)a.get(), (GlimObject*)b.get()})
+            record(*o);
+    }
+    void record(GlimObject& o) {
+        for (const char* type : {TouchEvent::DOWN, TouchEvent::UP, TouchEvent::MOVE, TouchEvent::DRAG, TouchEvent::CLICK,
+                                 TouchEvent::OVER, TouchEvent::OUT})
+            o.addEventListener(type, platform::Listener([this, &o](platform::Event& e) {
+                                   log += (log.empty() ? "" : " ") + o.ID + ":" + e.type().substr(3);
+                               }));
+    }
+    void run(const std::vector<Step>& steps) {
+        int n = 0;
+        for (auto& s : steps) {
+            switch (s.op) {
+            case Op::Press:
+                pressedAt = platform::Clock::nowExact();
+                StageFixture::press(s.x, s.y);
+                break;
+            case Op::Move: StageFixture::move(s.x, s.y); break;
+            case Op::Release: StageFixture::release(s.x, s.y); break;
+            case Op::Wait: platform::Clock::setTime(pressedAt + s.x); break;
+            case Op::Frame:
+                log.clear();
+                StageFixture::frame();
+                EXPECT_EQ(normalise(log), normalise(s.expect)) << "frame step " << n;
+                break;
+            }
+            ++n;
+        }
+    }
+    std::shared_ptr<GlimObjectContainer> box;
+    std::shared_ptr<GlimImage> a, b;
+    std::string log;
+    double pressedAt = 0;
+};
+
+const std::string kDownA = "a:Over a:Down box:Over box:Down stage:Over stage:Down";
+
+const Case kCases[] = {
+    {"TouchTap", true,
+     {pressAt(30, 30), expectFrame(kDownA), waitMs(100), releaseAt(30, 30),
+      expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click"), expectFrame("a:Out box:Out stage:Out"), expectFrame("")}},
+    {"Hold1999msClicks", true,
+     {pressAt(30, 30), expectFrame(kDownA), waitMs(1999), releaseAt(30, 30),
+      expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")}},
+    {"Hold2000msDoesNotClick", true,
+     {pressAt(30, 30), expectFrame(kDownA), waitMs(2000), releaseAt(30, 30), expectFrame("a:Up box:Up stage:Up")}},
+    {"Moved41AwayAndBackDoesNotClick", false,
+     {pressAt(21, 21), expectFrame(kDownA), moveTo(50, 50),
+      expectFrame("b:Over b:Drag a:Drag box:Drag stage:Drag"), moveTo(21, 21), expectFrame("a:Drag box:Drag stage:Drag b:Out"),
+      releaseAt(21, 21), expectFrame("a:Up box:Up stage:Up")}},
+    {"Moved39AwayAndBackClicks", false,
+     {pressAt(21, 21), expectFrame(kDownA), moveTo(48, 48), expectFrame("a:Drag box:Drag stage:Drag"), moveTo(21, 21),
+      expectFrame("a:Drag box:Drag stage:Drag"), releaseAt(21, 21), expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")}},
+    {"PressAndReleaseInOneFrame", false,
+     {pressAt(30, 30), releaseAt(30, 30), expectFrame("a:Over a:Up box:Over box:Up stage:Over stage:Up")}},
+    {"OverlappingImagesTopmostFirst", false,
+     {pressAt(60, 40), expectFrame("b:Over b:Down a:Over a:Down box:Over box:Down stage:Over stage:Down")}},
+    {"MouseHoverFollowsThePointer", false,
+     {moveTo(30, 30), expectFrame("a:Over a:Move box:Over box:Move stage:Over stage:Move"), expectFrame(""),
+      moveTo(100, 65), expectFrame("b:Over b:Move box:Move stage:Move a:Out"), moveTo(150, 100),
+      expectFrame("stage:Move b:Out box:Out")}},
+    {"TouchAtTheRightEdgeIsRecorded", true, {pressAt(kRight, 10), expectFrame("stage:Over stage:Down")}},
+    {"TouchPastTheRightEdgeIsIgnored", true, {pressAt(kRight + 1, 10), expectFrame("")}},
+    {"MouseAtTheRightEdgeEndsTheHover", false,
+     {moveTo(30, 30), expectFrame("a:Over a:Move box:Over box:Move stage:Over stage:Move"), moveTo(kRight, 10),
+      expectFrame("a:Out box:Out stage:Out"), expectFrame("")}},
+};
+
+class TouchSequences : public TouchRouting, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(TouchSequences, DeliverInOrder) {
+    makeStage(GetParam().touch ? 1 : 0);
+    ASSERT_EQ(stage->UsesTouch, GetParam().touch);
+    buildTree();
+    run(GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TouchSequences, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TouchRouting, TapTargetWithStopClicksShieldsTheGameBelow) {
+    makeStage(1);
+    buildTree(); // the game area
+    auto tap = std::make_shared<GlimTapTarget>(50, 50);
+    tap->ID = "tap";
+    tap->setX(10);
+    tap->setY(10);
+    stage->addChild(tap);
+    record(*tap);
+    run({pressAt(30, 30), expectFrame("tap:Over tap:Down"), releaseAt(30, 30), expectFrame("tap:Up tap:Click"),
+         expectFrame("tap:Out"), pressAt(100, 60), expectFrame("b:Over b:Down box:Over box:Down stage:Over stage:Down")});
+}
+
+TEST_F(TouchRouting, StillMouseOverAnImageThatMovesAway) {
+    makeStage(0);
+    buildTree();
+    run({moveTo(30, 30), expectFrame("a:Over a:Move box:Over box:Move stage:Over stage:Move")});
+    a->setX(150); // as a tween would, one frame later
+    run({expectFrame("a:Out box:Out")});
+    a->setX(0);
+    run({expectFrame("a:Over box:Over")});
+}
+
+TEST_F(TouchRouting, HiddenAndNonInteractiveSubtreesAreSkippedButTransparentIsHit) {
+    makeStage(0);
+    buildTree();
+    b->visible = false;
+    run({pressAt(60, 40), expectFrame(kDownA), releaseAt(60, 40), expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")});
+    box->interactive = false;
+    run({pressAt(60, 40), expectFrame("stage:Down box:Out a:Out"), releaseAt(60, 40), expectFrame("stage:Up stage:Click")});
+    box->interactive = true;
+    a->alpha = 0;
+    run({pressAt(30, 30), expectFrame("a:Over a:Down box:Over box:Down stage:Down")}); // the stage stayed hovered
+}
+
+TEST_F(TouchRouting, ListenerDetachingTheContainerEndsItsWalk) {
+    makeStage(0);
+    buildTree();
+    a->addEventListener(TouchEvent::DOWN, platform::Listener([this](platform::Event&) { stage->removeChild(box); }));
+    run({pressAt(60, 40), expectFrame("b:Over b:Down a:Over a:Down stage:Over stage:Down"), expectFrame("")});
+    EXPECT_EQ(box->parent(), nullptr);
+}
+
+TEST_F(TouchRouting, HoveredObjectDestroyedBetweenFramesIsNotTouched) {
+    makeStage(0);
+    buildTree();
+    run({moveTo(30, 30), expectFrame("a:Over a:Move box:Over box:Move stage:Over stage:Move")});
+    std::weak_ptr<GlimImage> gone = a;
+    box->removeChild(a);
+    a.reset();
+    ASSERT_TRUE(gone.expired());
+    run({expectFrame("box:Out")}); // a was hovered last frame; it is simply forgotten
+}
+
+TEST_F(TouchRouting, ThrowingListenerIsLoggedAndOthersStillReceive) {
+    makeStage(0);
+    buildTree();
+    b->addEventListener(TouchEvent::DOWN, platform::Listener([](platform::Event&) { throw std::runtime_error("boom"); }));
+    run({pressAt(60, 40), expectFrame("b:Over b:Down a:Over a:Down box:Over box:Down stage:Over stage:Down")});
+    run({expectFrame("")}); // the slot was cleared: nothing is delivered twice
+}
+
+TEST_F(TouchRouting, ScaledStageMapsWindowPixelsToStageUnits) {
+    makeStage(0);
+    stage->setScaleX(2);
+    stage->setScaleY(2);
+    buildTree();
+    // Stage units through the helper: (30, 30) is window pixel (60, 60).
+    double wx, wy;
+    GlimTouchInput::stageToWindow(*stage, 30, 30, wx, wy);
+    EXPECT_EQ(wx, 60);
+    EXPECT_EQ(wy, 60);
+    TouchEvent seen(TouchEvent::DOWN);
+    a->addEventListener(TouchEvent::DOWN, platform::Listener([&](platform::Event& e) {
+                            seen = static_cast<TouchEvent&>(e);
+                        }));
+    run({pressAt(30, 30), expectFrame(kDownA)});
+    EXPECT_DOUBLE_EQ(seen.stageX, 30);
+    EXPECT_DOUBLE_EQ(seen.stageY, 30);
+    EXPECT_DOUBLE_EQ(seen.localX, 10);
+    EXPECT_DOUBLE_EQ(seen.localY, 10);
+    EXPECT_TRUE(seen.down);
+}
+
+TEST_F(TouchRouting, InputWhileTheStageIsNotInteractiveIsDropped) {
+    makeStage(1);
+    buildTree();
+    stage->interactive = false;
+    press(30, 30);
+    stage->interactive = true;
+    run({expectFrame("")});
+}
+
+} // namespace
