@@ -1,1 +1,103 @@
-int main(int argc, char** argv) { return 0; }
+// The desktop entry point: reads the command line, opens the window (or a headless one),
+// the sound output and the app, then runs the loop or the automation script.
+#include <SDL.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "kiwabi/automation/Automation.h"
+#include "kiwabi/shell/AutomationHooks.h"
+#include "kiwabi/shell/DesktopOptions.h"
+#include "kiwabi/shell/Kiwabi.h"
+#include "platform/Files.h"
+#include "platform/Loop.h"
+#include "platform/Random.h"
+#include "platform/Window.h"
+#include "platform/audio/SoundOutput.h"
+
+namespace {
+// A 3:4 portrait window as large as the display's usable area allows (768 x 1024 when the
+// display cannot be asked).
+void defaultWindowSize(int& width, int& height) {
+    width = 768;
+    height = 1024;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    // Leave room for the window's title bar.
+    int h = std::min(1024, usable.h - 48);
+    int w = h * 3 / 4;
+    if (w > usable.w) {
+        w = usable.w;
+        h = w * 4 / 3;
+    }
+    if (w >= 240 && h >= 320) {
+        width = w;
+        height = h;
+    }
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto options = kiwabi::DesktopOptions::parse(args);
+    if (options.help) {
+        std::cout << kiwabi::DesktopOptions::usage();
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::cerr << "kiwabi: " << options.error << "\n\n" << kiwabi::DesktopOptions::usage();
+        return 2;
+    }
+
+    auto& loop = platform::Loop::main();
+    if (options.headless) loop.setHeadless(true);
+    if (options.seed) platform::setRandomSeed(*options.seed);
+    if (!options.dataDir.empty()) {
+        auto status = platform::Files::createDirectory(options.dataDir);
+        if (!status.ok()) {
+            std::cerr << "kiwabi: " << status.error() << "\n";
+            return 1;
+        }
+        platform::Files::setStorageFolder(std::filesystem::absolute(options.dataDir));
+    }
+
+    platform::WindowOptions wo;
+    wo.headless = options.headless;
+    wo.fullscreen = options.fullscreen;
+    // The logical screen is fixed at start-up, so the window keeps its size.
+    wo.resizable = false;
+    if (options.windowWidth > 0) {
+        wo.width = options.windowWidth;
+        wo.height = options.windowHeight;
+    } else if (!options.headless) {
+        defaultWindowSize(wo.width, wo.height);
+    }
+    auto window = platform::Window::create(wo);
+    if (!window) {
+        std::cerr << "kiwabi: " << window.error() << "\n";
+        return 1;
+    }
+
+    platform::audio::SoundOutput::openBest(options.headless, loop);
+
+    std::error_code ec;
+    loop.setInvocation(args, std::filesystem::current_path(ec).string());
+    int code = 0;
+    {
+        kiwabi::Kiwabi app(*window);
+        if (options.automation) {
+            kiwabi::installAutomationHooks();
+            kiwabi::Automation automation;
+            code = automation.run(std::cin, std::cout);
+        } else if (options.headless) {
+            while (!loop.quitting()) loop.stepFrames(1);
+            code = loop.exitCode();
+        } else {
+            code = loop.run();
+        }
+    }
+    platform::audio::SoundOutput::close();
+    return code;
+}

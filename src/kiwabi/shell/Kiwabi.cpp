@@ -1,0 +1,225 @@
+#include "kiwabi/shell/Kiwabi.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "glim/display/GlimObjectContainer.h"
+#include "glim/display/GlimStage.h"
+#include "glim/texture/GlimUtils.h"
+#include "platform/Files.h"
+#include "platform/KeyboardEvent.h"
+#include "platform/Loop.h"
+#include "platform/Window.h"
+#include "zuvo/Console.h"
+#include "zuvo/ext/Harbix.h"
+#include "zuvo/ext/Vorbis.h"
+#include "zuvo/sound/SoundManager.h"
+#include "zuvo/strings/Localize.h"
+
+namespace kiwabi {
+
+namespace {
+// Numbers in log lines read as the platform writes them: no trailing zeros, up to 15 digits.
+std::string num(double v) {
+    std::ostringstream s;
+    s.precision(15);
+    s << v;
+    return s.str();
+}
+} // namespace
+
+LogicalScreen LogicalScreen::of(int windowWidth, int windowHeight) {
+    LogicalScreen s;
+    if (windowWidth <= 0 || windowHeight <= 0) return s;
+    s.AspectRatio = double(windowHeight) / windowWidth;
+    s.Width = 768;
+    s.Height = int(s.AspectRatio * 768);
+    s.Scale = s.Height / 1024.0;
+    s.CenterOffset = (s.Height - 1024) / 2.0;
+    s.PixelDensity = windowWidth / 768.0;
+    s.BackgroundDensityAdjust = s.PixelDensity * 1024 / windowHeight;
+    return s;
+}
+
+double Kiwabi::reportedDPI(double platformDPI, int windowWidth) {
+    if (platformDPI != 72) return platformDPI;
+    // 72 is what a platform says when it does not know: the known devices' widths tell.
+    switch (windowWidth) {
+    case 1536: return 264;
+    case 768: return 132;
+    case 640: return 326;
+    case 320: return 163;
+    default: return 72;
+    }
+}
+
+double Kiwabi::debugScaleFrom(const zuvo::Dict& args) {
+    zuvo::Value v = args.get("scale");
+    if (!v.isText()) return 1;
+    const std::string& text = v.asText();
+    char* end = nullptr;
+    double d = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(d)) return 1;
+    return d;
+}
+
+Kiwabi::Kiwabi(std::shared_ptr<platform::Window> window) : AppBase(std::move(window)) {
+    Singleton = this;
+}
+
+Kiwabi::~Kiwabi() {
+    auto& loop = platform::Loop::main();
+    loop.removeEventListener(platform::KeyboardEvent::KEY_DOWN, platform::fn(this, &Kiwabi::onKey));
+    loop.removeEventListener(platform::Loop::ACTIVATE, platform::fn(this, &Kiwabi::onActivate));
+    loop.removeEventListener(platform::Loop::DEACTIVATE, platform::fn(this, &Kiwabi::onDeactivate));
+    MainMenuContainer.reset();
+    CurrentGame.reset();
+    CenterStage.reset();
+    Background.reset();
+    GameStage.reset();
+    if (Singleton == this) Singleton = nullptr;
+}
+
+void Kiwabi::setAmbientAudio() {
+    zuvo::SoundManager::setAmbientMode();
+    zuvo::SoundManager::init();
+}
+
+void Kiwabi::appInitialized(const std::vector<std::string>& args) {
+    auto options = parseArgs(args);
+    DebugScale = debugScaleFrom(*options);
+    Version = AppVersion;
+    // No viewport: the stage takes the window's pixel size as it is now.
+    // The context may already exist while the stage is being made: then the ready step waits
+    // until the stage is stored.
+    bool creating = true, readyWhileCreating = false;
+    GameStage = glim::GlimStage::create(getStage(), [this, &creating, &readyWhileCreating](auto context) {
+        if (!context) {
+            zuvo::Console::error("The GPU context could not be created; nothing can be drawn.");
+            return;
+        }
+        if (creating)
+            readyWhileCreating = true;
+        else
+            onStageReady();
+    });
+    creating = false;
+    if (readyWhileCreating) onStageReady();
+}
+
+void Kiwabi::onStageReady() {
+    if (StageReady) return; // a context made anew after a loss rebuilds inside the engine
+    StageReady = true;
+    finishInit();
+}
+
+void Kiwabi::computeLogicalScreen() {
+    auto& window = getStage();
+    auto s = LogicalScreen::of(window.width(), window.height());
+    AspectRatio = s.AspectRatio;
+    LogicalScreenWidth = s.Width;
+    LogicalScreenHeight = s.Height;
+    LogicalScreenScale = s.Scale;
+    CenterScreenOffset = s.CenterOffset;
+    zuvo::Console::info("Stage: " + std::to_string(window.width()) + "x" + std::to_string(window.height()));
+
+    glim::GlimUtils::ScreenPixelDensity = s.PixelDensity;
+    glim::GlimUtils::DefaultRenderQuality = "high";
+    GameStage->setScaleX(s.PixelDensity * DebugScale);
+    GameStage->setScaleY(s.PixelDensity * DebugScale);
+    BackgroundDensityAdjust = s.BackgroundDensityAdjust;
+}
+
+void Kiwabi::finishInit() {
+    zuvo::Harbix::Console = &zuvo::Console::info;
+    zuvo::Harbix::init();
+    zuvo::Harbix::setAudioCategory(zuvo::Harbix::AmbientSound);
+    OS = zuvo::Harbix::getOS();
+    zuvo::Console::info("Running on " + OS);
+
+    computeLogicalScreen();
+
+    auto& window = getStage();
+    double dpi = reportedDPI(window.dpi(), window.width());
+
+    zuvo::Localize::init();
+    zuvo::Localize::addStringsFile((platform::Files::appFolder() / "assets" / "strings.json").string());
+
+    ScreenDPI = 768 / (window.width() / dpi);
+    ScreenSizeFactor = ScreenDPI / 132;
+    zuvo::Console::info("ReportedDPI: " + num(dpi) + " EffectiveDPI: " + num(ScreenDPI) +
+                        " ScreenSizeFactor: " + num(ScreenSizeFactor));
+
+    zuvo::Vorbis::init();
+
+    buildRootLayers();
+    showMainMenu();
+    installListeners();
+}
+
+void Kiwabi::buildRootLayers() {
+    Background = std::make_shared<glim::GlimObjectContainer>();
+    Background->ID = "Background";
+    Background->interactive = false;
+    GameStage->addChild(Background);
+
+    CenterStage = std::make_shared<glim::GlimObjectContainer>();
+    CenterStage->ID = "CenterStage";
+    CenterStage->setX(0);
+    CenterStage->setY(CenterScreenOffset);
+    GameStage->addChild(CenterStage);
+}
+
+void Kiwabi::showMainMenu() {
+    if (MainMenuContainer || !CenterStage || !MainMenuFactory) return;
+    MainMenuContainer = MainMenuFactory();
+    if (MainMenuContainer) CenterStage->addChild(MainMenuContainer);
+}
+
+void Kiwabi::installListeners() {
+    if (ListenersInstalled) return;
+    ListenersInstalled = true;
+    auto& loop = platform::Loop::main();
+    loop.addEventListener(platform::Loop::ACTIVATE, platform::fn(this, &Kiwabi::onActivate));
+    loop.addEventListener(platform::Loop::DEACTIVATE, platform::fn(this, &Kiwabi::onDeactivate));
+    loop.addEventListener(platform::KeyboardEvent::KEY_DOWN, platform::fn(this, &Kiwabi::onKey));
+}
+
+void Kiwabi::onKey(platform::Event& ev) {
+    if (auto* k = dynamic_cast<platform::KeyboardEvent*>(&ev)) onKeyDown(*k);
+}
+
+void Kiwabi::onKeyDown(platform::KeyboardEvent& e) {
+    if (TutorialActive && TutorialActive()) {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+        return;
+    }
+    if (e.keyCode != platform::KeyboardEvent::MENU && e.keyCode != platform::KeyboardEvent::BACK) return;
+    if (!BackButtonHandler) return; // the platform's own action (closing the app) takes place
+    // The handler may replace itself: call a copy.
+    auto handler = BackButtonHandler;
+    handler();
+    e.preventDefault();
+    e.stopImmediatePropagation();
+}
+
+void Kiwabi::onDeactivate(platform::Event&) { Active = false; }
+
+void Kiwabi::onActivate(platform::Event&) {
+    if (Active) return;
+    Active = true;
+    if (RefreshSettings) RefreshSettings();
+}
+
+void Kiwabi::frameLoop() {
+    if (StageReady && GameStage) GameStage->draw();
+}
+
+void Kiwabi::fpsTextChanged(const std::string& text) {}
+
+std::string Kiwabi::describeDisplay() { return GameStage ? GameStage->describeTree() : std::string(); }
+
+void Kiwabi::probeNextPress() {}
+
+} // namespace kiwabi

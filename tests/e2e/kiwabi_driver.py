@@ -1,0 +1,151 @@
+"""Drives the real kiwabi binary through its automation mode (see README.md here).
+
+    with Kiwabi(binary) as app:
+        app.frames(30)
+        app.tap(384, 512)
+        app.shot("/tmp/menu.png")
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+class KiwabiError(Exception):
+    pass
+
+
+class Kiwabi:
+    def __init__(self, binary, seed=1, window="768x1024", extra_args=(), data_dir=None):
+        self.binary = binary
+        self._own_dir = data_dir is None
+        self.data_dir = data_dir or tempfile.mkdtemp(prefix="kiwabi-e2e-")
+        args = [binary, "--headless", "--automation", "--seed", str(seed), "--window", window,
+                "--data-dir", self.data_dir, "--config-url", ""] + list(extra_args)
+        env = dict(os.environ)
+        env.setdefault("SDL_AUDIODRIVER", "dummy")
+        env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
+        self.stderr = tempfile.TemporaryFile(mode="w+")
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=self.stderr, text=True, bufsize=1, env=env)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        if self.proc.poll() is None:
+            try:
+                self.send({"cmd": "quit"})
+            except KiwabiError:
+                pass
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        for f in (self.proc.stdin, self.proc.stdout):
+            try:
+                f.close()
+            except OSError:
+                pass
+        self.stderr.close()
+        if self._own_dir:
+            shutil.rmtree(self.data_dir, ignore_errors=True)
+
+    def errors(self):
+        """What the app wrote on standard error so far."""
+        self.stderr.flush()
+        self.stderr.seek(0)
+        return self.stderr.read()
+
+    def send_raw(self, line):
+        if self.proc.poll() is not None:
+            raise KiwabiError("the app has exited with %s:\n%s" % (self.proc.returncode, self.errors()))
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline()
+        if not answer:
+            self.proc.wait(timeout=30)
+            raise KiwabiError("no answer; the app exited with %s:\n%s" % (self.proc.returncode, self.errors()))
+        return json.loads(answer)
+
+    def send(self, cmd, check=True):
+        answer = self.send_raw(json.dumps(cmd))
+        if check and not answer.get("ok"):
+            raise KiwabiError("%s failed: %s" % (cmd, answer.get("error")))
+        return answer
+
+    def frames(self, n=1):
+        return self.send({"cmd": "frames", "n": n})["frame"]
+
+    def seconds(self, s):
+        return self.frames(int(round(s * 60)))
+
+    def tap(self, x, y):
+        self.send({"cmd": "tap", "x": x, "y": y})
+
+    def press(self, x, y):
+        self.send({"cmd": "press", "x": x, "y": y})
+
+    def move(self, x, y):
+        self.send({"cmd": "move", "x": x, "y": y})
+
+    def release(self, x, y):
+        self.send({"cmd": "release", "x": x, "y": y})
+
+    def key(self, code):
+        return self.send({"cmd": "key", "code": code})
+
+    def tree(self):
+        return self.send({"cmd": "tree"})["tree"]
+
+    def state(self):
+        return self.send({"cmd": "state"})["state"]
+
+    def log(self):
+        return self.send({"cmd": "log"})["lines"]
+
+    def sounds(self):
+        return self.send({"cmd": "sounds"})["sounds"]
+
+    def shot(self, path):
+        self.send({"cmd": "shot", "path": path})
+        return path
+
+    def quit(self):
+        self.send({"cmd": "quit"})
+        return self.proc.wait(timeout=30)
+
+
+def walk(node, depth=0):
+    """Every node of a tree answer, depth first, with its depth."""
+    if not node:
+        return
+    yield node, depth
+    for child in node.get("children", []):
+        yield from walk(child, depth + 1)
+
+
+def find(tree, pred):
+    """The nodes of the tree for which pred(node) is true."""
+    return [n for n, _ in walk(tree) if pred(n)]
+
+
+def find_id(tree, node_id):
+    return find(tree, lambda n: n.get("id") == node_id)
+
+
+def centre(node):
+    x, y, w, h = node["bounds"]
+    return x + w / 2, y + h / 2
+
+
+def binary_from_argv():
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s PATH-TO-KIWABI" % sys.argv[0])
+    return sys.argv[1]

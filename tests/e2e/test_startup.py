@@ -1,0 +1,68 @@
+"""Starts the app headless, steps until the first screen is drawn, looks at it, quits."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kiwabi_driver import Kiwabi, KiwabiError, binary_from_argv, find_id  # noqa: E402
+
+from PIL import Image  # noqa: E402
+
+BINARY = None
+
+
+class StartupTest(unittest.TestCase):
+    def test_first_screen_is_drawn_and_the_app_quits_cleanly(self):
+        with tempfile.TemporaryDirectory() as tmp, Kiwabi(BINARY) as app:
+            app.frames(10)
+            lines = app.log()
+            self.assertIn("Stage: 768x1024", lines)
+            self.assertIn("ReportedDPI: 132 EffectiveDPI: 132 ScreenSizeFactor: 1", lines)
+            # The start-up lines come in the shell's fixed order.
+            self.assertLess(lines.index("Running on Default"), lines.index("Stage: 768x1024"))
+
+            tree = app.tree()
+            self.assertEqual(tree["type"], "GlimStage")
+            background, = find_id(tree, "Background")
+            centre_stage, = find_id(tree, "CenterStage")
+            self.assertFalse(background["interactive"])
+            ids = [c["id"] for c in tree["children"]]
+            self.assertLess(ids.index("Background"), ids.index("CenterStage"))
+
+            path = app.shot(os.path.join(tmp, "first.png"))
+            img = Image.open(path)
+            self.assertEqual(img.size, (768, 1024))
+            # Something was drawn: the frame is not one flat colour.
+            colours = img.convert("RGB").getcolors(maxcolors=1 << 20)
+            self.assertTrue(colours is None or len(colours) > 1, "the first frame is a flat colour")
+            self.assertEqual(app.quit(), 0)
+
+    def test_wide_window_centres_the_design_area(self):
+        with Kiwabi(BINARY, window="720x1280") as app:
+            app.frames(5)
+            lines = app.log()
+            self.assertIn("Stage: 720x1280", lines)
+            # 720 is no known device's width: the reported 72 stays.
+            self.assertIn("ReportedDPI: 72 EffectiveDPI: 76.8 ScreenSizeFactor: 0.581818181818182", lines)
+            self.assertEqual(len(find_id(app.tree(), "CenterStage")), 1)
+
+    def test_bad_lines_are_answered_and_the_app_goes_on(self):
+        with Kiwabi(BINARY) as app:
+            for bad in ["not json", "[1,2]", '{"cmd":"fly"}', '{"cmd":"frames","n":"many"}',
+                        '{"cmd":"tap","x":1}']:
+                answer = app.send_raw(bad)
+                self.assertFalse(answer["ok"], bad)
+                self.assertTrue(answer["error"], bad)
+            self.assertGreater(app.frames(2), 0)
+
+    def test_back_key_without_a_handler_is_left_to_the_platform(self):
+        with Kiwabi(BINARY) as app:
+            app.frames(5)
+            answer = app.key("back")
+            self.assertFalse(answer["defaultPrevented"])
+
+
+if __name__ == "__main__":
+    BINARY = binary_from_argv()
+    unittest.main(argv=sys.argv[:1], verbosity=2)
