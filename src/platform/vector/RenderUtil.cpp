@@ -42,4 +42,31 @@ void applyColorTransform(cairo_pattern_t* pattern, const ColorTransform& ct) {
     if (cairo_pattern_get_surface(pattern, &s) == CAIRO_STATUS_SUCCESS) applyColorTransform(s, ct);
 }
 
+void drawThresholded(cairo_t* cr, bool anyCoverage, const std::function<void(cairo_t*)>& draw) {
+    cairo_push_group(cr);
+    draw(cr);
+    cairo_pattern_t* p = cairo_pop_group(cr);
+    cairo_surface_t* s = nullptr;
+    if (cairo_pattern_get_surface(p, &s) == CAIRO_STATUS_SUCCESS && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
+        cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32) {
+        cairo_surface_flush(s);
+        unsigned char* data = cairo_image_surface_get_data(s);
+        int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        int stride = cairo_image_surface_get_stride(s);
+        uint32_t limit = anyCoverage ? 1 : 128;
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+            for (int x = 0; x < w; ++x) {
+                uint32_t px = row[x];
+                row[x] = (px >> 24) >= limit ? (unpremultiply(px) | 0xFF000000u) : 0;
+            }
+        }
+        cairo_surface_mark_dirty(s);
+    }
+    cairo_set_source(cr, p);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+}
+
 } // namespace platform::vector

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 #include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <pango/pangocairo.h>
 
 #include "platform/vector/RenderUtil.h"
@@ -31,6 +33,20 @@ void setFontOptions(PangoContext* ctx, bool antialias) {
     cairo_font_options_set_antialias(o, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     pango_cairo_context_set_font_options(ctx, o);
     cairo_font_options_destroy(o);
+}
+
+// Pango's default font map and fontconfig keep their caches for the whole run; they are
+// handed back at exit so leak checkers see a clean process.
+void releaseFontsAtExit() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    std::atexit([] {
+        pango_cairo_font_map_set_default(nullptr);
+        cairo_debug_reset_static_data();
+        // fontconfig comes in through Pango; it is looked up rather than linked
+        if (auto fini = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "FcFini"))) fini();
+    });
 }
 
 bool sameFormat(const TextFormat& a, const TextFormat& b) {
@@ -179,13 +195,15 @@ void TextField::invalidate() {
         layout_ = nullptr;
     }
     applyAutoSize();
-    scrollH_ = std::clamp(scrollH_, 0, maxScrollH());
-    scrollV_ = std::clamp(scrollV_, 1, maxScrollV());
+    // measuring needs a new layout: only when a scroll position could now be too far
+    if (scrollH_ > 0) scrollH_ = std::clamp(scrollH_, 0, maxScrollH());
+    if (scrollV_ > 1) scrollV_ = std::clamp(scrollV_, 1, maxScrollV());
     contentChanged();
 }
 
 PangoLayout* TextField::layout() const {
     if (layout_) return layout_;
+    releaseFontsAtExit();
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* ctx = pango_font_map_create_context(map);
     setFontOptions(ctx, layoutAntialiased_);
