@@ -25,7 +25,9 @@ test: setup
 bench: setup
 	@cmake -S . -B $(BUILD_RUN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIWABI_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD_RUN) -j $(JOBS)
-	@for b in $(BUILD_RUN)/bench/bench_*; do echo "== $$b"; SDL_VIDEODRIVER=offscreen $$b || exit 1; done
+	@cmake --build $(BUILD_RUN) -j $(JOBS) --target kiwabi
+	@for b in $(BUILD_RUN)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; SDL_VIDEODRIVER=offscreen $$b || exit 1; done
+	@echo "== bench/startup.py"; /usr/bin/python3 bench/startup.py $(BUILD_RUN)/kiwabi
 
 clean:
 	rm -rf build
