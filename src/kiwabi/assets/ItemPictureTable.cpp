@@ -103,4 +103,10 @@ ItemPictureBox ItemPictureTable::box(const ItemPicture& picture) {
     return {0, 0, ITEM_SIZE, ITEM_SIZE};
 }
 
+BuiltinCollectionMap ItemPictureTable::builtinCollections() {
+    BuiltinCollectionMap out;
+    for (const auto& p : PICTURES) out[std::string(p.Collection)][std::string(p.Item)] = &p;
+    return out;
+}
+
 } // namespace kiwabi

@@ -2,6 +2,8 @@
 // The one table of built-in item pictures: which drawing each built-in item shows and
 // where that drawing comes from. A drawing is either a Twemoji graphic (third_party/twemoji,
 // fetched at setup, CC-BY 4.0) or one of our own SVGs under assets/art/items/.
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,9 @@ struct ItemPictureBox {
     double X, Y, Width, Height;
 };
 
+// collection ID -> (item ID -> its drawing), for the six built-in collections.
+using BuiltinCollectionMap = std::map<std::string, std::map<std::string, const ItemPicture*, std::less<>>, std::less<>>;
+
 class ItemPictureTable {
 public:
     // Every built-in item with its drawing, in manifest order; each drawing name once.
@@ -38,6 +43,9 @@ public:
     // Our own drawings fill the whole 512 box (their viewBox is 0 0 512 512, margin drawn in);
     // a Twemoji graphic (36 x 36 viewBox, drawn to its edges) is inset to leave a margin.
     static ItemPictureBox box(const ItemPicture& picture);
+
+    // Every built-in item under its collection and its own ID, mapped to its drawing.
+    static BuiltinCollectionMap builtinCollections();
 
     static constexpr double ITEM_SIZE = 512;
     static constexpr double TWEMOJI_INSET = 32;

@@ -68,6 +68,26 @@ TEST(ItemPictureTable, NamesTheParticularCasesAndRejectsUnknownItems) {
     EXPECT_EQ(ItemPictureTable::find(""), nullptr);
 }
 
+TEST(ItemPictureTable, BuiltinCollectionsMapEveryManifestItemToItsDrawing) {
+    const auto collections = ItemPictureTable::builtinCollections();
+    EXPECT_EQ(collections.size(), 6u);
+    std::size_t count = 0;
+    for (const auto& [collection, item] : manifestItems()) {
+        auto c = collections.find(collection);
+        ASSERT_NE(c, collections.end()) << collection;
+        auto i = c->second.find(item);
+        ASSERT_NE(i, c->second.end()) << collection << "/" << item;
+        ASSERT_TRUE(i->second);
+        EXPECT_EQ(i->second->Name, ItemPictureTable::drawingName(collection, item));
+        ++count;
+    }
+    for (const auto& [collection, items] : collections) EXPECT_EQ(items.size(), 10u) << collection;
+    EXPECT_EQ(count, 60u);
+    EXPECT_EQ(collections.at("fruit").at("cherries")->Name, "cherry");
+    EXPECT_NE(collections.at("animals").at("chicken"), collections.at("food").at("chicken"));
+    EXPECT_NE(collections.at("animals").at("chicken")->File, collections.at("food").at("chicken")->File);
+}
+
 TEST(ItemPictureTable, PlacesTwemojiInsetAndOwnDrawingsWhole) {
     const auto* twemoji = ItemPictureTable::find("elephant");
     const auto* own = ItemPictureTable::find("dumptruck");

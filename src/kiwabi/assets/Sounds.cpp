@@ -1,0 +1,47 @@
+#include "kiwabi/assets/Sounds.h"
+
+#include "native/VorbisCodec.h"
+#include "platform/Files.h"
+#include "zuvo/Console.h"
+#include "zuvo/sound/SoundManager.h"
+
+namespace kiwabi {
+
+namespace {
+Sounds::SoundPtr* member(std::string_view name) {
+    if (name == "fanfare") return &Sounds::Fanfare;
+    if (name == "chimes") return &Sounds::Chimes;
+    if (name == "wrong") return &Sounds::Wrong;
+    if (name == "click") return &Sounds::Click;
+    if (name == "beep") return &Sounds::Beep;
+    if (name == "pop") return &Sounds::Pop;
+    return nullptr;
+}
+} // namespace
+
+std::string Sounds::relativePath(std::string_view name) { return "assets/sounds/" + std::string(name) + ".ogg"; }
+
+Sounds::SoundPtr Sounds::load(std::string_view name) {
+    const auto path = platform::Files::appFolder() / relativePath(name);
+    auto samples = native::VorbisCodec::decodeFile(path.string());
+    if (!samples || samples->empty()) {
+        zuvo::Console::error("Error loading sound: " + path.string());
+        return platform::audio::Sound::fromSamples({}, std::string(name));
+    }
+    return platform::audio::Sound::fromSamples(std::move(*samples), std::string(name));
+}
+
+void Sounds::init() {
+    for (auto name : NAMES) *member(name) = load(name);
+}
+
+Sounds::SoundPtr Sounds::byName(std::string_view name) {
+    auto* m = member(name);
+    return m ? *m : nullptr;
+}
+
+std::shared_ptr<platform::audio::SoundChannel> Sounds::play(const SoundPtr& sound, std::function<void()> done) {
+    return zuvo::SoundManager::play(sound, std::move(done));
+}
+
+} // namespace kiwabi
