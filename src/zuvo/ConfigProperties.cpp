@@ -27,8 +27,8 @@ std::shared_ptr<ConfigProperties> ConfigProperties::parseConfig(const std::strin
         }
         std::string key = ZuvoUtil::trim(line.substr(0, eq));
         std::size_t second = line.find('=', eq + 1);
-        std::string value = ZuvoUtil::trim(line.substr(eq + 1, second == std::string::npos ? std::string::npos
-                                                                                           : second - eq - 1));
+        std::string value =
+            ZuvoUtil::trim(line.substr(eq + 1, second == std::string::npos ? std::string::npos : second - eq - 1));
         for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         config->set(Value(key), Value(value));
     }

@@ -13,9 +13,9 @@ std::shared_ptr<NextFrameFunctor> NextFrameFunctor::call(platform::Fn<void(const
     functor->loop_ = loop ? loop : &platform::Loop::main();
     // The registration holds the functor until it has run.
     NextFrameFunctor* raw = functor.get();
-    functor->loop_->addEventListener(
-        platform::Loop::ENTER_FRAME,
-        platform::Listener(platform::fnKey(raw, "frameEvent"), [functor](platform::Event& e) { functor->frameEvent(e); }));
+    functor->loop_->addEventListener(platform::Loop::ENTER_FRAME,
+                                     platform::Listener(platform::fnKey(raw, "frameEvent"),
+                                                        [functor](platform::Event& e) { functor->frameEvent(e); }));
     return functor;
 }
 

@@ -25,8 +25,7 @@ public:
     std::uint32_t randUint(std::uint32_t max) { return max == 0 ? 0 : rand() % max; }
     std::string randomHex(std::size_t count);
 
-    template <class T>
-    void arrayShuffle(std::vector<T>& list) {
+    template <class T> void arrayShuffle(std::vector<T>& list) {
         ZuvoUtil::arrayShuffle(list, [this](std::uint32_t max) { return randUint(max); });
     }
 

@@ -25,18 +25,22 @@ Time::Time(bool selfUpdating, platform::Loop* loop)
     if (selfUpdating_) {
         // Registered weakly: a clock that is gone no longer runs, even if cleanup was missed.
         alive_ = std::make_shared<int>(0);
-        platform::Listener onFrame(platform::fnKey(this, "selfUpdate"),
-                                   [this](platform::Event& e) { onPlatformFrame(e); },
-                                   std::weak_ptr<const void>(alive_));
+        platform::Listener onFrame(
+            platform::fnKey(this, "selfUpdate"), [this](platform::Event& e) { onPlatformFrame(e); },
+            std::weak_ptr<const void>(alive_));
         loop_->addEventListener(platform::Loop::ENTER_FRAME, onFrame, false, 0, true);
     }
 }
 
-Time::~Time() { cleanup(); }
+Time::~Time() {
+    cleanup();
+}
 
 void Time::init() {
-    if (!Singleton) Singleton = std::make_shared<Time>(false);
-    else FrameTime = frameTimeOf(platform::Loop::main());
+    if (!Singleton)
+        Singleton = std::make_shared<Time>(false);
+    else
+        FrameTime = frameTimeOf(platform::Loop::main());
 }
 
 Time& Time::shared() {
@@ -52,7 +56,9 @@ void Time::cleanup() {
     alive_.reset();
 }
 
-void Time::onPlatformFrame(platform::Event&) { frameUpdate(); }
+void Time::onPlatformFrame(platform::Event&) {
+    frameUpdate();
+}
 
 // ---------------------------------------------------------------- timed calls
 
@@ -83,7 +89,9 @@ void Time::doCancelCall(const TimeCallback& callback) {
     CallbackLookup.erase(it);
 }
 
-bool Time::isCallPending(const TimeCallback& callback) const { return CallbackLookup.count(callback.key()) != 0; }
+bool Time::isCallPending(const TimeCallback& callback) const {
+    return CallbackLookup.count(callback.key()) != 0;
+}
 
 void Time::doCallInNextFrame(const TimeCallback& callback) {
     if (callback) NextFrameCallbacks.push_back(callback);
@@ -182,8 +190,10 @@ void Time::frameUpdate() {
         } else if (record->Callback) {
             if (record->RepeatCount != 0) --record->RepeatCount;
             record->NextCallAt += record->Delay;
-            if (record->Delay > 0) insertCallback(record);
-            else heldBack.push_back(record);
+            if (record->Delay > 0)
+                insertCallback(record);
+            else
+                heldBack.push_back(record);
         }
     }
     for (const auto& record : heldBack) insertCallback(record);

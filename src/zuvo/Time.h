@@ -28,10 +28,10 @@ using TimeCallback = platform::Fn<void()>;
 using FrameListener = platform::Fn<void(TimeEvent&)>;
 
 struct TimedCallback {
-    double NextCallAt = 0;  // due clock time
-    TimeCallback Callback;  // empty once cancelled
-    int RepeatCount = 1;    // 1 = one call left, n > 1 = n calls left, 0 = forever
-    double Delay = 0;       // seconds between calls
+    double NextCallAt = 0; // due clock time
+    TimeCallback Callback; // empty once cancelled
+    int RepeatCount = 1;   // 1 = one call left, n > 1 = n calls left, 0 = forever
+    double Delay = 0;      // seconds between calls
 };
 
 class Time {

@@ -58,14 +58,8 @@ public:
     std::string toString() const { return "Vector2D(" + numberToString(x) + "," + numberToString(y) + ")"; }
 
     // Conversions to a 2D point type {x, y} and a 3D vector type {x, y, z} with z = 0.
-    template <class Point>
-    Point toPoint() const {
-        return Point{x, y};
-    }
-    template <class Vector3>
-    Vector3 toVector3D() const {
-        return Vector3{x, y, 0.0};
-    }
+    template <class Point> Point toPoint() const { return Point{x, y}; }
+    template <class Vector3> Vector3 toVector3D() const { return Vector3{x, y, 0.0}; }
 
     // Not normalised: atan2(b) - atan2(a).
     static double angleBetween(const Vector2D& a, const Vector2D& b) {

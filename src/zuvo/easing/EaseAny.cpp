@@ -29,11 +29,10 @@ std::shared_ptr<EaseAny> EaseAny::start(std::shared_ptr<EaseTarget> target, Ease
                                                      [tween](TimeEvent& e) { tween->frameEvent(e); }));
     if (tween->Target) {
         std::weak_ptr<EaseAny> weak = tween;
-        tween->Target->addEaseListener(CLEAR_EASERS,
-                                       platform::Listener(platform::fnKey(tween.get(), "clearEasers"),
-                                                          [weak](platform::Event& e) {
-                                                              if (auto t = weak.lock()) t->onClearEasers(e);
-                                                          }));
+        tween->Target->addEaseListener(
+            CLEAR_EASERS, platform::Listener(platform::fnKey(tween.get(), "clearEasers"), [weak](platform::Event& e) {
+                if (auto t = weak.lock()) t->onClearEasers(e);
+            }));
     }
     return tween;
 }

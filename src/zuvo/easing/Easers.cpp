@@ -8,11 +8,17 @@ namespace {
 constexpr double PI = 3.141592653589793;
 }
 
-double Easers::linear(double f) { return f; }
+double Easers::linear(double f) {
+    return f;
+}
 
-double Easers::accel(double f) { return f * f; }
+double Easers::accel(double f) {
+    return f * f;
+}
 
-double Easers::deccel(double f) { return f * (2 - f); }
+double Easers::deccel(double f) {
+    return f * (2 - f);
+}
 
 double Easers::accelDeccel(double f) {
     if (f < 0.5) return 2 * f * f;
@@ -20,9 +26,13 @@ double Easers::accelDeccel(double f) {
     return 0.5 + g * (2 - 2 * g);
 }
 
-double Easers::sine(double f) { return f < 1 ? std::sin(PI * f) : 0; }
+double Easers::sine(double f) {
+    return f < 1 ? std::sin(PI * f) : 0;
+}
 
-double Easers::sine4(double f) { return f < 1 ? std::sin(4 * PI * f) : 0; }
+double Easers::sine4(double f) {
+    return f < 1 ? std::sin(4 * PI * f) : 0;
+}
 
 double Easers::bounce(double f) {
     if (f < 1 / 2.75) return 7.5625 * f * f;

@@ -117,7 +117,7 @@ TEST(SeededRand, RandomReachesOneForTheLargestOutput) {
         return x;
     };
     SeededRand r(7);
-    r.rand();                 // the words are regenerated now
+    r.rand(); // the words are regenerated now
     r.MT[r.Index] = untemper(0xFFFFFFFFu);
     EXPECT_EQ(r.random(), 1.0);
 }

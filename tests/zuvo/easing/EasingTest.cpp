@@ -193,8 +193,7 @@ TEST_F(TweenTest, StoppingWaysNeverCallTheCompletion) {
         {"stop", [](FakeTarget&, EaseAny& t) { t.stop(); }, "stage"},
         {"ClearEasers", [](FakeTarget& f, EaseAny&) { f.clearEasers(); }, "stage"},
         {"off the stage", [](FakeTarget& f, EaseAny&) { f.OnStage = false; }, "stage"},
-        {"off the stage without a property check", [](FakeTarget& f, EaseAny&) { f.OnStage = false; },
-         std::nullopt},
+        {"off the stage without a property check", [](FakeTarget& f, EaseAny&) { f.OnStage = false; }, std::nullopt},
         {"parent gone", [](FakeTarget& f, EaseAny&) { f.HasParent = false; }, "parent"},
     };
     for (const Case& c : cases) {
@@ -252,7 +251,11 @@ TEST_F(TweenTest, CompletionMayStartTheNextTweenOnTheSameTarget) {
 TEST_F(TweenTest, DisplayObjectsTakeTheirPropertiesByName) {
     auto obj = std::make_shared<glim::GlimObject>();
     auto tween = EaseAny::start(obj, Easers::linear, 1, onFinish);
-    tween->add("x", 5, 10).add("y", 6, 10).add("alpha", 0.5, 1).add("scaleX", 2, 1).add("scaleY", 3, 1)
+    tween->add("x", 5, 10)
+        .add("y", 6, 10)
+        .add("alpha", 0.5, 1)
+        .add("scaleX", 2, 1)
+        .add("scaleY", 3, 1)
         .add("rotation", 45, 0);
     EXPECT_EQ(obj->x(), 5);
     EXPECT_EQ(obj->y(), 6);
