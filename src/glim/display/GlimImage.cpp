@@ -13,6 +13,21 @@ GlimImage::GlimImage(std::shared_ptr<GlimTexture> texture, bool smoothing)
     Use9Slice = Texture && Texture->SliceRect.has_value();
 }
 
+std::shared_ptr<GlimImage> GlimImage::fromDisplayObject(const std::shared_ptr<platform::vector::Node>& object,
+                                                        bool smoothing, std::optional<Rectangle> bounds,
+                                                        double padding, std::optional<std::string> quality) {
+    auto image = std::make_shared<GlimImage>(GlimTexture::fromDisplayObject(object, bounds, padding, quality), smoothing);
+    image->TextureOwner = true;
+    return image;
+}
+
+std::shared_ptr<GlimImage> GlimImage::fromText(const std::string& text, const platform::vector::TextFormat& format,
+                                               bool smoothing) {
+    auto image = std::make_shared<GlimImage>(GlimTexture::fromText(text, format), smoothing);
+    image->TextureOwner = true;
+    return image;
+}
+
 void GlimImage::setTexture(std::shared_ptr<GlimTexture> texture) {
     Texture = std::move(texture);
     if (TextureBinding) bind(); // the new texture's page is bound on our stage

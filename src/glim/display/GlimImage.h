@@ -7,6 +7,8 @@
 
 #include "glim/display/GlimObject.h"
 #include "glim/display/GlimProgram.h"
+#include "platform/vector/Node.h"
+#include "platform/vector/TextFormat.h"
 
 namespace glim {
 
@@ -16,6 +18,16 @@ class GlimTextureBinding;
 class GlimImage : public GlimObject {
 public:
     explicit GlimImage(std::shared_ptr<GlimTexture> texture, bool smoothing = true);
+
+    // An image that owns a texture drawn from vector art (its page goes when the image leaves).
+    static std::shared_ptr<GlimImage> fromDisplayObject(const std::shared_ptr<platform::vector::Node>& object,
+                                                        bool smoothing = true,
+                                                        std::optional<Rectangle> bounds = std::nullopt,
+                                                        double padding = 0,
+                                                        std::optional<std::string> quality = std::nullopt);
+    // A single line of text in device fonts; unsmoothed unless asked.
+    static std::shared_ptr<GlimImage> fromText(const std::string& text, const platform::vector::TextFormat& format,
+                                               bool smoothing = false);
 
     std::shared_ptr<GlimTexture> Texture;
     bool TextureOwner = false;

@@ -1,6 +1,10 @@
 #include "glim/display/GlimObject.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "glim/display/GlimObjectContainer.h"
 
@@ -236,6 +240,62 @@ void GlimObject::addEaseListener(const std::string& type, const platform::Listen
 void GlimObject::removeEaseListener(const std::string& type, const platform::Listener& listener) {
     removeEventListener(type, listener);
 }
+
+namespace {
+std::string typeNameOf(const GlimObject& o) {
+    int status = 0;
+    char* raw = abi::__cxa_demangle(typeid(o).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && raw ? raw : typeid(o).name();
+    std::free(raw);
+    auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+void describeInto(GlimObject& o, GlimObject* space, bool ancestorsDrawn, bool withChildren,
+                  GlimObject::Description& d) {
+    d.TypeName = typeNameOf(o);
+    d.ID = o.ID;
+    d.Represents = o.Represents;
+    d.Bounds = o.getBounds(space);
+    d.Visible = o.visible;
+    d.Alpha = o.alpha;
+    d.Interactive = o.interactive;
+    d.Drawn = ancestorsDrawn && o.visible && o.canRender && (o.alpha > 0 || &o == space);
+    if (!withChildren) return;
+    if (auto* c = dynamic_cast<GlimObjectContainer*>(&o)) {
+        d.Children.resize(c->Children.size());
+        for (std::size_t i = 0; i < c->Children.size(); ++i)
+            describeInto(*c->Children[i], space, d.Drawn, true, d.Children[i]);
+    }
+}
+
+nlohmann::json toJson(const GlimObject::Description& d) {
+    nlohmann::json j = {{"type", d.TypeName}, {"id", d.ID},           {"represents", d.Represents},
+                        {"visible", d.Visible}, {"alpha", d.Alpha}, {"interactive", d.Interactive},
+                        {"drawn", d.Drawn}};
+    j["bounds"] = d.Bounds ? nlohmann::json::array({d.Bounds->x, d.Bounds->y, d.Bounds->width, d.Bounds->height})
+                           : nlohmann::json(nullptr);
+    nlohmann::json kids = nlohmann::json::array();
+    for (auto& c : d.Children) kids.push_back(toJson(c));
+    j["children"] = std::move(kids);
+    return j;
+}
+} // namespace
+
+GlimObject::Description GlimObject::describe(bool withChildren) {
+    // Bounds are given in the root's own space: the stage's, once the object is on one.
+    GlimObject* root = this;
+    bool drawn = true;
+    for (GlimObject* p = _parent; p; p = p->_parent) {
+        root = p;
+        drawn = drawn && p->visible && p->canRender && (p->alpha > 0 || !p->_parent);
+    }
+    Description d;
+    describeInto(*this, root, drawn, withChildren, d);
+    return d;
+}
+
+nlohmann::json GlimObject::describeJson(bool withChildren) { return toJson(describe(withChildren)); }
 
 void GlimObject::removeFromParent() {
     if (_parent) _parent->removeChild(shared_from_this());

@@ -6,6 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "glim/display/Matrix3D.h"
 #include "glim/display/Rectangle.h"
@@ -26,6 +29,26 @@ public:
     GlimObject& operator=(const GlimObject&) = delete;
 
     std::string ID;
+    // Free-form: what this object stands for in the app ("card cat", "back button"); set by the
+    // code that made it, read by the automation's tree dump.
+    std::string Represents;
+
+    // What the automation sees of an object and, for containers, of its subtree.
+    struct Description {
+        std::string TypeName; // the class, without namespace
+        std::string ID;
+        std::string Represents;
+        std::optional<Rectangle> Bounds; // in the stage's coordinates (the app's logical units)
+        bool Visible = true;
+        double Alpha = 1;
+        bool Interactive = true;
+        bool Drawn = true; // it and every ancestor visible, drawable and with alpha > 0
+        std::vector<Description> Children;
+    };
+    Description describe(bool withChildren = true);
+    // The same as JSON: {"type", "id", "represents", "bounds": [x, y, w, h] or null, "visible",
+    // "alpha", "interactive", "drawn", "children": [...]}.
+    nlohmann::json describeJson(bool withChildren = true);
 
     double x() const { return _x; }
     double y() const { return _y; }

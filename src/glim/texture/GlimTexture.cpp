@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "glim/texture/GlimTexturePage.h"
+#include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
 
 namespace glim {
@@ -54,6 +55,30 @@ std::shared_ptr<GlimTexture> GlimTexture::fromAnything(const TextureSource& sour
     page->SourceQuality = quality ? *quality : GlimUtils::DefaultRenderQuality;
     return page->add("texture", 0, 0, unsigned(bounds.width), unsigned(bounds.height),
                      int(bounds.left()) + offsetX, int(bounds.top()) + offsetY);
+}
+
+std::shared_ptr<GlimTexture> GlimTexture::fromDisplayObject(const std::shared_ptr<platform::vector::Node>& object,
+                                                            std::optional<Rectangle> bounds, double padding,
+                                                            std::optional<std::string> quality) {
+    if (!object) {
+        zuvo::Console::error("Tried to make texture from null display object");
+        return nullptr;
+    }
+    Rectangle b;
+    if (bounds) {
+        b = *bounds;
+    } else {
+        auto own = object->getBounds(object.get());
+        b = Rectangle{own.x, own.y, own.width, own.height};
+    }
+    b = Rectangle::fromEdges(b.left() - padding, b.top() - padding, b.right() + padding, b.bottom() + padding);
+    auto texture = fromAnything(object, b, true, 1, 0, 0, quality);
+    if (texture) texture->Page->setPremultiplied(true);
+    return texture;
+}
+
+std::shared_ptr<GlimTexture> GlimTexture::fromText(const std::string& text, const platform::vector::TextFormat& format) {
+    return fromDisplayObject(GlimUtils::textToDisplayObject(text, format));
 }
 
 } // namespace glim

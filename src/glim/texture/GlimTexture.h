@@ -9,6 +9,7 @@
 
 #include "glim/display/Rectangle.h"
 #include "glim/texture/TextureSource.h"
+#include "platform/vector/TextFormat.h"
 
 namespace glim {
 
@@ -35,6 +36,13 @@ public:
                                                      bool transparent = true, double pixelDensity = 1,
                                                      int offsetX = 0, int offsetY = 0,
                                                      std::optional<std::string> quality = std::nullopt);
+    // The object drawn in its own coordinates: bounds default to its own bounds, every side moves
+    // out by padding; the page holds premultiplied colour.
+    static std::shared_ptr<GlimTexture> fromDisplayObject(const std::shared_ptr<platform::vector::Node>& object,
+                                                          std::optional<Rectangle> bounds = std::nullopt,
+                                                          double padding = 0,
+                                                          std::optional<std::string> quality = std::nullopt);
+    static std::shared_ptr<GlimTexture> fromText(const std::string& text, const platform::vector::TextFormat& format);
 };
 
 } // namespace glim

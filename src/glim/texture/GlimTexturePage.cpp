@@ -9,6 +9,7 @@
 #include "platform/gpu/IndexBuffer.h"
 #include "platform/gpu/Texture.h"
 #include "platform/gpu/VertexBuffer.h"
+#include "platform/vector/Group.h"
 #include "zuvo/Console.h"
 
 namespace glim {
@@ -43,6 +44,35 @@ std::shared_ptr<GlimTexturePage> GlimTexturePage::create(const TextureSource& so
     page->PixelWidth = GlimUtils::getNextPowerOfTwo(bounds.width * page->PixelScalar);
     page->PixelHeight = GlimUtils::getNextPowerOfTwo(bounds.height * page->PixelScalar);
     if (subtextures) page->addAll(*subtextures);
+    return page;
+}
+
+std::shared_ptr<GlimTexturePage> GlimTexturePage::fromDisplayObject(const TextureSource& source, bool transparent,
+                                                                   std::optional<std::string> quality) {
+    std::shared_ptr<platform::vector::Node> instance;
+    if (auto* n = source.as<std::shared_ptr<platform::vector::Node>>()) {
+        instance = *n;
+    } else if (auto* f = source.as<TextureFactory>()) {
+        TextureSource made = (*f)();
+        if (auto* mn = made.as<std::shared_ptr<platform::vector::Node>>()) instance = *mn;
+    }
+    if (!instance) {
+        zuvo::Console::error("Tried to make texture page from null display object");
+        return nullptr;
+    }
+    auto own = instance->getBounds(instance.get());
+    Rectangle bounds = Rectangle::fromEdges(0, 0, own.right(), own.bottom());
+    auto page = create(source, bounds, transparent, 1, nullptr, SCALE_ANY);
+    if (quality) page->SourceQuality = *quality;
+    if (auto* group = dynamic_cast<platform::vector::Group*>(instance.get())) {
+        for (auto& child : group->children()) {
+            auto b = child->getBounds(group);
+            double left = std::floor(b.left()) - 1, top = std::floor(b.top()) - 1;
+            page->add(child->name(), unsigned(std::max(0.0, left)), unsigned(std::max(0.0, top)),
+                      unsigned(std::ceil(b.width) + 2), unsigned(std::ceil(b.height) + 2), int(left - child->x()),
+                      int(top - child->y()));
+        }
+    }
     return page;
 }
 

@@ -40,6 +40,11 @@ public:
                                                    bool transparent, double pixelDensity,
                                                    const SubTextures* subtextures = nullptr,
                                                    unsigned scaleMode = SCALE_ANY, double preScaledBy = 1);
+    // An atlas page: one texture per child of a vector group, named after the child, with the
+    // child's registration point as the texture's origin. The source is the group itself or a
+    // factory that makes it; a factory is run again whenever the pixels are needed.
+    static std::shared_ptr<GlimTexturePage> fromDisplayObject(const TextureSource& source, bool transparent = true,
+                                                              std::optional<std::string> quality = std::nullopt);
     ~GlimTexturePage();
     GlimTexturePage(const GlimTexturePage&) = delete;
     GlimTexturePage& operator=(const GlimTexturePage&) = delete;

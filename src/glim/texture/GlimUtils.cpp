@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cairo.h>
+
 #include "glim/GlimInternal.h"
 #include "glim/texture/ImageDecoder.h"
 #include "glim/texture/TextureBytes.h"
 #include "glim/texture/TextureLoader.h"
 #include "platform/Loop.h"
+#include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
 
 namespace glim {
@@ -60,23 +63,55 @@ void GlimUtils::loadBitmapFromURL(const std::string& url, BitmapResult onResult)
     });
 }
 
-void GlimUtils::drawStep(std::shared_ptr<platform::Bitmap> drawable, bool madeHere, const Rectangle& bounds,
-                         bool transparent, double scale, const std::string& quality, const BitmapResult& onResult) {
-    (void)madeHere; // bitmaps are shared: one made for this purpose goes when its last holder lets go
-    if (!drawable) {
+namespace {
+
+// Draws vector art in its own coordinates (its own placement, alpha and colour do not apply).
+void drawNode(const platform::vector::Node& node, platform::Bitmap& target, const platform::Matrix& m,
+              const std::string& quality) {
+    platform::vector::RenderState state;
+    state.quality = platform::vector::parseQuality(quality);
+    state.smoothing = true;
+    cairo_surface_t* s = target.cairoSurface();
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, state.quality == platform::vector::Quality::Low ? CAIRO_ANTIALIAS_NONE
+                                                                             : CAIRO_ANTIALIAS_DEFAULT);
+    cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
+    cairo_transform(cr, &cm);
+    node.renderUntransformed(cr, state);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    if (!target.transparent())
+        for (int y = 0; y < target.height(); ++y) {
+            std::uint32_t* row = target.row(y);
+            for (int x = 0; x < target.width(); ++x) row[x] |= 0xFF000000u;
+        }
+}
+
+} // namespace
+
+void GlimUtils::drawStep(const TextureSource& drawable, const Rectangle& bounds, bool transparent, double scale,
+                         const std::string& quality, const BitmapResult& onResult) {
+    // Bitmaps are shared: one made for this purpose goes when its last holder lets go, and the
+    // caller's own bitmap is only ever read.
+    auto* bmp = drawable.as<std::shared_ptr<platform::Bitmap>>();
+    auto* node = drawable.as<std::shared_ptr<platform::vector::Node>>();
+    if (!bmp && !node) {
         if (onResult) onResult(nullptr);
         return;
     }
     int texW = int(getNextPowerOfTwo(bounds.width * scale)), texH = int(getNextPowerOfTwo(bounds.height * scale));
-    if (scale == 1 && drawable->width() == texW && drawable->height() == texH) {
+    if (bmp && scale == 1 && (*bmp)->width() == texW && (*bmp)->height() == texH) {
         GlimInternal::trace("NOt resizing, it already matches exactly");
-        if (onResult) onResult(std::move(drawable));
+        if (onResult) onResult(*bmp);
         return;
     }
     auto target = std::make_shared<platform::Bitmap>(texW, texH, transparent, 0x00000000);
     platform::Matrix m{scale, 0, 0, scale, -bounds.x * scale, -bounds.y * scale};
-    bool smoothing = quality != "low";
-    target->draw(*drawable, m, smoothing);
+    if (bmp)
+        target->draw(**bmp, m, quality != "low");
+    else
+        drawNode(**node, *target, m, quality);
     if (onResult) onResult(std::move(target));
 }
 
@@ -90,15 +125,19 @@ void GlimUtils::anythingToTextureBitmap(const TextureSource& source, const Recta
     std::string q = quality ? *quality : DefaultRenderQuality;
     int texW = int(getNextPowerOfTwo(bounds.width * scale)), texH = int(getNextPowerOfTwo(bounds.height * scale));
 
-    // Function and class sources make a fresh source each time.
+    // Class and function sources make a fresh source each time (so they can be re-run after a
+    // context loss).
     TextureSource resolved = source;
-    bool made = false;
     if (auto* f = resolved.as<TextureFactory>()) {
-        TextureSource next = (*f)();
-        resolved = std::move(next);
-        made = true;
-        if (resolved.isNone()) {
-            if (onResult) onResult(nullptr);
+        TextureSource made;
+        try {
+            made = (*f)();
+        } catch (const std::exception& e) {
+            zuvo::Console::error("Error making texture source: ", e);
+        }
+        resolved = std::move(made);
+        if (resolved.isNone() || resolved.as<TextureFactory>()) {
+            drawStep(TextureSource(), bounds, transparent, scale, q, onResult);
             return;
         }
     }
@@ -107,28 +146,47 @@ void GlimUtils::anythingToTextureBitmap(const TextureSource& source, const Recta
             if (onResult) onResult(*b);
             return;
         }
-        drawStep(*b, made, bounds, transparent, scale, q, onResult);
+        drawStep(resolved, bounds, transparent, scale, q, onResult);
+        return;
+    }
+    if (resolved.as<std::shared_ptr<platform::vector::Node>>()) {
+        drawStep(resolved, bounds, transparent, scale, q, onResult);
         return;
     }
     if (auto* path = resolved.as<std::string>()) {
         loadBitmapFromURL(*path, [=](std::shared_ptr<platform::Bitmap> bmp) {
-            drawStep(std::move(bmp), true, bounds, transparent, scale, q, onResult);
+            drawStep(TextureSource(std::move(bmp)), bounds, transparent, scale, q, onResult);
         });
         return;
     }
     if (auto* bytes = resolved.as<std::shared_ptr<TextureBytes>>()) {
         (*bytes)->loadBitmap(
             [=](std::shared_ptr<platform::Bitmap> bmp) {
-                drawStep(std::move(bmp), true, bounds, transparent, scale, q, onResult);
+                drawStep(TextureSource(std::move(bmp)), bounds, transparent, scale, q, onResult);
             },
             false);
         return;
     }
     std::string text;
-    if (auto* u = resolved.as<UnknownSource>()) text = u->text;
-    else if (resolved.as<std::shared_ptr<TextureLoader>>()) text = "[object TextureLoader]";
-    else text = "[object]";
+    if (auto* u = resolved.as<UnknownSource>())
+        text = u->text;
+    else if (resolved.as<std::shared_ptr<TextureLoader>>())
+        text = "[object TextureLoader]";
+    else
+        text = "[object Object]";
     zuvo::Console::error("Texture with unknown source: " + text);
+}
+
+std::shared_ptr<platform::vector::TextField> GlimUtils::textToDisplayObject(const std::string& text,
+                                                                           const platform::vector::TextFormat& format) {
+    auto field = platform::vector::TextField::create();
+    field->setMultiline(false);
+    field->setWordWrap(false);
+    field->setSelectable(false);
+    field->setDefaultTextFormat(format);
+    field->setAutoSize(platform::vector::AutoSize::Left);
+    field->setText(text);
+    return field;
 }
 
 } // namespace glim

@@ -10,6 +10,11 @@
 #include "glim/display/Rectangle.h"
 #include "glim/texture/TextureSource.h"
 #include "platform/vector/Bitmap.h"
+#include "platform/vector/TextFormat.h"
+
+namespace platform::vector {
+class TextField;
+}
 
 namespace glim {
 
@@ -27,6 +32,10 @@ public:
                                         double scale, BitmapResult onResult,
                                         std::optional<std::string> quality = std::nullopt);
     static void loadBitmapFromURL(const std::string& url, BitmapResult onResult);
+    // A single-line text in device fonts with `format` as its default, sized to its text and
+    // anchored at the left.
+    static std::shared_ptr<platform::vector::TextField> textToDisplayObject(const std::string& text,
+                                                                          const platform::vector::TextFormat& format);
 
     static unsigned getNextPowerOfTwo(double n);
     static double evenDivisor(double n);
@@ -40,8 +49,9 @@ public:
     GlimUtils() = delete;
 
 private:
-    static void drawStep(std::shared_ptr<platform::Bitmap> drawable, bool madeHere, const Rectangle& bounds,
-                         bool transparent, double scale, const std::string& quality, const BitmapResult& onResult);
+    // Draws a bitmap or vector art into a new power-of-two bitmap; none reports none.
+    static void drawStep(const TextureSource& drawable, const Rectangle& bounds, bool transparent, double scale,
+                         const std::string& quality, const BitmapResult& onResult);
 };
 
 } // namespace glim

@@ -1,13 +1,15 @@
 #pragma once
-// Where a texture page's pixels come from: a bitmap, an image file path, encoded image bytes,
-// ready GPU texture bytes, or a factory (a class or function source) that makes one of these
+// Where a texture page's pixels come from: a bitmap, vector art (a node of the vector display),
+// an image file path, encoded image bytes, ready GPU texture bytes, or a factory (a class or function source) that makes one of these
 // afresh every time pixels are needed, so it can be re-run after a context loss.
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "platform/vector/Bitmap.h"
+#include "platform/vector/Node.h"
 
 namespace glim {
 
@@ -23,7 +25,8 @@ struct UnknownSource {
 };
 
 struct TextureSource {
-    using Value = std::variant<std::monostate, std::shared_ptr<platform::Bitmap>, std::string,
+    using Value = std::variant<std::monostate, std::shared_ptr<platform::Bitmap>,
+                               std::shared_ptr<platform::vector::Node>, std::string,
                                std::shared_ptr<TextureBytes>, std::shared_ptr<TextureLoader>, TextureFactory,
                                UnknownSource>;
     Value value;
@@ -32,6 +35,10 @@ struct TextureSource {
     TextureSource(std::nullptr_t) {}
     TextureSource(std::shared_ptr<platform::Bitmap> b) {
         if (b) value = std::move(b);
+    }
+    template <class N, class = std::enable_if_t<std::is_base_of_v<platform::vector::Node, N>>>
+    TextureSource(std::shared_ptr<N> n) {
+        if (n) value = std::shared_ptr<platform::vector::Node>(std::move(n));
     }
     TextureSource(std::string path) : value(std::move(path)) {}
     TextureSource(const char* path) : value(std::string(path)) {}

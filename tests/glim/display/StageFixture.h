@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimStage.h"
@@ -18,6 +19,7 @@
 #include "platform/gpu/Context.h"
 #include "platform/gpu/Surface.h"
 #include "platform/vector/Bitmap.h"
+#include "zuvo/Console.h"
 
 namespace glimtest {
 
@@ -40,7 +42,10 @@ protected:
         ASSERT_TRUE(r) << r.error();
         window = *r;
         glim::GlimUtils::Poster = [this](std::function<void()> f) { loop.post(std::move(f)); };
-        stage = glim::GlimStage::create(*window, [this](std::shared_ptr<platform::gpu::Context> c) { ready = c; });
+        stage = glim::GlimStage::create(*window, [this](std::shared_ptr<platform::gpu::Context> c) {
+            ready = c;
+            ++readyCalls;
+        });
         ASSERT_TRUE(ready) << "no GPU context";
         stage->setErrorChecking(true);
     }
@@ -51,6 +56,7 @@ protected:
         window.reset();
         glim::GlimUtils::Poster = nullptr;
         glim::GlimUtils::ScreenPixelDensity = 1;
+        zuvo::Console::LogHook = nullptr;
     }
     // Runs posted completions (decoded images, uploads).
     void settle() { loop.runPending(); }
@@ -72,13 +78,28 @@ protected:
     // Unpremultiplied 0xAARRGGBB of the capture.
     std::uint32_t pixel(const platform::Bitmap& shot, int x, int y) { return shot.getPixel(x, y); }
     static void savePng(platform::Bitmap& shot, const std::string& path) {
-        cairo_surface_write_to_png(shot.cairoSurface(), path.c_str());
+        cairo_surface_t* s = shot.cairoSurface();
+        cairo_surface_write_to_png(s, path.c_str());
+        cairo_surface_destroy(s);
     }
+    // Log lines of the test, as "level:text".
+    void captureLog() {
+        zuvo::Console::LogHook = [this](int level, const std::string& text) {
+            logLines.push_back(std::to_string(level) + ":" + text);
+        };
+    }
+    bool logged(const std::string& prefix) const {
+        for (auto& l : logLines)
+            if (l.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    std::vector<std::string> logLines;
 
     platform::Loop loop;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<glim::GlimStage> stage;
     std::shared_ptr<platform::gpu::Context> ready;
+    int readyCalls = 0;
 };
 
 // Channels of 0xAARRGGBB within ±tol.
