@@ -1,0 +1,94 @@
+#include "kiwabi/collections/Collection.h"
+
+#include <algorithm>
+
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/collections/CollectionManifest.h"
+#include "kiwabi/collections/GameItem.h"
+#include "zuvo/Console.h"
+#include "zuvo/ZuvoUtil.h"
+
+namespace kiwabi {
+
+using platform::Files;
+using zuvo::Console;
+
+void Collection::load(Done done) {
+    auto self = shared_from_this();
+    if (LoadedCollection == self || Items.empty()) {
+        if (done) done(self, true);
+        return;
+    }
+    if (LoadedCollection) LoadedCollection->unload();
+    LoadedCollection = self;
+    // Items may be added or removed while pictures bind: count what was started.
+    auto remaining = std::make_shared<std::size_t>(Items.size());
+    const auto items = Items;
+    for (const auto& item : items) {
+        item->load([self, done, remaining](const std::shared_ptr<GameItem>&, bool) {
+            if (*remaining == 0) return;
+            if (--*remaining == 0 && done) done(self, true);
+        });
+    }
+}
+
+void Collection::unloadCurrent() {
+    if (auto loaded = LoadedCollection) {
+        LoadedCollection = nullptr;
+        loaded->unload();
+    }
+}
+
+void Collection::unload() {
+    for (const auto& item : Items) item->unload();
+}
+
+std::vector<std::shared_ptr<GameItem>> Collection::getRandomSelection(std::size_t number) const {
+    auto selection = Items;
+    zuvo::ZuvoUtil::arrayShuffle(selection);
+    if (selection.size() > number) selection.resize(number);
+    return selection;
+}
+
+std::shared_ptr<GameItem> Collection::addItem(const platform::Bytes& encodedImage) {
+    if (Builtin) return nullptr;
+    ++HighestID;
+    auto item = std::make_shared<GameItem>(std::to_string(HighestID), shared_from_this());
+    if (auto st = Files::createDirectory(UserDir); !st) {
+        Console::error("Error writing item picture: " + st.error());
+        return nullptr;
+    }
+    if (auto st = Files::writeBytes(item->userImageFile(), encodedImage); !st) {
+        Console::error("Error writing item picture: " + st.error());
+        return nullptr;
+    }
+    Items.push_back(item);
+    CollectionDB::saveManifest();
+    return item;
+}
+
+void Collection::deleteItem(const std::shared_ptr<GameItem>& doomed) {
+    if (Builtin || !doomed) return;
+    const auto item = doomed; // the argument may be the very entry erased below
+    auto it = std::find(Items.begin(), Items.end(), item);
+    if (it == Items.end()) return;
+    Items.erase(it);
+    // The files go whether or not the item was loaded: a later item with the same ID must
+    // not inherit them.
+    item->Recording = nullptr;
+    item->IsUserRecording = false;
+    for (const auto& file : {item->userSoundFile(), item->userImageFile()}) {
+        if (file.empty()) continue;
+        if (auto st = Files::deleteRecursive(file); !st) Console::error("Error deleting file: " + st.error());
+    }
+    CollectionDB::saveManifest();
+}
+
+std::string Collection::toXMLString() const {
+    std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"><items>";
+    for (const auto& item : Items) xml += item->toXMLString();
+    xml += "</items></collection>";
+    return xml;
+}
+
+} // namespace kiwabi

@@ -1,0 +1,52 @@
+#pragma once
+// An ordered set of items under an ID: one of the six built into the app, or one a parent
+// made. Only one collection has its pictures and sounds loaded at a time.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+
+namespace kiwabi {
+
+class GameItem;
+
+class Collection : public std::enable_shared_from_this<Collection> {
+public:
+    using Done = std::function<void(const std::shared_ptr<Collection>& collection, bool success)>;
+
+    std::string ID;
+    bool Builtin = false;
+    bool Active = true;
+    std::filesystem::path Dir;     // built-in spoken names; for a parent's collection, UserDir
+    std::filesystem::path UserDir; // a parent's pictures and recordings
+    std::vector<std::shared_ptr<GameItem>> Items;
+    std::int64_t HighestID = 0;
+
+    // The collection whose items are loaded, if any.
+    static inline std::shared_ptr<Collection> LoadedCollection;
+
+    // Loads every item (after unloading the collection loaded before); done(this, true)
+    // once when the last item has reported. At once when already loaded or empty.
+    void load(Done done);
+    static void unloadCurrent();
+    void unload();
+
+    // A shuffled copy of Items, cut to number entries.
+    std::vector<std::shared_ptr<GameItem>> getRandomSelection(std::size_t number) const;
+    // A parent's collection only: a new item "HighestID + 1" whose picture file holds the
+    // encoded image; the manifest is saved. None when nothing was added (a built-in
+    // collection, or the picture could not be written).
+    std::shared_ptr<GameItem> addItem(const platform::Bytes& encodedImage);
+    // A parent's collection only: the item leaves Items, its recording and picture files
+    // are deleted and the manifest is saved.
+    void deleteItem(const std::shared_ptr<GameItem>& item);
+
+    // <collection id="ID"><items>...</items></collection>
+    std::string toXMLString() const;
+};
+
+} // namespace kiwabi

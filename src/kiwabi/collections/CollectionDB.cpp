@@ -1,0 +1,253 @@
+#include "kiwabi/collections/CollectionDB.h"
+
+#include <algorithm>
+
+#include "kiwabi/assets/ItemPictureTable.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/CollectionManifest.h"
+#include "kiwabi/collections/CollectionMedia.h"
+#include "kiwabi/collections/GameItem.h"
+#include "platform/Files.h"
+#include "zuvo/Console.h"
+
+namespace kiwabi {
+
+namespace fs = std::filesystem;
+using platform::Files;
+using zuvo::Console;
+
+namespace {
+
+constexpr const char* MANIFEST = "collections.xml";
+constexpr const char* EMPTY_MANIFEST = "<collections/>\n";
+
+void removeFrom(std::vector<CollectionDB::CollectionPtr>& list, const CollectionDB::CollectionPtr& c) {
+    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+}
+
+} // namespace
+
+CollectionMedia& CollectionDB::media() {
+    if (!Config.Media) Config.Media = std::make_shared<CollectionMedia>();
+    return *Config.Media;
+}
+
+void CollectionDB::init(Setup setup) {
+    Collection::unloadCurrent();
+    Collections.clear();
+    SystemCollections.clear();
+    UserCollections.clear();
+    Lookup.clear();
+    HighestID = 0;
+    ManifestLocked = false;
+    ManifestFile.clear();
+
+    if (setup.AppFolder.empty()) setup.AppFolder = Files::appFolder();
+    if (setup.StorageFolder.empty()) setup.StorageFolder = Files::storageFolder();
+    if (setup.DocumentsFolder.empty()) setup.DocumentsFolder = Files::documentsFolder();
+    if (!setup.IsSwitchedOff) setup.IsSwitchedOff = [](const std::string&) { return false; };
+    if (!setup.ForgetSwitchedOff) setup.ForgetSwitchedOff = [](const std::string&) {};
+    if (!setup.Media) setup.Media = std::make_shared<CollectionMedia>();
+    Config = std::move(setup);
+
+    BuiltinBaseDir = Config.AppFolder / "assets" / "collections";
+    BaseDir = (Config.OS == "iOS" ? Config.DocumentsFolder : Config.StorageFolder) / "collections";
+    Console::info("Putting user content in file://" + fs::absolute(BaseDir).lexically_normal().string());
+
+    readCollections(BuiltinBaseDir, true);
+    readCollections(BaseDir, false);
+
+    const auto users = UserCollections;
+    for (const auto& c : users)
+        if (c->Items.empty()) removeCollection(c);
+}
+
+bool CollectionDB::readManifest(const fs::path& file, bool builtin, std::string& text) {
+    if (!Files::exists(file)) {
+        if (builtin) {
+            Console::error("Missing built-in collection manifest " + file.string());
+            return false;
+        }
+        Console::info("Initializing new collection manifest");
+        if (auto st = Files::writeText(file, EMPTY_MANIFEST); !st)
+            Console::error("Error writing collection manifest: " + st.error());
+        text = EMPTY_MANIFEST;
+        return true;
+    }
+    auto read = Files::readText(file);
+    if (!read) {
+        if (builtin)
+            Console::error("Error reading collection manifest: " + read.error());
+        else
+            setAside(file, read.error());
+        return false;
+    }
+    text = std::move(*read);
+    return true;
+}
+
+void CollectionDB::setAside(const fs::path& file, const std::string& why) {
+    // A parent's work is never replaced by an empty manifest: the old file keeps its bytes
+    // under a new name and a fresh manifest takes its place.
+    for (int n = 1; n < 1000; ++n) {
+        fs::path aside = file;
+        aside += ".corrupt-" + std::to_string(n);
+        if (Files::exists(aside)) continue;
+        if (auto st = Files::move(file, aside); !st) break;
+        Console::error("Error reading collection manifest " + file.string() + ": " + why + "; kept as " +
+                       aside.filename().string());
+        if (auto st = Files::writeText(file, EMPTY_MANIFEST); !st)
+            Console::error("Error writing collection manifest: " + st.error());
+        return;
+    }
+    ManifestLocked = true;
+    Console::error("Error reading collection manifest " + file.string() + ": " + why +
+                   "; it could not be moved aside and will not be overwritten");
+}
+
+void CollectionDB::readCollections(const fs::path& dir, bool builtin) {
+    if (!builtin) {
+        if (auto st = Files::createDirectory(dir); !st)
+            Console::error("Error creating user content folder: " + st.error());
+        ManifestFile = dir / MANIFEST;
+    }
+    const fs::path file = dir / MANIFEST;
+    std::string text;
+    if (!readManifest(file, builtin, text)) return;
+    auto parsed = CollectionManifest::parse(text);
+    if (!parsed) {
+        if (builtin)
+            Console::error("Error reading collection manifest " + file.string() + ": " + parsed.error());
+        else
+            setAside(file, parsed.error());
+        return;
+    }
+
+    for (const auto& entry : *parsed) {
+        if (!CollectionManifest::isPlainID(entry.ID)) {
+            Console::error("Skipping collection with unusable ID: \"" + entry.ID + "\"");
+            continue;
+        }
+        if (Lookup.count(entry.ID)) {
+            Console::error("Skipping second collection with ID " + entry.ID);
+            continue;
+        }
+        auto c = std::make_shared<Collection>();
+        c->Builtin = builtin;
+        c->ID = entry.ID;
+        c->Active = !Config.IsSwitchedOff(c->ID);
+        if (!builtin) HighestID = std::max(HighestID, CollectionManifest::numericID(c->ID));
+        c->Dir = dir / c->ID;
+        c->UserDir = BaseDir / c->ID;
+        if (auto st = Files::createDirectory(c->UserDir); !st)
+            Console::error("Error creating collection folder: " + st.error());
+
+        for (const auto& itemID : entry.Items) {
+            if (!CollectionManifest::isPlainID(itemID)) {
+                Console::error("Skipping item with unusable ID in " + c->ID + ": \"" + itemID + "\"");
+                continue;
+            }
+            const bool duplicate =
+                std::any_of(c->Items.begin(), c->Items.end(), [&](const auto& i) { return i->ID == itemID; });
+            if (duplicate) {
+                Console::error("Skipping second item " + itemID + " in " + c->ID);
+                continue;
+            }
+            const ItemPicture* picture = nullptr;
+            if (builtin) {
+                const std::string name = ItemPictureTable::drawingName(c->ID, itemID);
+                picture = name.empty() ? nullptr : ItemPictureTable::find(name);
+                if (!picture) Console::error("No builtin class for " + itemID);
+            } else {
+                c->HighestID = std::max(c->HighestID, CollectionManifest::numericID(itemID));
+            }
+            c->Items.push_back(std::make_shared<GameItem>(itemID, c, picture));
+        }
+
+        (builtin ? SystemCollections : UserCollections).push_back(c);
+        if (c->Active) Collections.push_back(c);
+        Lookup[c->ID] = c;
+    }
+}
+
+CollectionDB::CollectionPtr CollectionDB::getCollection(const std::string& id) {
+    auto it = Lookup.find(id);
+    return it == Lookup.end() ? nullptr : it->second;
+}
+
+CollectionDB::CollectionPtr CollectionDB::makeNewCollection() {
+    // A folder left behind by a collection the manifest no longer lists (one set aside
+    // with a damaged manifest) keeps its files: the new collection takes the next number.
+    auto takenOnDisk = [](const fs::path& folder) {
+        if (!Files::exists(folder)) return false;
+        auto entries = Files::listDirectory(folder);
+        return !entries || !entries->empty();
+    };
+    std::string id;
+    do {
+        id = std::to_string(++HighestID);
+    } while (Lookup.count(id) || takenOnDisk(BaseDir / id));
+    auto c = std::make_shared<Collection>();
+    c->ID = id;
+    c->Builtin = false;
+    c->Active = true;
+    c->UserDir = BaseDir / id;
+    c->Dir = c->UserDir;
+    if (auto st = Files::createDirectory(c->UserDir); !st)
+        Console::error("Error creating collection folder: " + st.error());
+    UserCollections.push_back(c);
+    Collections.push_back(c);
+    Lookup[id] = c;
+    saveManifest();
+    return c;
+}
+
+void CollectionDB::removeCollection(const CollectionPtr& collection) {
+    if (!collection) return;
+    if (collection->Builtin) {
+        Console::warning("Built-in collections are never removed: " + collection->ID);
+        return;
+    }
+    if (auto it = Lookup.find(collection->ID); it != Lookup.end() && it->second == collection) Lookup.erase(it);
+    Config.ForgetSwitchedOff(collection->ID);
+    if (Collection::LoadedCollection == collection) Collection::unloadCurrent();
+    // The folder is always BaseDir / a plain ID; a link there is removed, never followed.
+    if (CollectionManifest::isPlainID(collection->ID)) {
+        if (auto st = Files::deleteRecursive(BaseDir / collection->ID); !st)
+            Console::error("Error deleting collection folder: " + st.error());
+    }
+    removeFrom(UserCollections, collection);
+    removeFrom(Collections, collection);
+    saveManifest();
+}
+
+void CollectionDB::updateCollectionActiveness(const CollectionPtr& collection) {
+    if (!collection) return;
+    if (collection->Active) {
+        if (std::find(Collections.begin(), Collections.end(), collection) == Collections.end())
+            Collections.push_back(collection);
+    } else {
+        removeFrom(Collections, collection);
+    }
+}
+
+void CollectionDB::saveManifest() {
+    if (ManifestFile.empty()) return;
+    if (ManifestLocked) {
+        Console::error("Error writing collection manifest: the unreadable " + ManifestFile.string() +
+                       " is kept as it is");
+        return;
+    }
+    std::string xml = "<collections>";
+    for (const auto& c : UserCollections) xml += c->toXMLString();
+    xml += "</collections>";
+    auto text = CollectionManifest::format(xml);
+    if (!text) {
+        Console::error("Error writing collection manifest: " + text.error());
+        return;
+    }
+    if (auto st = Files::writeText(ManifestFile, *text); !st)
+        Console::error("Error writing collection manifest: " + st.error());
+}
+
+} // namespace kiwabi

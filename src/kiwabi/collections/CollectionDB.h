@@ -1,0 +1,73 @@
+#pragma once
+// Every collection of the app: the built-in ones from the app's own manifest, the parents'
+// ones from the manifest in the user content folder, and the active ones the games take
+// turns on. The user manifest is rewritten (atomically) after every change to a parent's
+// collection; whether a collection is switched on lives in the settings store.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kiwabi {
+
+class Collection;
+class CollectionMedia;
+
+class CollectionDB {
+public:
+    using CollectionPtr = std::shared_ptr<Collection>;
+
+    // What the database takes from the app at start-up. Empty fields take the defaults.
+    struct Setup {
+        std::string OS;                        // Kiwabi.OS; "iOS" keeps user content in documents
+        std::filesystem::path AppFolder;       // holds assets/collections; default Files::appFolder()
+        std::filesystem::path StorageFolder;   // private storage; default Files::storageFolder()
+        std::filesystem::path DocumentsFolder; // default Files::documentsFolder()
+        // Settings.DisabledCollections: whether the ID is switched off (default: none is).
+        std::function<bool(const std::string& id)> IsSwitchedOff;
+        // Settings.setCollectionEnabled: forget the switched-off mark of a removed collection.
+        std::function<void(const std::string& id)> ForgetSwitchedOff;
+        // Sounds, textures and pictures of items (default: the Vorbis codec, no textures).
+        std::shared_ptr<CollectionMedia> Media;
+    };
+
+    static inline std::vector<CollectionPtr> Collections;       // active, in rotation order
+    static inline std::vector<CollectionPtr> SystemCollections; // built-in, manifest order
+    static inline std::vector<CollectionPtr> UserCollections;   // parents', manifest then creation order
+
+    // Reads both manifests and builds every collection; parents' collections without
+    // items are removed. Called once at start-up, after the settings and the pictures.
+    static void init(Setup setup = {});
+
+    static CollectionPtr getCollection(const std::string& id);
+    static CollectionPtr makeNewCollection();
+    // A parent's collection and all its files; built-in collections are refused.
+    static void removeCollection(const CollectionPtr& collection);
+    static void updateCollection() { saveManifest(); }
+    static std::size_t getNumCollections() { return SystemCollections.size() + UserCollections.size(); }
+    static void updateCollectionActiveness(const CollectionPtr& collection);
+    static void saveManifest();
+
+    static const std::filesystem::path& builtinBaseDir() { return BuiltinBaseDir; }
+    static const std::filesystem::path& baseDir() { return BaseDir; }
+    static const std::filesystem::path& manifestFile() { return ManifestFile; }
+    static CollectionMedia& media();
+
+private:
+    static void readCollections(const std::filesystem::path& dir, bool builtin);
+    static bool readManifest(const std::filesystem::path& file, bool builtin, std::string& text);
+    static void setAside(const std::filesystem::path& file, const std::string& why);
+
+    static inline std::filesystem::path BuiltinBaseDir, BaseDir, ManifestFile;
+    static inline std::map<std::string, CollectionPtr> Lookup;
+    static inline std::int64_t HighestID = 0;
+    static inline Setup Config;
+    // Set when the user manifest could neither be read nor moved aside: it is never
+    // overwritten then.
+    static inline bool ManifestLocked = false;
+};
+
+} // namespace kiwabi

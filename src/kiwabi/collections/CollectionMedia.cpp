@@ -1,0 +1,48 @@
+#include "kiwabi/collections/CollectionMedia.h"
+
+#include "platform/audio/PcmFormat.h"
+#include "platform/audio/Sound.h"
+#include "platform/vector/Node.h"
+#include "zuvo/ext/Vorbis.h"
+
+namespace kiwabi {
+
+bool CollectionMedia::canDecodeSound() {
+    return zuvo::Vorbis::isAvailable();
+}
+
+std::shared_ptr<zuvo::ByteArray> CollectionMedia::decodeSound(const platform::Bytes& ogg) {
+    return zuvo::Vorbis::decodeBytesToPCM(ogg);
+}
+
+bool CollectionMedia::encodeSound(const zuvo::ByteArray& pcm, const std::filesystem::path& file) {
+    return zuvo::Vorbis::encodePCMToFile(pcm, file.string()) >= 0;
+}
+
+std::shared_ptr<platform::audio::Sound> CollectionMedia::makeSound(std::shared_ptr<zuvo::ByteArray> pcm,
+                                                                   const std::string& label) {
+    if (!pcm) return nullptr;
+    return platform::audio::Sound::fromPcm(pcm->data(), pcm->length(), label);
+}
+
+std::shared_ptr<zuvo::ByteArray> CollectionMedia::soundData(const platform::audio::Sound& sound) {
+    const auto& samples = sound.samples();
+    if (!samples) return nullptr;
+    return std::make_shared<zuvo::ByteArray>(platform::audio::PcmFormat::toBytes(*samples));
+}
+
+CollectionMedia::Texture CollectionMedia::makeTexture(const ItemImageSource&, std::function<void(bool)>) {
+    return nullptr;
+}
+
+void CollectionMedia::disposeTexture(const Texture&) {}
+
+CollectionMedia::Picture CollectionMedia::builtinPicture(const ItemPicture&) {
+    return nullptr;
+}
+
+void CollectionMedia::decodePicture(const std::filesystem::path&, std::function<void(Picture)> done) {
+    if (done) done(nullptr);
+}
+
+} // namespace kiwabi

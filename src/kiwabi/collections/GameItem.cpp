@@ -1,0 +1,160 @@
+#include "kiwabi/collections/GameItem.h"
+
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/collections/CollectionManifest.h"
+#include "kiwabi/collections/CollectionMedia.h"
+#include "platform/Files.h"
+#include "platform/audio/Sound.h"
+#include "zuvo/Console.h"
+
+namespace kiwabi {
+
+using platform::Files;
+using zuvo::Console;
+
+GameItem::GameItem(std::string id, const std::shared_ptr<Collection>& owner, const ItemPicture* builtinImage)
+    : ID(std::move(id)), Owner(owner), BuiltinImageClass(builtinImage) {}
+
+std::filesystem::path GameItem::userImageFile() const {
+    auto owner = Owner.lock();
+    return owner ? owner->UserDir / (ID + ".jxr") : std::filesystem::path();
+}
+
+std::filesystem::path GameItem::userSoundFile() const {
+    auto owner = Owner.lock();
+    return owner ? owner->UserDir / (ID + "_user.ogg") : std::filesystem::path();
+}
+
+std::filesystem::path GameItem::builtinSoundFile() const {
+    auto owner = Owner.lock();
+    return owner ? owner->Dir / (ID + ".ogg") : std::filesystem::path();
+}
+
+bool GameItem::hasUserImage() const {
+    const auto file = userImageFile();
+    return !file.empty() && Files::isFile(file);
+}
+
+void GameItem::load(Done done) {
+    loadSound();
+    auto self = shared_from_this();
+    if (!Image) {
+        ItemImageSource source;
+        bool hasSource = true;
+        if (BuiltinImageClass)
+            source = BuiltinImageClass;
+        else if (hasUserImage())
+            source = userImageFile();
+        else
+            hasSource = false;
+        if (hasSource) {
+            // Reported once, and never before Image is set, even when the media binds at once.
+            struct Report {
+                bool returned = false, pending = false, ok = false, done = false;
+            };
+            auto report = std::make_shared<Report>();
+            auto finish = [self, done, report](bool ok) {
+                if (report->done) return;
+                report->done = true;
+                if (done) done(self, ok);
+            };
+            auto bound = [report, finish](bool ok) {
+                if (report->returned) return finish(ok);
+                report->pending = true;
+                report->ok = ok;
+            };
+            Image = CollectionDB::media().makeTexture(source, bound);
+            report->returned = true;
+            if (!Image) {
+                Console::error("Couldn't make the picture of " + ID);
+                finish(false);
+            } else if (report->pending) {
+                finish(report->ok);
+            }
+            return;
+        }
+    }
+    if (done) done(self, true);
+}
+
+void GameItem::getDisplayObject(PictureDone completion) {
+    auto& media = CollectionDB::media();
+    if (BuiltinImageClass) {
+        auto picture = media.builtinPicture(*BuiltinImageClass);
+        if (completion) completion(picture);
+        return;
+    }
+    if (!hasUserImage()) {
+        if (completion) completion(nullptr);
+        return;
+    }
+    media.decodePicture(userImageFile(), [completion](CollectionMedia::Picture picture) {
+        if (completion) completion(std::move(picture));
+    });
+}
+
+void GameItem::loadSound() {
+    if (Recording) return;
+    const auto userFile = userSoundFile();
+    const bool fromUser = !userFile.empty() && Files::isFile(userFile);
+    const auto file = fromUser ? userFile : builtinSoundFile();
+    if (file.empty() || !Files::isFile(file)) return;
+    auto bytes = Files::readBytes(file);
+    if (!bytes) {
+        Console::error("Error reading file " + file.string() + ": " + bytes.error());
+        return;
+    }
+    auto& media = CollectionDB::media();
+    auto pcm = media.decodeSound(*bytes);
+    if (!pcm || pcm->length() == 0) {
+        Console::error("Error decoding file " + file.string());
+        // Only a file the working codec rejects is damaged; without the codec every file
+        // fails and a parent's recording must survive until it can be played again.
+        if (fromUser && media.canDecodeSound()) {
+            if (auto st = Files::deleteRecursive(file); !st) Console::error("Error deleting file: " + st.error());
+        }
+        return;
+    }
+    Recording = media.makeSound(std::move(pcm), ID);
+    IsUserRecording = Recording && fromUser;
+}
+
+void GameItem::saveUserSound() {
+    if (!IsUserRecording) return;
+    const auto file = userSoundFile();
+    if (file.empty()) return;
+    if (!Recording) {
+        if (auto st = Files::deleteRecursive(file); !st) Console::error("Error deleting file: " + st.error());
+        return;
+    }
+    auto& media = CollectionDB::media();
+    auto pcm = media.soundData(*Recording);
+    // The encoder replaces the file atomically: the old recording stays until the new one
+    // is whole.
+    if (!pcm || !media.encodeSound(*pcm, file)) Console::error("Error saving recording " + file.string());
+}
+
+void GameItem::clearUserSound() {
+    if (!IsUserRecording) return;
+    Recording = nullptr;
+    IsUserRecording = false;
+    const auto file = userSoundFile();
+    if (!file.empty()) {
+        if (auto st = Files::deleteRecursive(file); !st) Console::error("Error deleting file: " + st.error());
+    }
+    loadSound();
+}
+
+void GameItem::unload() {
+    if (Image) CollectionDB::media().disposeTexture(Image);
+    Image = nullptr;
+    Recording = nullptr;
+    IsUserRecording = false;
+}
+
+std::string GameItem::toXMLString() const {
+    return "<item id=\"" + CollectionManifest::escapeAttribute(ID) + "\"/>";
+}
+
+} // namespace kiwabi

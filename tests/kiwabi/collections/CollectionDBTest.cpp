@@ -1,0 +1,391 @@
+// The collection database: first start, the two manifests, IDs, switching collections on and
+// off, and keeping a parent's manifest whole through damage and crashes.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "CollectionsTestSupport.h"
+#include "kiwabi/collections/CollectionManifest.h"
+
+using namespace collections_test;
+using kiwabi::CollectionManifest;
+using platform::Files;
+
+namespace {
+
+const std::vector<std::string> BUILTIN = {"animals", "numbers", "fruit", "vehicles", "food", "winter"};
+
+// A manifest of parents' collections, each "id:item,item".
+std::string userManifest(const std::vector<std::string>& collections) {
+    std::string xml = "<collections>";
+    for (const auto& c : collections) {
+        const auto colon = c.find(':');
+        xml += "<collection id=\"" + c.substr(0, colon) + "\"><items>";
+        if (colon != std::string::npos) {
+            std::string rest = c.substr(colon + 1);
+            for (std::size_t p = 0; p <= rest.size();) {
+                const auto comma = std::min(rest.find(',', p), rest.size());
+                if (comma > p) xml += "<item id=\"" + rest.substr(p, comma - p) + "\"/>";
+                p = comma + 1;
+            }
+        }
+        xml += "</items></collection>";
+    }
+    return xml + "</collections>";
+}
+
+} // namespace
+
+TEST_F(CollectionsTest, FirstStartCreatesTheFoldersAndAnEmptyManifest) {
+    start();
+    EXPECT_EQ(read(manifest()), "<collections/>\n");
+    for (const auto& id : BUILTIN) EXPECT_TRUE(fs::is_directory(base() / id)) << id;
+    EXPECT_EQ(ids(CollectionDB::Collections), BUILTIN);
+    EXPECT_EQ(ids(CollectionDB::SystemCollections), BUILTIN);
+    EXPECT_TRUE(CollectionDB::UserCollections.empty());
+    EXPECT_EQ(CollectionDB::getNumCollections(), 6u);
+    EXPECT_TRUE(logged(infos, "Initializing new collection manifest"));
+    EXPECT_TRUE(logged(infos, "Putting user content in file://" + base().string()));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    // The built-in manifest read for real: ten items each, in order, each with its drawing.
+    const auto fruit = CollectionDB::getCollection("fruit");
+    ASSERT_TRUE(fruit);
+    EXPECT_EQ(ids(fruit->Items), (std::vector<std::string>{"apple", "banana", "cherries", "grapes", "lemon", "orange",
+                                                           "peach", "pear", "strawberry", "watermelon"}));
+    EXPECT_EQ(fruit->Items[2]->BuiltinImageClass->Name, "cherry");
+    EXPECT_EQ(fruit->Dir, fs::path(KIWABI_SOURCE_DIR) / "assets" / "collections" / "fruit");
+    EXPECT_EQ(fruit->UserDir, base() / "fruit");
+    for (const auto& c : CollectionDB::SystemCollections) {
+        EXPECT_TRUE(c->Builtin);
+        EXPECT_EQ(c->Items.size(), 10u) << c->ID;
+        for (const auto& item : c->Items) {
+            EXPECT_FALSE(item->isUserAdded()) << item->ID;
+            EXPECT_TRUE(Files::isFile(item->builtinSoundFile())) << item->builtinSoundFile();
+        }
+    }
+    EXPECT_NE(CollectionDB::getCollection("animals")->Items[2]->BuiltinImageClass,
+              CollectionDB::getCollection("food")->Items[2]->BuiltinImageClass); // two chickens
+    EXPECT_FALSE(CollectionDB::getCollection("nothing"));
+}
+
+TEST_F(CollectionsTest, OnIOSUserContentGoesToDocuments) {
+    os = "iOS";
+    start();
+    EXPECT_EQ(CollectionDB::baseDir(), documents.path / "collections");
+    EXPECT_TRUE(fs::is_regular_file(documents.path / "collections" / "collections.xml"));
+    EXPECT_FALSE(fs::exists(base()));
+}
+
+TEST_F(CollectionsTest, ManifestIsWrittenIndentedWithoutDeclaration) {
+    start();
+    auto first = CollectionDB::makeNewCollection();
+    ASSERT_TRUE(first->addItem({1, 2, 3}));
+    ASSERT_TRUE(first->addItem({4}));
+    auto second = CollectionDB::makeNewCollection();
+    EXPECT_EQ(read(manifest()), "<collections>\n"
+                                "  <collection id=\"1\">\n"
+                                "    <items>\n"
+                                "      <item id=\"1\"/>\n"
+                                "      <item id=\"2\"/>\n"
+                                "    </items>\n"
+                                "  </collection>\n"
+                                "  <collection id=\"2\">\n"
+                                "    <items/>\n"
+                                "  </collection>\n"
+                                "</collections>\n");
+    // Atomic replacement leaves no temporary file behind.
+    EXPECT_EQ(*Files::listDirectory(base()), (std::vector<std::string>{"1", "2", "animals", "collections.xml", "food",
+                                                                       "fruit", "numbers", "vehicles", "winter"}));
+    EXPECT_EQ(ids(CollectionDB::Collections).back(), "2");
+    EXPECT_FALSE(second->Builtin);
+    EXPECT_EQ(second->Dir, base() / "2");
+    EXPECT_EQ(second->UserDir, base() / "2");
+}
+
+TEST_F(CollectionsTest, EmptyUserCollectionIsDeletedAtNextStart) {
+    writeManifest(userManifest({"3", "4:1"}));
+    fs::create_directories(base() / "3");
+    ASSERT_TRUE(Files::writeText(base() / "3" / "leftover.jxr", "x"));
+    start();
+    EXPECT_EQ(ids(CollectionDB::UserCollections), std::vector<std::string>{"4"});
+    EXPECT_FALSE(fs::exists(base() / "3"));
+    EXPECT_TRUE(fs::is_directory(base() / "4"));
+    EXPECT_FALSE(CollectionDB::getCollection("3"));
+    EXPECT_EQ(read(manifest()), "<collections>\n  <collection id=\"4\">\n    <items>\n      <item id=\"1\"/>\n"
+                                "    </items>\n  </collection>\n</collections>\n");
+}
+
+TEST_F(CollectionsTest, NewCollectionIDsFollowTheHighest) {
+    writeManifest(userManifest({"1:1", "2:1", "5:1"}));
+    start();
+    auto six = CollectionDB::makeNewCollection();
+    EXPECT_EQ(six->ID, "6");
+    EXPECT_TRUE(six->Active);
+    EXPECT_EQ(CollectionDB::getCollection("6"), six);
+    EXPECT_EQ(ids(CollectionDB::Collections).back(), "6");
+    start(); // "6" has no items and goes; the highest read before that stays
+    EXPECT_EQ(ids(CollectionDB::UserCollections), (std::vector<std::string>{"1", "2", "5"}));
+    EXPECT_EQ(CollectionDB::makeNewCollection()->ID, "7");
+}
+
+TEST_F(CollectionsTest, RemovedHighestIDIsHandedOutAgainAfterARestart) {
+    writeManifest(userManifest({"1:1", "2:1", "3:1"}));
+    switchedOff = {"3"};
+    start();
+    EXPECT_EQ(ids(CollectionDB::Collections),
+              (std::vector<std::string>{"animals", "numbers", "fruit", "vehicles", "food", "winter", "1", "2"}));
+    ASSERT_TRUE(Files::writeText(base() / "3" / "1.jxr", "old photo"));
+    CollectionDB::removeCollection(CollectionDB::getCollection("3"));
+    EXPECT_EQ(forgotten, std::vector<std::string>{"3"});
+    EXPECT_FALSE(fs::exists(base() / "3"));
+    EXPECT_FALSE(CollectionDB::getCollection("3"));
+    EXPECT_EQ(ids(CollectionDB::UserCollections), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(read(manifest()).find("id=\"3\""), std::string::npos);
+
+    start();
+    auto again = CollectionDB::makeNewCollection();
+    EXPECT_EQ(again->ID, "3");
+    EXPECT_TRUE(again->Active);
+    EXPECT_TRUE(fs::is_directory(base() / "3"));
+    EXPECT_TRUE(fs::is_empty(base() / "3"));
+    EXPECT_EQ(ids(CollectionDB::Collections).back(), "3");
+}
+
+TEST_F(CollectionsTest, HighestIDsReadNumbersOnly) {
+    struct Case {
+        std::string id;
+        std::int64_t number;
+    } cases[] = {{"7", 7},  {"007", 7}, {"12", 12},
+                 {"a7", 0}, {"7a", 0},  {"-3", 0},
+                 {"+3", 0}, {"", 0},    {"99999999999999999999999", 0}};
+    for (const auto& c : cases) EXPECT_EQ(CollectionManifest::numericID(c.id), c.number) << c.id;
+
+    writeManifest(userManifest({"x:9", "3:2,abc,7"}));
+    start();
+    EXPECT_EQ(CollectionDB::makeNewCollection()->ID, "4");
+    EXPECT_EQ(CollectionDB::getCollection("3")->HighestID, 7);
+    EXPECT_EQ(CollectionDB::getCollection("x")->HighestID, 9);
+}
+
+TEST_F(CollectionsTest, SwitchingFruitOffAndOnMovesItToTheEnd) {
+    start();
+    auto fruit = CollectionDB::getCollection("fruit");
+    fruit->Active = false;
+    CollectionDB::updateCollectionActiveness(fruit);
+    EXPECT_EQ(ids(CollectionDB::Collections),
+              (std::vector<std::string>{"animals", "numbers", "vehicles", "food", "winter"}));
+    fruit->Active = true;
+    CollectionDB::updateCollectionActiveness(fruit);
+    CollectionDB::updateCollectionActiveness(fruit); // already there: not twice
+    EXPECT_EQ(ids(CollectionDB::Collections),
+              (std::vector<std::string>{"animals", "numbers", "vehicles", "food", "winter", "fruit"}));
+    EXPECT_EQ(ids(CollectionDB::SystemCollections), BUILTIN);
+}
+
+TEST_F(CollectionsTest, SwitchedOffCollectionsAreKnownButNotPlayed) {
+    writeManifest(userManifest({"1:1", "2:1"}));
+    switchedOff = {"numbers", "2"};
+    start();
+    EXPECT_EQ(ids(CollectionDB::Collections),
+              (std::vector<std::string>{"animals", "fruit", "vehicles", "food", "winter", "1"}));
+    EXPECT_EQ(ids(CollectionDB::SystemCollections), BUILTIN);
+    EXPECT_EQ(ids(CollectionDB::UserCollections), (std::vector<std::string>{"1", "2"}));
+    EXPECT_FALSE(CollectionDB::getCollection("numbers")->Active);
+    EXPECT_FALSE(CollectionDB::getCollection("2")->Active);
+    EXPECT_EQ(CollectionDB::getNumCollections(), 8u);
+}
+
+TEST_F(CollectionsTest, UnparsableManifestIsKeptAside) {
+    const std::string good = userManifest({"1:1,2", "2:1"});
+    const std::string cases[] = {
+        good.substr(0, good.size() / 2),         // cut off while being written by something else
+        good.substr(0, good.size() - 1),         // the last byte missing
+        "",                                      // empty file
+        "this is not XML",                       //
+        "<other><collection id=\"1\"/></other>", // someone else's XML
+        std::string("\x00\xff\xfe<collections>", 16),
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged);
+        TempDir fresh;
+        storage.path.swap(fresh.path); // each case in a storage of its own
+        errors.clear();
+        writeManifest(damaged);
+        fs::create_directories(base() / "1");
+        ASSERT_TRUE(Files::writeText(base() / "1" / "1.jxr", "photo"));
+        start();
+        EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), damaged);
+        EXPECT_EQ(read(manifest()), "<collections/>\n");
+        EXPECT_TRUE(logged(errors, "Error reading collection manifest " + manifest().string())) << errors.size();
+        EXPECT_EQ(ids(CollectionDB::Collections), BUILTIN);
+        // The photo of the set-aside collection stays; a new collection does not take its folder.
+        auto made = CollectionDB::makeNewCollection();
+        EXPECT_EQ(made->ID, "2");
+        ASSERT_TRUE(made->addItem({9}));
+        EXPECT_EQ(read(base() / "1" / "1.jxr"), "photo");
+        storage.path.swap(fresh.path);
+    }
+}
+
+TEST_F(CollectionsTest, ASecondDamagedManifestGetsTheNextName) {
+    writeManifest("<collections>");
+    start();
+    writeManifest("<broken");
+    start();
+    EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), "<collections>");
+    EXPECT_EQ(read(base() / "collections.xml.corrupt-2"), "<broken");
+}
+
+TEST_F(CollectionsTest, ManifestThatCannotBeSetAsideIsNeverOverwritten) {
+    writeManifest("<damaged");
+    for (int n = 1; n < 1000; ++n)
+        ASSERT_TRUE(Files::writeText(base() / ("collections.xml.corrupt-" + std::to_string(n)), ""));
+    start();
+    EXPECT_EQ(read(manifest()), "<damaged");
+    CollectionDB::makeNewCollection();
+    EXPECT_EQ(read(manifest()), "<damaged");
+    EXPECT_TRUE(logged(errors, "Error writing collection manifest: "));
+}
+
+TEST_F(CollectionsTest, IDsThatAreNotPlainAreSkipped) {
+    TempDir outside;
+    ASSERT_TRUE(Files::writeText(outside.path / "keep.txt", "keep"));
+    const std::string escape = fs::relative(outside.path, base()).string(); // ../../kiwabi-collections-…
+    writeManifest("<collections>"
+                  "<collection id=\"" +
+                  escape +
+                  "\"><items><item id=\"1\"/></items></collection>"
+                  "<collection id=\"../evil\"><items><item id=\"1\"/></items></collection>"
+                  "<collection id=\"a/b\"><items><item id=\"1\"/></items></collection>"
+                  "<collection id=\"..\"><items><item id=\"1\"/></items></collection>"
+                  "<collection><items><item id=\"1\"/></items></collection>"
+                  "<collection id=\"animals\"><items><item id=\"1\"/></items></collection>"
+                  "<collection id=\"1\"><items><item id=\"../../../x\"/><item id=\"2\"/><item id=\"2\"/>"
+                  "<item id=\"a b\"/><item/></items></collection>"
+                  "<collection id=\"1\"><items><item id=\"9\"/></items></collection>"
+                  "</collections>");
+    start();
+    EXPECT_EQ(ids(CollectionDB::UserCollections), std::vector<std::string>{"1"});
+    EXPECT_EQ(ids(CollectionDB::getCollection("1")->Items), std::vector<std::string>{"2"});
+    EXPECT_EQ(CollectionDB::getCollection("animals")->Items.size(), 10u);
+    EXPECT_GE(errors.size(), 9u);
+    // Nothing was made or removed outside the content folder.
+    EXPECT_EQ(*Files::listDirectory(outside.path), std::vector<std::string>{"keep.txt"});
+    EXPECT_FALSE(fs::exists(base().parent_path() / "evil"));
+    EXPECT_FALSE(fs::exists(base() / "a"));
+    EXPECT_EQ(CollectionDB::makeNewCollection()->ID, "2");
+}
+
+TEST_F(CollectionsTest, RemovingACollectionNeverFollowsALinkOut) {
+    TempDir outside;
+    ASSERT_TRUE(Files::writeText(outside.path / "photo.jxr", "precious"));
+    writeManifest(userManifest({"1:1", "2:1"}));
+    fs::create_directories(base() / "1");
+    fs::create_symlink(outside.path, base() / "1" / "linked"); // a link inside the folder
+    fs::create_symlink(outside.path / "photo.jxr", base() / "1" / "1.jxr");
+    fs::create_symlink(outside.path, base() / "2"); // the folder itself a link
+    start();
+    CollectionDB::removeCollection(CollectionDB::getCollection("1"));
+    CollectionDB::removeCollection(CollectionDB::getCollection("2"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base() / "1")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base() / "2")));
+    EXPECT_EQ(read(outside.path / "photo.jxr"), "precious");
+    EXPECT_EQ(read(manifest()), "<collections/>\n");
+}
+
+TEST_F(CollectionsTest, BuiltinCollectionsAreNeverRemoved) {
+    start();
+    auto animals = CollectionDB::getCollection("animals");
+    ASSERT_TRUE(Files::writeText(animals->UserDir / "lion_user.ogg", "parent's voice"));
+    CollectionDB::removeCollection(animals);
+    EXPECT_EQ(CollectionDB::getCollection("animals"), animals);
+    EXPECT_EQ(read(animals->UserDir / "lion_user.ogg"), "parent's voice");
+    EXPECT_EQ(ids(CollectionDB::Collections), BUILTIN);
+}
+
+TEST_F(CollectionsTest, DamagedBuiltinManifestLeavesTheParentsCollections) {
+    TempDir app;
+    fs::create_directories(app.path / "assets" / "collections");
+    ASSERT_TRUE(Files::writeText(app.path / "assets" / "collections" / "collections.xml",
+                                 "<collections><collection id=\"animals\"><items><item id=\"dragon\"/>"
+                                 "<item id=\"lion\"/></items></collection>"));
+    writeManifest(userManifest({"1:1"}));
+    start(app.path);
+    EXPECT_TRUE(logged(errors, "Error reading collection manifest "));
+    EXPECT_TRUE(CollectionDB::SystemCollections.empty());
+    EXPECT_EQ(ids(CollectionDB::Collections), std::vector<std::string>{"1"});
+    // The app's own files are never set aside or rewritten.
+    EXPECT_FALSE(fs::exists(app.path / "assets" / "collections" / "collections.xml.corrupt-1"));
+
+    // A readable built-in manifest with an item that has no drawing keeps the item.
+    ASSERT_TRUE(Files::writeText(app.path / "assets" / "collections" / "collections.xml",
+                                 "<collections><collection id=\"animals\"><items><item id=\"dragon\"/>"
+                                 "<item id=\"lion\"/></items></collection></collections>"));
+    errors.clear();
+    start(app.path);
+    EXPECT_TRUE(logged(errors, "No builtin class for dragon"));
+    auto animals = CollectionDB::getCollection("animals");
+    ASSERT_TRUE(animals);
+    EXPECT_EQ(ids(animals->Items), (std::vector<std::string>{"dragon", "lion"}));
+    EXPECT_FALSE(animals->Items[0]->BuiltinImageClass);
+    EXPECT_TRUE(animals->Items[1]->BuiltinImageClass);
+
+    // Without a built-in manifest nothing is written into the app's folder.
+    fs::remove(app.path / "assets" / "collections" / "collections.xml");
+    start(app.path);
+    EXPECT_FALSE(fs::exists(app.path / "assets" / "collections" / "collections.xml"));
+    EXPECT_EQ(ids(CollectionDB::Collections), std::vector<std::string>{"1"});
+}
+
+// The file-size limit stops the process (SIGXFSZ) in the middle of writing the manifest.
+TEST_F(CollectionsTest, CrashWhileSavingLeavesTheOldManifestWhole) {
+    writeManifest(userManifest({"1:1,2,3"}));
+    start();
+    const std::string before = read(manifest());
+    ASSERT_GT(before.size(), 64u);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{32, 32};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CollectionDB::makeNewCollection();
+        _exit(0); // not reached: the write is past the limit
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(read(manifest()), before);
+    start();
+    EXPECT_EQ(ids(CollectionDB::UserCollections), std::vector<std::string>{"1"});
+    EXPECT_EQ(ids(CollectionDB::getCollection("1")->Items), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(CollectionDB::makeNewCollection()->ID, "2");
+}
+
+// A full disk: the write fails, the error is logged and memory keeps the change.
+TEST_F(CollectionsTest, FailedSaveIsLoggedAndKeepsTheOldManifest) {
+    writeManifest(userManifest({"1:1,2,3"}));
+    start();
+    const std::string before = read(manifest());
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{32, 32};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        errors.clear();
+        auto made = CollectionDB::makeNewCollection();
+        const bool ok = logged(errors, "Error writing collection manifest: ") &&
+                        CollectionDB::getCollection("2") == made && CollectionDB::UserCollections.size() == 2;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read(manifest()), before);
+}
