@@ -47,6 +47,24 @@ class StartupTest(unittest.TestCase):
             self.assertIn("ReportedDPI: 72 EffectiveDPI: 76.8 ScreenSizeFactor: 0.581818181818182", lines)
             self.assertEqual(len(find_id(app.tree(), "CenterStage")), 1)
 
+    def test_frame_rate_box_sits_at_the_bottom_left_over_everything(self):
+        with Kiwabi(BINARY, window="640x960") as app:
+            app.frames(5)
+            app.send({"cmd": "console", "name": "showfps"})
+            app.frames(61)
+            tree = app.tree()
+            self.assertEqual(tree["children"][-1]["id"], "FPSBox")
+            box, = find_id(tree, "FPSBox")
+            # 30 x 16 window pixels at y = height - 16, in stage units (640 pixels are 768 units).
+            x, y, w, h = box["bounds"]
+            unit = 768 / 640
+            self.assertAlmostEqual(x, 0, places=3)
+            self.assertAlmostEqual(y, (960 - 16) * unit, places=3)
+            self.assertAlmostEqual(w, 30 * unit, places=3)
+            self.assertAlmostEqual(h, 16 * unit, places=3)
+            app.send({"cmd": "console", "name": "showfps"})
+            self.assertEqual(find_id(app.tree(), "FPSBox"), [])
+
     def test_bad_lines_are_answered_and_the_app_goes_on(self):
         with Kiwabi(BINARY) as app:
             for bad in ["not json", "[1,2]", '{"cmd":"fly"}', '{"cmd":"frames","n":"many"}',

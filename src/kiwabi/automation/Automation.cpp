@@ -101,6 +101,10 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
         out["sounds"] = h.sounds ? h.sounds() : nlohmann::json::array();
     } else if (name == "state") {
         out["state"] = h.state ? h.state() : nlohmann::json::object();
+    } else if (name == "console") {
+        if (!cmd.contains("name") || !cmd["name"].is_string()) throw std::invalid_argument("\"name\" must be a text");
+        if (!h.appCommand || !h.appCommand(cmd["name"].get<std::string>()))
+            throw std::invalid_argument("unknown console command \"" + cmd["name"].get<std::string>() + "\"");
     } else if (name == "quit") {
         loop.quit(cmd.contains("code") ? int(number(cmd, "code")) : 0);
         finished_ = true;

@@ -21,6 +21,7 @@ public:
         std::function<nlohmann::json()> state;                     // screen, CurrentGame, CollectionIndex
         std::function<nlohmann::json()> sounds;                    // sounds started since the last call
         std::function<double()> pixelsPerUnit;                     // stage units to window pixels
+        std::function<bool(const std::string& name)> appCommand;   // runs a console command; false if unknown
     };
     static Hooks& hooks();
 

@@ -102,6 +102,15 @@ void installAutomationHooks() {
             list.push_back({{"name", p.label}, {"frame", p.frame}, {"timeMs", p.timeMs}});
         return list;
     };
+    h.appCommand = [](const std::string& name) {
+        if (!Kiwabi::Singleton) return false;
+        for (auto& c : Kiwabi::Singleton->AppBaseCommands)
+            if (c.Name == name) {
+                c.Run();
+                return true;
+            }
+        return false;
+    };
     h.pixelsPerUnit = [] { return Kiwabi::GameStage ? Kiwabi::GameStage->scaleX() : 1.0; };
 }
 

@@ -3,13 +3,19 @@
 #include <cmath>
 #include <sstream>
 
+#include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
+#include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimUtils.h"
 #include "platform/Files.h"
 #include "platform/KeyboardEvent.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
+#include "platform/vector/Draw.h"
+#include "platform/vector/Group.h"
+#include "platform/vector/Shape.h"
+#include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
 #include "zuvo/ext/Harbix.h"
 #include "zuvo/ext/Vorbis.h"
@@ -213,10 +219,62 @@ void Kiwabi::onActivate(platform::Event&) {
 }
 
 void Kiwabi::frameLoop() {
-    if (StageReady && GameStage) GameStage->draw();
+    if (!StageReady || !GameStage) return;
+    keepFPSBoxOnTop();
+    GameStage->draw();
 }
 
-void Kiwabi::fpsTextChanged(const std::string& text) {}
+// The frame-rate box sits in window pixels at the bottom-left corner, over everything.
+void Kiwabi::fpsOverlayShown(bool shown) {
+    if (!GameStage) return;
+    if (!shown) {
+        if (FPSBox) GameStage->removeChild(FPSBox);
+        FPSBox.reset();
+        return;
+    }
+    if (!FPSBox) {
+        FPSBox = std::make_shared<glim::GlimObjectContainer>();
+        FPSBox->ID = "FPSBox";
+        FPSBox->interactive = false;
+        GameStage->addChild(FPSBox);
+    }
+    double toUnits = GameStage->scaleX() > 0 ? 1 / GameStage->scaleX() : 1;
+    FPSBox->setScaleX(toUnits);
+    FPSBox->setScaleY(toUnits);
+    FPSBox->setY((ScreenHeight - 16) * toUnits);
+}
+
+void Kiwabi::fpsTextChanged(const std::string& text) {
+    if (!FPSBox) return;
+    namespace vec = platform::vector;
+    auto group = vec::Group::create();
+    auto box = vec::Shape::create();
+    box->graphics().beginFill(0x000000, 0.8);
+    box->graphics().drawRect(0, 0, 30, 16);
+    box->graphics().endFill();
+    group->addChild(box);
+    auto label = vec::TextField::create();
+    label->setDefaultTextFormat(vec::TextFormat("Arial", 10, 0xFFFFFF, false, false, vec::TextAlign::Right));
+    label->setWidth(26);
+    label->setHeight(14);
+    label->setX(2);
+    label->setY(2);
+    label->setAlpha(0.8);
+    label->setText(text);
+    group->addChild(label);
+    auto bitmap = std::make_shared<platform::Bitmap>(30, 16, true, 0);
+    vec::draw(*group, *bitmap);
+    auto image = std::make_shared<glim::GlimImage>(glim::GlimTexture::fromAnything(bitmap, glim::Rectangle{0, 0, 30, 16}));
+    image->TextureOwner = true;
+    image->interactive = false;
+    FPSBox->removeChildren();
+    FPSBox->addChild(image);
+}
+
+void Kiwabi::keepFPSBoxOnTop() {
+    if (FPSBox && GameStage->numChildren() > 0 && GameStage->getChildAt(GameStage->numChildren() - 1) != FPSBox)
+        GameStage->setChildIndex(FPSBox, GameStage->numChildren() - 1);
+}
 
 std::string Kiwabi::describeDisplay() { return GameStage ? GameStage->describeTree() : std::string(); }
 

@@ -97,6 +97,7 @@ protected:
     void appInitialized(const std::vector<std::string>& args) override;
     void frameLoop() override;
     void fpsTextChanged(const std::string& text) override;
+    void fpsOverlayShown(bool shown) override;
     std::string describeDisplay() override;
     void probeNextPress() override;
     void setAmbientAudio() override;
@@ -106,6 +107,9 @@ private:
     void finishInit();
     void computeLogicalScreen();
     void buildRootLayers();
+    void keepFPSBoxOnTop();
+
+    std::shared_ptr<glim::GlimObjectContainer> FPSBox;
     bool Active = true;
     bool StageReady = false;
     bool ListenersInstalled = false;

@@ -138,6 +138,7 @@ void AppBase::exit(int code) { platform::Loop::main().quit(code); }
 
 void AppBase::showFPS(bool show) {
     fpsShowing_ = show;
+    fpsOverlayShown(show);
     if (show) fpsTextChanged(std::to_string(FPS));
 }
 

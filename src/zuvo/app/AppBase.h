@@ -80,6 +80,7 @@ protected:
     virtual void onResized() {}
     // The overlay's frame-rate text changed (the overlay is the app's ordinary display layer).
     virtual void fpsTextChanged(const std::string& text) {}
+    virtual void fpsOverlayShown(bool shown) {}
     // The console commands' effects that need the display engine, which this layer cannot see.
     virtual std::string describeDisplay() { return {}; }
     virtual void probeNextPress() {}
