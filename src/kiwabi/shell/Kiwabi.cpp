@@ -1,5 +1,9 @@
 #include "kiwabi/shell/Kiwabi.h"
 
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/ui/RatePrompt.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -156,7 +160,14 @@ void Kiwabi::finishInit() {
     zuvo::Console::info("ReportedDPI: " + num(dpi) + " EffectiveDPI: " + num(ScreenDPI) +
                         " ScreenSizeFactor: " + num(ScreenSizeFactor));
 
+    // The order is binding: the pictures need the strings and the background density; the
+    // particle effects need the pictures; the collections need the settings, the pictures and OS.
     zuvo::Vorbis::init();
+    Sounds::init();
+    RatePrompt::init();
+    CollectionDB::Setup setup;
+    setup.OS = OS;
+    CollectionDB::init(setup);
 
     buildRootLayers();
     showMainMenu();

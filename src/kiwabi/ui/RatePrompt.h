@@ -1,0 +1,25 @@
+#pragma once
+// Feeds the platform's app-store rating prompt with the app's texts and counts the events
+// after which it may appear. The desktop has no such prompt: there both calls do nothing.
+#include <string>
+
+namespace kiwabi {
+
+class RatePrompt {
+public:
+    static inline std::string StoreIdentifier = "kiwabi";
+    static constexpr int MinLaunches = 0;
+    static constexpr int MinEvents = 3;
+    static constexpr int MinDays = 1;
+    static constexpr int CoolDownDays = 1;
+
+    // Whether the device offers a rating prompt.
+    static bool isAvailable() { return false; }
+    static void init();
+    // One event that counts towards asking (a parent leaving the collection editor).
+    static void trigger();
+
+    RatePrompt() = delete;
+};
+
+} // namespace kiwabi
