@@ -44,7 +44,7 @@ class StartupTest(unittest.TestCase):
             lines = app.log()
             self.assertIn("Stage: 720x1280", lines)
             # 720 is no known device's width: the reported 72 stays.
-            self.assertIn("ReportedDPI: 72 EffectiveDPI: 76.8 ScreenSizeFactor: 0.581818181818182", lines)
+            self.assertIn("ReportedDPI: 72 EffectiveDPI: 76.8 ScreenSizeFactor: 0.5818181818181818", lines)
             self.assertEqual(len(find_id(app.tree(), "CenterStage")), 1)
 
     def test_frame_rate_box_sits_at_the_bottom_left_over_everything(self):
@@ -64,6 +64,18 @@ class StartupTest(unittest.TestCase):
             self.assertAlmostEqual(h, 16 * unit, places=3)
             app.send({"cmd": "console", "name": "showfps"})
             self.assertEqual(find_id(app.tree(), "FPSBox"), [])
+
+    def test_probe_logs_the_path_under_the_next_press_only(self):
+        with Kiwabi(BINARY) as app:
+            app.frames(5)
+            app.log()
+            app.send({"cmd": "console", "name": "probedisplay"})
+            app.tap(100, 100)
+            app.tap(100, 100)
+            probes = [l for l in app.log() if l.startswith("Probe at ")]
+            self.assertEqual(len(probes), 1, probes)
+            self.assertTrue(probes[0].startswith("Probe at 100, 100: "), probes[0])
+            self.assertTrue(probes[0].endswith(" < window"), probes[0])
 
     def test_bad_lines_are_answered_and_the_app_goes_on(self):
         with Kiwabi(BINARY) as app:

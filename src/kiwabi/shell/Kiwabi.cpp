@@ -4,8 +4,9 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/ui/RatePrompt.h"
 
+#include <climits>
 #include <cmath>
-#include <sstream>
+#include <charconv>
 
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
@@ -14,6 +15,7 @@
 #include "glim/texture/GlimUtils.h"
 #include "platform/Files.h"
 #include "platform/KeyboardEvent.h"
+#include "platform/PointerEvent.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
 #include "platform/vector/Draw.h"
@@ -29,12 +31,12 @@
 namespace kiwabi {
 
 namespace {
-// Numbers in log lines read as the platform writes them: no trailing zeros, up to 15 digits.
+// Numbers in log lines read as the platform writes them: the shortest text that reads back
+// as the same number ("132", "0.5818181818181818").
 std::string num(double v) {
-    std::ostringstream s;
-    s.precision(15);
-    s << v;
-    return s.str();
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 } // namespace
 
@@ -289,6 +291,35 @@ void Kiwabi::keepFPSBoxOnTop() {
 
 std::string Kiwabi::describeDisplay() { return GameStage ? GameStage->describeTree() : std::string(); }
 
-void Kiwabi::probeNextPress() {}
+// The next press anywhere, caught ahead of everything else, logs the path from the object
+// under the pointer (the topmost visible one whose bounds hold the point) up to the window.
+void Kiwabi::probeNextPress() {
+    auto& loop = platform::Loop::main();
+    auto probe = std::make_shared<platform::Listener>();
+    *probe = platform::Listener([this, probe](platform::Event& e) {
+        platform::Loop::main().removeEventListener(platform::PointerEvent::POINTER_DOWN, *probe);
+        auto* p = dynamic_cast<platform::PointerEvent*>(&e);
+        if (!p || !GameStage) return;
+        double scale = GameStage->scaleX() > 0 ? GameStage->scaleX() : 1;
+        double x = p->x / scale, y = p->y / scale;
+        glim::GlimObject* hit = nullptr;
+        std::vector<bool> hidden; // per depth: whether an ancestor is invisible
+        GameStage->walkTree([&](glim::GlimObject& o, int depth) {
+            hidden.resize(depth + 1);
+            hidden[depth] = !o.visible || (depth > 0 && hidden[depth - 1]);
+            if (hidden[depth]) return;
+            auto b = o.getBounds(GameStage.get());
+            if (b && x >= b->x && y >= b->y && x < b->x + b->width && y < b->y + b->height) hit = &o;
+        });
+        std::string path;
+        for (glim::GlimObject* o = hit; o; o = o->parent()) {
+            if (!path.empty()) path += " < ";
+            path += (o->ID.empty() ? std::string("(unnamed)") : o->ID);
+        }
+        zuvo::Console::info("Probe at " + num(x) + ", " + num(y) + ": " + (path.empty() ? "nothing" : path) +
+                            " < window");
+    });
+    loop.addEventListener(platform::PointerEvent::POINTER_DOWN, *probe, false, INT_MAX);
+}
 
 } // namespace kiwabi
