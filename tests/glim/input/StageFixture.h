@@ -1,7 +1,11 @@
 #pragma once
 // A headless window and stage on Mesa's software renderer, with the shell's frame order: the
 // stage's input step (priority 1000), then the frame clock, then drawing.
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <cstdint>
 #include <memory>
@@ -74,9 +78,14 @@ protected:
         return img;
     }
 
-    // What the next frame shows, as 0xAARRGGBB words.
-    std::uint32_t pixel(const platform::Bitmap& shot, int x, int y) { return shot.row(y)[x]; }
+    // What the next frame shows, as 0xAARRGGBB words (opaque).
+    static std::uint32_t pixel(const platform::Bitmap& shot, int x, int y) { return shot.row(y)[x]; }
     platform::Bitmap capture() { return stage->screenCapture(); }
+    // Writes the capture where KIWABI_SHOTS points, to look at by eye; nothing otherwise.
+    static void keepShot(platform::Bitmap& shot, const std::string& name) {
+        if (const char* dir = std::getenv("KIWABI_SHOTS"))
+            cairo_surface_write_to_png(shot.cairoSurface(), (std::string(dir) + "/" + name + ".png").c_str());
+    }
 
     platform::Loop loop;
     std::shared_ptr<platform::Window> window;
@@ -87,5 +96,18 @@ protected:
         if (stage) stage->draw();
     }};
 };
+
+// Channels of 0xAARRGGBB within ±tol.
+inline ::testing::AssertionResult colourNear(std::uint32_t actual, std::uint32_t expected, int tol = 3) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tol) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "0x%08X vs expected 0x%08X", actual, expected);
+            return ::testing::AssertionFailure() << buf;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace glimtest
