@@ -217,6 +217,9 @@ std::shared_ptr<GlimTextureBinding> GlimTexturePage::bind(GlimStage& stage, std:
 void GlimTexturePage::dispose(int stageID, bool rebind) {
     for (int i = 0; i < int(Bindings.size()); ++i) {
         if (stageID >= 0 && i != stageID) continue;
+        // A release for good also ends the registration a re-bind left behind.
+        if (!rebind)
+            if (GlimStage* s = GlimStage::Stages[i]) s->AllTextures.erase(this);
         auto b = Bindings[i];
         if (!b) continue;
         b->Live = false;
@@ -224,8 +227,6 @@ void GlimTexturePage::dispose(int stageID, bool rebind) {
         if (b->Indexes) b->Indexes->dispose();
         if (b->Vertexes) b->Vertexes->dispose();
         Bindings[i].reset();
-        if (!rebind)
-            if (GlimStage* s = GlimStage::Stages[i]) s->AllTextures.erase(this);
     }
 }
 

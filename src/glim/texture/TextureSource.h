@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/vector/Bitmap.h"
+#include "glim/texture/TextureLoader.h"
 #include "platform/vector/Node.h"
 
 namespace glim {
@@ -45,8 +46,9 @@ struct TextureSource {
     TextureSource(std::shared_ptr<TextureBytes> b) {
         if (b) value = std::move(b);
     }
-    TextureSource(std::shared_ptr<TextureLoader> l) {
-        if (l) value = std::move(l);
+    template <class L, class = std::enable_if_t<std::is_base_of_v<TextureLoader, L>>, class = void>
+    TextureSource(std::shared_ptr<L> l) {
+        if (l) value = std::shared_ptr<TextureLoader>(std::move(l));
     }
     TextureSource(TextureFactory f) {
         if (f) value = std::move(f);

@@ -1,0 +1,286 @@
+// Every kind of page source, bound on a real stage: pixels arrive (at once or through the event
+// queue), failures log and draw nothing, late results after a release are dropped.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "StageFixture.h"
+#include "glim/texture/TextureBytes.h"
+#include "glim/texture/TextureLoader.h"
+#include "platform/gpu/VertexBuffer.h"
+#include "platform/vector/Shape.h"
+
+using namespace glim;
+using glimtest::colourNear;
+
+namespace {
+
+std::shared_ptr<std::vector<std::uint8_t>> pngBytes(platform::Bitmap bmp) {
+    auto out = std::make_shared<std::vector<std::uint8_t>>();
+    cairo_surface_t* s = bmp.cairoSurface();
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* v = static_cast<std::vector<std::uint8_t>*>(closure);
+            v->insert(v->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        out.get());
+    cairo_surface_destroy(s);
+    return out;
+}
+
+std::vector<std::uint8_t> deflateRaw(const std::vector<std::uint8_t>& in) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<std::uint8_t> out(deflateBound(&z, uLong(in.size())));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = uInt(in.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+class RawLoader : public TextureLoader {
+public:
+    RawLoader(unsigned w, unsigned h, std::vector<std::uint8_t> bytes, std::string format = "bgra")
+        : TextureLoader(w, h, std::move(format)), bytes_(std::move(bytes)) {}
+    std::shared_ptr<Bytes> getBytes() override {
+        ++calls;
+        return std::make_shared<Bytes>(bytes_);
+    }
+    int calls = 0;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+class PageSources : public glimtest::StageFixture {
+protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        stage->setBackgroundColor(0x000000);
+        captureLog();
+        dir = std::filesystem::temp_directory_path() /
+              ("glim-pages-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        StageFixture::TearDown();
+    }
+    // Shows the page's one texture at the origin and reports what happened to the binding.
+    std::shared_ptr<GlimImage> show(const std::shared_ptr<GlimTexturePage>& page, std::vector<bool>* bound = nullptr) {
+        auto tex = page->add("t", 0, 0, unsigned(page->SourceBounds.width), unsigned(page->SourceBounds.height));
+        if (bound) page->bind(*stage, [bound](bool ok) { bound->push_back(ok); });
+        auto img = std::make_shared<GlimImage>(tex);
+        stage->addChild(img);
+        return img;
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(PageSources, ImageFileArrivesThroughTheEventQueue) {
+    auto path = (dir / "red.png").string();
+    auto bytes = pngBytes(platform::Bitmap(16, 16, true, 0xFFFF0000));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    auto page = GlimTexturePage::create(path, Rectangle{0, 0, 16, 16}, true, 1);
+    std::vector<bool> bound;
+    show(page, &bound);
+    EXPECT_EQ(page->Bindings[0]->MyTexture, nullptr); // still loading: nothing drawn
+    EXPECT_TRUE(colourNear(pixel(capture(), 8, 8), 0xFF000000));
+    settle();
+    EXPECT_EQ(bound, std::vector<bool>{true});
+    EXPECT_TRUE(colourNear(pixel(capture(), 8, 8), 0xFFFF0000));
+}
+
+TEST_F(PageSources, MissingFileLogsAndDrawsNothing) {
+    auto page = GlimTexturePage::create((dir / "none.png").string(), Rectangle{0, 0, 16, 16}, true, 1);
+    std::vector<bool> bound;
+    auto img = show(page, &bound);
+    settle();
+    EXPECT_EQ(bound, std::vector<bool>{false});
+    EXPECT_TRUE(logged("2:Error loading texture image: "));
+    EXPECT_EQ(page->Bindings[0]->MyTexture, nullptr);
+    EXPECT_TRUE(colourNear(pixel(capture(), 8, 8), 0xFF000000));
+    EXPECT_TRUE(img->canRender);
+}
+
+TEST_F(PageSources, EncodedBytesDecodeFromTheirSlice) {
+    auto png = pngBytes(platform::Bitmap(8, 8, true, 0xFF00FF00));
+    auto buffer = std::make_shared<std::vector<std::uint8_t>>(5, 0xEE);
+    buffer->insert(buffer->end(), png->begin(), png->end());
+    buffer->push_back(0xEE);
+    auto bytes = std::make_shared<TextureBytes>(buffer, 5, unsigned(png->size()));
+    auto page = GlimTexturePage::create(bytes, Rectangle{0, 0, 8, 8}, true, 1);
+    std::vector<bool> bound;
+    show(page, &bound);
+    settle();
+    EXPECT_EQ(bound, std::vector<bool>{true});
+    EXPECT_TRUE(colourNear(pixel(capture(), 4, 4), 0xFF00FF00));
+}
+
+TEST_F(PageSources, DamagedBytesLogAndReportNone) {
+    auto buffer = std::make_shared<std::vector<std::uint8_t>>(*pngBytes(platform::Bitmap(8, 8)));
+    buffer->resize(buffer->size() / 2);
+    std::shared_ptr<platform::Bitmap> got = std::make_shared<platform::Bitmap>(1, 1);
+    bool called = false;
+    TextureBytes::bitmapDataFromBytes(buffer, [&](auto b) {
+        called = true;
+        got = b;
+    });
+    settle();
+    EXPECT_TRUE(called);
+    EXPECT_EQ(got, nullptr);
+    EXPECT_TRUE(logged("2:Error loading texture image: "));
+}
+
+TEST_F(PageSources, LateResultAfterDisposeIsDropped) {
+    auto png = pngBytes(platform::Bitmap(8, 8, true, 0xFF00FF00));
+    auto page = GlimTexturePage::create(std::make_shared<TextureBytes>(png), Rectangle{0, 0, 8, 8}, true, 1);
+    std::vector<bool> bound;
+    show(page, &bound);
+    auto binding = page->Bindings[0];
+    page->dispose();
+    EXPECT_TRUE(stage->AllTextures.empty());
+    settle();
+    EXPECT_TRUE(bound.empty());
+    EXPECT_EQ(binding->MyTexture, nullptr);
+    EXPECT_EQ(page->Bindings[0], nullptr);
+}
+
+TEST_F(PageSources, RawDeflatedBgraBytes) {
+    std::vector<std::uint8_t> pixels(8 * 4 * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 0xFF;     // blue
+        pixels[i + 1] = 0x00; // green
+        pixels[i + 2] = 0x80; // red
+        pixels[i + 3] = 0xFF; // alpha
+    }
+    auto loader = std::make_shared<RawLoader>(8, 4, deflateRaw(pixels));
+    auto page = GlimTexturePage::create(loader, Rectangle{0, 0, 8, 4}, true, 1);
+    std::vector<bool> bound;
+    show(page, &bound);
+    EXPECT_EQ(bound, std::vector<bool>{true}); // uploaded in one step
+    EXPECT_TRUE(colourNear(pixel(capture(), 4, 2), 0xFF8000FF));
+
+    // A context loss asks the loader again.
+    stage->loseContext();
+    settle();
+    EXPECT_EQ(loader->calls, 2);
+    EXPECT_TRUE(colourNear(pixel(capture(), 4, 2), 0xFF8000FF));
+}
+
+TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {
+    struct {
+        std::vector<std::uint8_t> bytes;
+        std::string format;
+    } cases[] = {
+        {{1, 2, 3, 4, 5}, "bgra"},                                // not a deflate stream
+        {deflateRaw(std::vector<std::uint8_t>(10, 7)), "bgra"},   // too short for 8 × 4
+        {std::vector<std::uint8_t>(32, 0), "etc1"},               // a format this GPU layer lacks
+    };
+    for (auto& c : cases) {
+        auto page =
+            GlimTexturePage::create(std::make_shared<RawLoader>(8, 4, c.bytes, c.format), Rectangle{0, 0, 8, 4}, true, 1);
+        std::vector<bool> bound;
+        show(page, &bound);
+        EXPECT_EQ(bound, std::vector<bool>{false}) << c.format;
+        EXPECT_EQ(page->Bindings[0]->MyTexture, nullptr);
+        page->dispose();
+    }
+    EXPECT_TRUE(colourNear(pixel(capture(), 4, 2), 0xFF000000));
+}
+
+TEST_F(PageSources, VectorArtIsRasterisedAtThePageScale) {
+    auto shape = platform::vector::Shape::create();
+    shape->graphics().beginFill(0x0000FF);
+    shape->graphics().drawRect(0, 0, 20, 10);
+    auto img = GlimImage::fromDisplayObject(shape);
+    ASSERT_NE(img->Texture, nullptr);
+    EXPECT_TRUE(img->TextureOwner);
+    EXPECT_EQ(img->Texture->Width, 20u);
+    img->setX(4);
+    stage->addChild(img);
+    auto shot = capture();
+    EXPECT_TRUE(colourNear(pixel(shot, 5, 5), 0xFF0000FF));
+    EXPECT_TRUE(colourNear(pixel(shot, 23, 9), 0xFF0000FF));
+    EXPECT_TRUE(colourNear(pixel(shot, 25, 5), 0xFF000000));
+}
+
+TEST_F(PageSources, TextImagesAreUnsmoothedOwnersReleasedOnRemoval) {
+    platform::vector::TextFormat format("DejaVu Sans", 20, 0xFFFFFF);
+    auto img = GlimImage::fromText("Hello", format);
+    ASSERT_NE(img->Texture, nullptr);
+    EXPECT_FALSE(img->Smoothing);
+    EXPECT_TRUE(img->TextureOwner);
+    EXPECT_GT(img->Texture->Width, 30u);
+    EXPECT_GT(img->Texture->Height, 15u);
+    stage->addChild(img);
+    auto shot = capture();
+    int lit = 0;
+    for (int y = 0; y < int(img->Texture->Height); ++y)
+        for (int x = 0; x < int(img->Texture->Width); ++x)
+            if ((pixel(shot, x, y) & 0xFF) > 0x80) ++lit;
+    EXPECT_GT(lit, 40); // the letters are drawn
+    stage->removeChild(img);
+    EXPECT_TRUE(stage->AllTextures.empty());
+    EXPECT_EQ(img->Texture, nullptr);
+}
+
+TEST_F(PageSources, UpdateContentsRedrawsFromTheSource) {
+    auto bmp = std::make_shared<platform::Bitmap>(16, 16, true, 0xFFFF0000);
+    auto page = GlimTexturePage::create(bmp, Rectangle{0, 0, 16, 16}, true, 1);
+    show(page);
+    EXPECT_TRUE(colourNear(pixel(capture(), 8, 8), 0xFFFF0000));
+    bmp->fill(0xFF00FF00);
+    std::vector<bool> updated;
+    page->updateContents([&](bool ok) { updated.push_back(ok); });
+    EXPECT_EQ(updated, std::vector<bool>{true});
+    EXPECT_TRUE(colourNear(pixel(capture(), 8, 8), 0xFF00FF00));
+}
+
+TEST_F(PageSources, UpdateAndRebindPicksUpTexturesAddedLater) {
+    auto bmp = std::make_shared<platform::Bitmap>(32, 16, true, 0xFFFF0000);
+    bmp->fillRect(16, 0, 16, 16, 0xFF0000FF);
+    auto page = GlimTexturePage::create(bmp, Rectangle{0, 0, 32, 16}, true, 1);
+    show(page);
+    auto right = page->add("right", 16, 0, 16, 16);
+    auto img = std::make_shared<GlimImage>(right);
+    img->setY(40);
+    stage->addChild(img);
+    // Its slot is not in the buffers yet.
+    EXPECT_EQ(page->Bindings[0]->Vertexes->numVertices(), 4);
+    std::vector<bool> updated;
+    page->updateContentsAndRebind([&](bool ok) { updated.push_back(ok); });
+    EXPECT_EQ(updated, std::vector<bool>{true});
+    EXPECT_EQ(page->Bindings[0]->Vertexes->numVertices(), 8);
+    auto shot = capture();
+    EXPECT_TRUE(colourNear(pixel(shot, 8, 48), 0xFF0000FF));
+    EXPECT_TRUE(colourNear(pixel(shot, 20, 48), 0xFF000000));
+}
+
+TEST_F(PageSources, SecondBindReturnsTheSameBindingSilently) {
+    auto page = GlimTexturePage::create(std::make_shared<platform::Bitmap>(8, 8), Rectangle{0, 0, 8, 8}, true, 1);
+    page->add("t", 0, 0, 8, 8);
+    std::vector<bool> first, second;
+    auto a = page->bind(*stage, [&](bool ok) { first.push_back(ok); });
+    auto b = page->bind(*stage, [&](bool ok) { second.push_back(ok); });
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(first, std::vector<bool>{true});
+    EXPECT_TRUE(second.empty());
+    EXPECT_EQ(stage->AllTextures.size(), 1u);
+    page->dispose(0, true);
+    EXPECT_EQ(stage->AllTextures.size(), 1u); // a rebind keeps the page registered
+    page->dispose(0);
+    EXPECT_TRUE(stage->AllTextures.empty());
+}
+
+} // namespace
