@@ -105,6 +105,8 @@ void GlimStage::onContextCreated(platform::Event&) {
         ContextSeen = true;
         Context = fresh;
         configureContext();
+        // Objects added before the context existed could not bind: give them their resources.
+        if (!Children.empty()) setStage(this, true);
         if (OnReady) OnReady(Context);
         return;
     }

@@ -254,6 +254,7 @@ TEST_F(StageRender, SamePictureAfterContextLoss) {
     auto before = capture();
     EXPECT_EQ(made, 1);
     auto oldContext = stage->Context;
+    int shaders = GlimProgram::ShaderSourcesMade, programs = GlimProgram::ProgramsBuilt;
     stage->loseContext();
     settle();
     ASSERT_NE(stage->Context, nullptr);
@@ -266,6 +267,8 @@ TEST_F(StageRender, SamePictureAfterContextLoss) {
     EXPECT_EQ(img->removed, 0);
     EXPECT_EQ(plain->added, 1);
     EXPECT_TRUE(before == after);
+    EXPECT_EQ(GlimProgram::ShaderSourcesMade, shaders);      // shader text is made once per process
+    EXPECT_EQ(GlimProgram::ProgramsBuilt, programs + 2);     // Textured and TexturedMult again
     EXPECT_TRUE(colourNear(pixel(after, 95, 5), 0xFF0066FF));
 }
 
@@ -294,6 +297,28 @@ TEST_F(StageRender, NewTextureOfAnotherPageIsBoundOnTheStage) {
     EXPECT_EQ(img->TextureBinding, other->Page->Bindings[0]);
     auto shot = capture();
     EXPECT_TRUE(colourNear(pixel(shot, 8, 8), 0xFF00FF00));
+}
+
+TEST_F(StageRender, ChildrenAddedBeforeTheContextAreBoundWhenItComes) {
+    close();
+    ready = nullptr;
+    platform::gpu::Surface::setPoster([this](std::function<void()> f) { loop.post(std::move(f)); });
+    platform::WindowOptions o;
+    o.width = 64;
+    o.height = 64;
+    o.headless = true;
+    o.loop = &loop;
+    window = *platform::Window::create(o);
+    stage = GlimStage::create(*window, [this](auto c) { ready = c; });
+    platform::gpu::Surface::setPoster(nullptr);
+    EXPECT_EQ(ready, nullptr); // announced through the queue
+    auto img = image(solid(8, 8, 0xFFFF0000));
+    stage->addChild(img);
+    EXPECT_EQ(img->TextureBinding, nullptr);
+    settle();
+    ASSERT_NE(ready, nullptr);
+    ASSERT_NE(img->TextureBinding, nullptr);
+    EXPECT_TRUE(colourNear(pixel(capture(), 4, 4), 0xFFFF0000));
 }
 
 TEST_F(StageRender, SecondStageOnTheSameSurfaceOnlyReportsTheContext) {
