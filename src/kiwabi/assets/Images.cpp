@@ -1,0 +1,112 @@
+#include "kiwabi/assets/Images.h"
+
+#include "glim/texture/GlimTexture.h"
+#include "glim/texture/GlimTexturePage.h"
+#include "kiwabi/shell/Kiwabi.h"
+#include "platform/Files.h"
+#include "platform/vector/Group.h"
+#include "platform/vector/SvgPicture.h"
+#include "platform/vector/SvgSheet.h"
+#include "platform/vector/TextField.h"
+#include "zuvo/Console.h"
+#include "zuvo/ZuvoUtil.h"
+#include "zuvo/strings/Localize.h"
+
+namespace kiwabi {
+
+namespace {
+
+Images::TexturePtr* member(std::string_view name) {
+    static const std::pair<std::string_view, Images::TexturePtr*> members[] = {
+        {"Background", &Images::Background},
+        {"Title", &Images::Title},
+        {"ContinueButton", &Images::ContinueButton},
+        {"BackButton", &Images::BackButton},
+        {"SettingsButton", &Images::SettingsButton},
+        {"PlayIcon", &Images::PlayIcon},
+        {"RecordIcon", &Images::RecordIcon},
+        {"StopIcon", &Images::StopIcon},
+        {"ClearButton", &Images::ClearButton},
+        {"PlusButton", &Images::PlusButton},
+        {"MicButtonsBackground", &Images::MicButtonsBackground},
+        {"Card", &Images::Card},
+        {"CardBack", &Images::CardBack},
+        {"Ribbon", &Images::Ribbon},
+        {"Dot", &Images::Dot},
+        {"NextDot", &Images::NextDot},
+        {"Panel", &Images::Panel},
+        {"Star", &Images::Star},
+        {"Sparkle", &Images::Sparkle},
+        {"Confetti", &Images::Confetti},
+        {"SpinnerBG", &Images::SpinnerBG},
+        {"Spinner", &Images::Spinner},
+        {"ToggleOn", &Images::ToggleOn},
+        {"ToggleOff", &Images::ToggleOff},
+        {"ConfirmDialog", &Images::ConfirmDialog},
+        {"ConfirmButton", &Images::ConfirmButton},
+        {"CancelButton", &Images::CancelButton},
+        {"RetryButton", &Images::RetryButton},
+    };
+    for (const auto& [n, m] : members)
+        if (n == name) return m;
+    return nullptr;
+}
+
+std::string appPath(const std::string& relative) { return (platform::Files::appFolder() / relative).string(); }
+
+} // namespace
+
+std::shared_ptr<platform::vector::Group> Images::drawSheet(int sheet) {
+    if (sheet < 1 || sheet > ImageTable::SHEETS || !Sheets[sheet - 1]) return nullptr;
+    auto drawn = Sheets[sheet - 1]->makeSheet();
+    ImageTable::localize(
+        sheet, *drawn, [](std::string_view key) { return zuvo::L[std::string(key)]; },
+        [](platform::vector::TextField& field, const std::string& text) { zuvo::ZuvoUtil::setText(field, text); });
+    return drawn;
+}
+
+void Images::init() { init(Kiwabi::BackgroundDensityAdjust); }
+
+void Images::init(double backgroundDensityAdjust) {
+    for (auto& p : Pages) p = nullptr;
+    for (auto& s : Sheets) s = nullptr;
+    Background = nullptr;
+    for (const auto& e : ImageTable::entries()) *member(e.Member) = nullptr;
+
+    // 1. The atlas pages; a factory source draws the sheet anew (localized) whenever pixels are needed.
+    for (int s = 1; s <= ImageTable::SHEETS; ++s) {
+        const auto path = appPath(ImageTable::sheetPath(s));
+        auto sheet = platform::vector::SvgSheet::fromFile(path);
+        if (!sheet) {
+            zuvo::Console::error("Error loading sheet: " + path + ": " + sheet.error());
+            continue;
+        }
+        Sheets[s - 1] = *sheet;
+        Pages[s - 1] = glim::GlimTexturePage::fromDisplayObject(
+            glim::TextureFactory([s] { return glim::TextureSource(drawSheet(s)); }));
+    }
+
+    // 2. The background, opaque, as tall as the screen.
+    const auto scale = ImageTable::backgroundScale(backgroundDensityAdjust);
+    auto background = platform::vector::SvgPicture::load(appPath(ImageTable::drawingPath("background")));
+    Background = glim::GlimTexture::fromAnything(
+        glim::TextureSource(background),
+        glim::Rectangle{0, 0, ImageTable::BACKGROUND_WIDTH, ImageTable::BACKGROUND_HEIGHT}, false, scale.PixelDensity);
+
+    // 3. The members, by part name.
+    for (const auto& e : ImageTable::entries()) {
+        auto& page = Pages[e.Sheet - 1];
+        *member(e.Member) = page ? page->find(std::string(e.Part)) : nullptr;
+        if (page && !*member(e.Member)) zuvo::Console::error("Missing built-in picture: " + std::string(e.Part));
+    }
+
+    // 4. The built-in items' drawings.
+    BuiltinCollections = ItemPictureTable::builtinCollections();
+}
+
+Images::TexturePtr Images::byName(std::string_view name) {
+    auto* m = member(name);
+    return m ? *m : nullptr;
+}
+
+} // namespace kiwabi
