@@ -4,6 +4,7 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/ui/RatePrompt.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <charconv>
@@ -21,6 +22,7 @@
 #include "platform/vector/Draw.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/Shape.h"
+#include "platform/vector/SvgPicture.h"
 #include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
 #include "zuvo/ext/Harbix.h"
@@ -122,7 +124,31 @@ void Kiwabi::appInitialized(const std::vector<std::string>& args) {
 void Kiwabi::onStageReady() {
     if (StageReady) return; // a context made anew after a loss rebuilds inside the engine
     StageReady = true;
+    showLoadingPicture();
     finishInit();
+    if (LoadingPicture) GameStage->removeChild(LoadingPicture);
+    LoadingPicture.reset();
+}
+
+// The loading picture stays on the window while the subsystems start: it is drawn once,
+// scaled to fit whole and aligned left, before the long start-up work.
+void Kiwabi::showLoadingPicture() {
+    if (LoadingPicture) return;
+    auto& window = getStage();
+    double fit = std::min(window.width() / 768.0, window.height() / 1024.0);
+    int w = int(std::ceil(768 * fit)), h = int(std::ceil(1024 * fit));
+    if (fit <= 0 || !platform::Bitmap::sizeAllowed(w, h)) return;
+    auto picture = platform::vector::SvgPicture::load(
+        (platform::Files::appFolder() / "assets" / "art" / "waiting.svg").string());
+    auto bitmap = std::make_shared<platform::Bitmap>(w, h, false, 0xFF000000);
+    platform::vector::draw(*picture, *bitmap, platform::Matrix::scaling(fit, fit));
+    auto image = std::make_shared<glim::GlimImage>(glim::GlimTexture::fromAnything(bitmap, glim::Rectangle{0, 0, double(w), double(h)}));
+    image->TextureOwner = true;
+    image->ID = "LoadingPicture";
+    image->setY((window.height() - h) / 2.0);
+    LoadingPicture = image;
+    GameStage->addChild(LoadingPicture);
+    GameStage->draw();
 }
 
 void Kiwabi::computeLogicalScreen() {

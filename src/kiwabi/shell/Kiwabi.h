@@ -20,6 +20,7 @@ class KeyboardEvent;
 }
 namespace glim {
 class GlimStage;
+class GlimObject;
 class GlimObjectContainer;
 } // namespace glim
 
@@ -108,8 +109,10 @@ private:
     void computeLogicalScreen();
     void buildRootLayers();
     void keepFPSBoxOnTop();
+    void showLoadingPicture();
 
     std::shared_ptr<glim::GlimObjectContainer> FPSBox;
+    std::shared_ptr<glim::GlimObject> LoadingPicture;
     bool Active = true;
     bool StageReady = false;
     bool ListenersInstalled = false;
