@@ -62,7 +62,8 @@ TEST_F(CollectionsTest, FirstStartCreatesTheFoldersAndAnEmptyManifest) {
         EXPECT_EQ(c->Items.size(), 10u) << c->ID;
         for (const auto& item : c->Items) {
             EXPECT_FALSE(item->isUserAdded()) << item->ID;
-            EXPECT_TRUE(Files::isFile(item->builtinSoundFile())) << item->builtinSoundFile();
+            EXPECT_EQ(item->builtinSoundFile(), c->Dir / (item->ID + ".ogg"));
+            EXPECT_EQ(item->userSoundFile(), c->UserDir / (item->ID + "_user.ogg"));
         }
     }
     EXPECT_NE(CollectionDB::getCollection("animals")->Items[2]->BuiltinImageClass,

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "CollectionsTestSupport.h"
-#include "platform/audio/PcmFormat.h"
 #include "platform/audio/Sound.h"
 
 using namespace collections_test;
@@ -11,13 +10,6 @@ using platform::Files;
 using platform::audio::PcmFormat;
 
 namespace {
-
-// frames of a 440 Hz tone in the app's sound format.
-zuvo::ByteArray tone(std::size_t frames) {
-    std::vector<float> s(frames * 2);
-    for (std::size_t i = 0; i < frames; ++i) s[2 * i] = s[2 * i + 1] = 0.4f * std::sin(2 * M_PI * 440 * i / 44100.0);
-    return zuvo::ByteArray(PcmFormat::toBytes(s));
-}
 
 struct Loaded {
     int calls = 0;
@@ -44,7 +36,7 @@ protected:
 };
 
 TEST_F(LoadingTest, LoadingCallsBackWhenEveryPictureHasBound) {
-    start();
+    start(voicedApp({"animals"}));
     media->DeferBinds = true;
     media->FailingBinds = {"lion"};
     auto animals = CollectionDB::getCollection("animals");
@@ -133,12 +125,14 @@ TEST_F(LoadingTest, EmptyCollectionAndMissingPictures) {
 }
 
 TEST_F(LoadingTest, ParentsRecordingReplacesTheBuiltinName) {
-    start();
+    start(voicedApp({"animals"}));
     auto lion = CollectionDB::getCollection("animals")->Items[6];
     ASSERT_EQ(lion->ID, "lion");
     lion->loadSound();
     ASSERT_TRUE(lion->Recording);
+    EXPECT_FALSE(lion->IsUserRecording);
     const auto builtinFrames = lion->Recording->frames();
+    EXPECT_EQ(builtinFrames, 1600u);
     lion->unload();
 
     ASSERT_GT(zuvo::Vorbis::encodePCMToFile(tone(3000), lion->userSoundFile().string()), 0);
@@ -177,13 +171,10 @@ TEST_F(LoadingTest, SavingARecordingWritesTheFile) {
 }
 
 TEST_F(LoadingTest, DamagedRecordingIsDeletedOnlyWhenTheCodecWorks) {
-    start();
+    start(voicedApp({"animals"}));
     auto pig = CollectionDB::getCollection("animals")->Items[8];
     ASSERT_EQ(pig->ID, "pig");
-    const std::string truncated = [] {
-        auto bytes = Files::readText(fs::path(KIWABI_SOURCE_DIR) / "assets/collections/animals/pig.ogg");
-        return bytes->substr(0, 30);
-    }();
+    const std::string truncated = Files::readText(app.path / "assets/collections/animals/pig.ogg")->substr(0, 30);
 
     // Without the codec nothing can be judged: the parent's file stays.
     native::ExtensionRegistry::setAvailable(zuvo::Vorbis::EXTENSION_ID, false);
@@ -206,14 +197,9 @@ TEST_F(LoadingTest, DamagedRecordingIsDeletedOnlyWhenTheCodecWorks) {
     EXPECT_FALSE(pig->IsUserRecording);
 
     // A damaged built-in file is only logged.
-    TempDir app;
-    fs::create_directories(app.path / "assets" / "collections" / "animals");
-    ASSERT_TRUE(Files::writeText(app.path / "assets/collections/collections.xml",
-                                 "<collections><collection id=\"animals\"><items><item id=\"pig\"/></items>"
-                                 "</collection></collections>"));
     ASSERT_TRUE(Files::writeText(app.path / "assets/collections/animals/pig.ogg", truncated));
     start(app.path);
-    auto damaged = CollectionDB::getCollection("animals")->Items[0];
+    auto damaged = CollectionDB::getCollection("animals")->Items[8];
     errors.clear();
     damaged->loadSound();
     EXPECT_FALSE(damaged->Recording);

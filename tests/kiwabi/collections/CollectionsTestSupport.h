@@ -3,6 +3,7 @@
 // marks, media that make stand-in textures (no GPU), and the log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "kiwabi/collections/GameItem.h"
 #include "native/ExtensionRegistry.h"
 #include "platform/Files.h"
+#include "platform/audio/PcmFormat.h"
 #include "zuvo/Console.h"
 #include "zuvo/ext/Vorbis.h"
 
@@ -83,6 +85,13 @@ public:
     }
 };
 
+// frames of a 440 Hz tone in the app's sound format.
+inline zuvo::ByteArray tone(std::size_t frames) {
+    std::vector<float> s(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) s[2 * i] = s[2 * i + 1] = 0.4f * std::sin(2 * M_PI * 440 * i / 44100.0);
+    return zuvo::ByteArray(platform::audio::PcmFormat::toBytes(s));
+}
+
 class CollectionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +129,25 @@ protected:
         CollectionDB::init(s);
     }
 
+    // An app folder with the real built-in manifest and, for the given collections, spoken
+    // names of our own: item k of a collection lasts 1000 + 100 k frames.
+    fs::path voicedApp(const std::vector<std::string>& collections) {
+        const fs::path dir = app.path / "assets" / "collections";
+        fs::create_directories(dir);
+        fs::copy_file(fs::path(KIWABI_SOURCE_DIR) / "assets" / "collections" / "collections.xml",
+                      dir / "collections.xml", fs::copy_options::overwrite_existing);
+        for (const auto& id : collections) {
+            fs::create_directories(dir / id);
+            std::size_t k = 0;
+            for (const auto& p : kiwabi::ItemPictureTable::all()) {
+                if (p.Collection != id) continue;
+                const auto file = dir / id / (std::string(p.Item) + ".ogg");
+                EXPECT_GT(zuvo::Vorbis::encodePCMToFile(tone(1000 + 100 * k++), file.string()), 0) << file;
+            }
+        }
+        return app.path;
+    }
+
     void writeManifest(const std::string& text) {
         fs::create_directories(base());
         ASSERT_TRUE(platform::Files::writeText(manifest(), text));
@@ -144,7 +172,7 @@ protected:
         return false;
     }
 
-    TempDir storage, documents;
+    TempDir storage, documents, app;
     std::string os = "Linux";
     std::set<std::string> switchedOff;
     std::vector<std::string> forgotten;
