@@ -64,6 +64,7 @@ protected:
     void move(double x, double y) { glim::GlimTouchInput::move(*stage, x, y); }
     void release(double x, double y) { glim::GlimTouchInput::release(*stage, x, y); }
 
+public:
     // A texture of its own page, one solid colour (0xAARRGGBB, premultiplied).
     static std::shared_ptr<glim::GlimTexture> solid(int w, int h, std::uint32_t argb, int offsetX = 0,
                                                     int offsetY = 0) {
@@ -78,6 +79,7 @@ protected:
         return img;
     }
 
+protected:
     // What the next frame shows, as 0xAARRGGBB words (opaque).
     static std::uint32_t pixel(const platform::Bitmap& shot, int x, int y) { return shot.row(y)[x]; }
     platform::Bitmap capture() { return stage->screenCapture(); }

@@ -1,0 +1,76 @@
+#pragma once
+// A particle effect definition: a parameter record turned into a fixed set of particles whose
+// birth point, sizes, colours, velocity, acceleration and birth time are drawn once, from a seed,
+// and kept in a GPU vertex buffer. Emitters (GlimEmitter) share it and only advance a clock:
+// the vertex program moves the particles.
+//
+//   auto sparkle = GlimParticles::create(starTexture, zuvo::Dict::fromObject(nlohmann::json{
+//       {"number", 40}, {"duration", 0.4}, {"granularity", 2}, {"startcolor", "0xFFEE88FF"}}));
+//   parent->addChild(std::make_shared<GlimEmitter>(sparkle, 0.1));   // a burst
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "glim/display/GlimStage.h"
+#include "zuvo/Dict.h"
+
+namespace platform::gpu {
+class VertexBuffer;
+class IndexBuffer;
+} // namespace platform::gpu
+
+namespace glim {
+
+class GlimTexture;
+
+class GlimParticlesBinding {
+public:
+    std::shared_ptr<platform::gpu::VertexBuffer> Vertexes; // 4 vertices per particle, 21 floats each
+    std::shared_ptr<platform::gpu::IndexBuffer> Indexes;   // 6 per particle
+};
+
+class GlimParticles : public GlimStage::StageResource, public std::enable_shared_from_this<GlimParticles> {
+public:
+    static constexpr unsigned MAX_PARTICLES = 16000;
+    static constexpr int FLOATS_PER_VERTEX = 21;
+
+    // The record may be a Dict or anything Dict::fromObject reads; every key is optional.
+    static std::shared_ptr<GlimParticles> create(std::shared_ptr<GlimTexture> texture, const zuvo::Value& params);
+    GlimParticles(std::shared_ptr<GlimTexture> texture, const zuvo::Value& params);
+    ~GlimParticles() override;
+
+    std::shared_ptr<GlimTexture> Texture;
+    unsigned NumParticles = 0;
+    unsigned Granularity = 4;
+    unsigned ParticlesPerSlice = 0;
+    double ParticleDuration = 2;
+    double SpawnWindow = 0;
+    double TotalPeriod = 0;
+    std::uint32_t Seed = 0;
+
+    double StartSize = 1, StartSizeVary = 0, EndSize = 0, EndSizeVary = 0;
+    double SourceVaryX = 10, SourceVaryY = 10;
+    std::uint32_t StartColor = 0xFFFFFFFF, StartColorVary = 0, EndColor = 0xFFFFFF00, EndColorVary = 0;
+    double VelocityX = 0, VelocityY = 10, VelocityVaryX = 2, VelocityVaryY = 4;
+    double AccelX = 0, AccelY = 0, AccelVaryX = 0, AccelVaryY = 0;
+    bool Polar = false;
+    double SourceRadius = 0, SourceRadiusVary = 0, SourceAngle = 0, SourceAngleVary = 180;
+
+    std::array<std::shared_ptr<GlimParticlesBinding>, 4> Bindings;
+
+    // The stage's binding, built on first use and entered in the stage's registry.
+    std::shared_ptr<GlimParticlesBinding> bind(GlimStage& stage);
+    // Releases the buffers of one stage (every stage for -1); without rebind the definition
+    // also leaves the stage's registry.
+    void dispose(int stageID = -1, bool rebind = true);
+
+    // The vertex data, 4 × NumParticles vertices of 21 floats, drawn afresh from the seed.
+    std::vector<float> generate() const;
+    static std::vector<std::uint16_t> makeIndexes(unsigned numParticles);
+
+    void disposeStage(int stageID, bool rebind) override { dispose(stageID, rebind); }
+    void bindStage(GlimStage& stage) override { bind(stage); }
+};
+
+} // namespace glim

@@ -1,0 +1,283 @@
+// Particle definitions (counts, slices, spawn window and period, seeded generation in the order
+// of draws) and emitters drawn on Mesa's software renderer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "../input/StageFixture.h"
+#include "glim/particles/GlimEmitter.h"
+#include "glim/particles/GlimParticles.h"
+#include "nlohmann/json.hpp"
+#include "zuvo/SeededRand.h"
+
+using namespace glim;
+using glimtest::colourNear;
+using glimtest::StageFixture;
+
+namespace {
+
+zuvo::Value params(const nlohmann::json& j) { return zuvo::Value(zuvo::Dict::fromObject(j)); }
+std::shared_ptr<GlimParticles> def(const nlohmann::json& j, std::shared_ptr<GlimTexture> tex = nullptr) {
+    return GlimParticles::create(std::move(tex), params(j));
+}
+constexpr int F = GlimParticles::FLOATS_PER_VERTEX;
+
+struct CountCase {
+    nlohmann::json params;
+    unsigned particles, slices, perSlice;
+    double window, period;
+};
+
+TEST(ParticleDefinition, CountsSlicesWindowAndPeriod) {
+    const CountCase cases[] = {
+        {{{"number", 42}}, 40, 4, 10, 2.0 / 3, 8.0 / 3},
+        {nlohmann::json::object(), 20, 4, 5, 2.0 / 3, 8.0 / 3},
+        {{{"number", 20000}}, 16000, 4, 4000, 2.0 / 3, 8.0 / 3},
+        {{{"granularity", 1}, {"duration", 1.5}}, 20, 2, 10, 1.5, 3.0},
+        {{{"granularity", 3.7}, {"number", 10}}, 9, 3, 3, 1.0, 3.0},
+        {{{"number", 3}}, 0, 4, 0, 2.0 / 3, 8.0 / 3},
+        {{{"number", -5}, {"duration", "soon"}}, 0, 4, 0, 2.0 / 3, 8.0 / 3},
+        {{{"duration", 0}}, 20, 4, 5, 2.0 / 3, 8.0 / 3}, // an empty life would spin the clock
+    };
+    for (auto& c : cases) {
+        auto p = def(c.params);
+        EXPECT_EQ(p->NumParticles, c.particles) << c.params.dump();
+        EXPECT_EQ(p->Granularity, c.slices) << c.params.dump();
+        EXPECT_EQ(p->ParticlesPerSlice, c.perSlice) << c.params.dump();
+        EXPECT_NEAR(p->SpawnWindow, c.window, 1e-12) << c.params.dump();
+        EXPECT_NEAR(p->TotalPeriod, c.period, 1e-12) << c.params.dump();
+        EXPECT_EQ(p->generate().size(), std::size_t(c.particles) * 4 * F);
+    }
+}
+
+TEST(ParticleDefinition, DefaultsAndColoursFromNumbersOrTexts) {
+    auto d = def(nlohmann::json::object());
+    EXPECT_EQ(d->StartColor, 0xFFFFFFFFu);
+    EXPECT_EQ(d->EndColor, 0xFFFFFF00u);
+    EXPECT_EQ(d->VelocityY, 10);
+    EXPECT_EQ(d->VelocityVaryX, 2);
+    EXPECT_EQ(d->VelocityVaryY, 4);
+    EXPECT_EQ(d->SourceVaryX, 10);
+    EXPECT_EQ(d->SourceAngleVary, 180);
+    EXPECT_FALSE(d->Polar);
+    EXPECT_EQ(def({{"startcolor", "0xFF0000FF"}})->StartColor, 0xFF0000FFu);
+    EXPECT_EQ(def({{"startcolor", "4278190335"}})->StartColor, 0xFF0000FFu);
+    EXPECT_EQ(def({{"startcolor", 4278190335.0}})->StartColor, 0xFF0000FFu);
+    EXPECT_EQ(def({{"seed", 77}})->Seed, 77u);
+}
+
+TEST(ParticleDefinition, OpaqueRedFadesToTransparent) {
+    auto p = def({{"startcolor", "0xFF0000FF"}, {"seed", 5}});
+    auto v = p->generate();
+    for (unsigned i = 0; i < p->NumParticles * 4; ++i) {
+        const float* x = &v[std::size_t(i) * F];
+        EXPECT_EQ(std::vector<float>(x + 8, x + 12), (std::vector<float>{1, 0, 0, 1}));
+        EXPECT_EQ(std::vector<float>(x + 12, x + 16), (std::vector<float>{-1, 0, 0, -1})); // to (0, 0, 0, 0)
+    }
+}
+
+TEST(ParticleDefinition, PolarBirthOnTheRingStraightAbove) {
+    auto p = def({{"polar", true}, {"sourceradius", 80}, {"sourceangle", 0}, {"sourceanglevary", 0}, {"seed", 9}});
+    auto v = p->generate();
+    for (unsigned i = 0; i < p->NumParticles * 4; ++i) {
+        EXPECT_NEAR(v[std::size_t(i) * F + 0], 0, 1e-6);
+        EXPECT_NEAR(v[std::size_t(i) * F + 1], -80, 1e-6);
+    }
+    // A quarter turn clockwise puts the birth point to the right, and turns the velocity with it.
+    auto q = def({{"polar", true}, {"sourceradius", 50}, {"sourceangle", M_PI / 2}, {"sourceanglevary", 0},
+                  {"velocityy", 10}, {"velocityvaryx", 0}, {"velocityvaryy", 0}, {"duration", 2}, {"seed", 9}});
+    auto w = q->generate();
+    EXPECT_NEAR(w[0], 50, 1e-5);
+    EXPECT_NEAR(w[1], 0, 1e-5);
+    EXPECT_NEAR(w[16], -20, 1e-5); // (0, 10) × 2 s, turned a quarter turn
+    EXPECT_NEAR(w[17], 0, 1e-5);
+}
+
+TEST(ParticleDefinition, SeedReproducesTheSameParticlesInTheOrderOfDraws) {
+    nlohmann::json j = {{"number", 8}, {"startsizevary", 0.5}, {"endsize", 2}, {"endsizevary", 0.25},
+                        {"startcolorvary", "0x20202020"}, {"accelvaryx", 3}, {"accely", 5}, {"seed", 1234}};
+    auto a = def(j), b = def(j);
+    EXPECT_EQ(a->generate(), b->generate());
+    j["seed"] = 1235;
+    EXPECT_NE(a->generate(), def(j)->generate());
+
+    // The first particle, drawn by hand in the stated order; the texture is 20 × 10 at (-10, -5).
+    auto tex = StageFixture::solid(20, 10, 0xFFFFFFFF, -10, -5);
+    j["seed"] = 1234;
+    auto v = def(j, tex)->generate();
+    zuvo::SeededRand r(1234u);
+    auto U = [&](double lo, double hi) { return r.randRangeFloat(lo, hi); };
+    double x = U(-10, 10), y = U(-10, 10);
+    double s0 = std::max(0.0, 1 + U(-0.5, 0.5)), s1 = std::max(0.0, 2 + U(-0.25, 0.25));
+    double c[4], e[4];
+    double var = 0x20 / 255.0;
+    for (double& ch : c) ch = std::clamp(1 + U(-var, var), 0.0, 1.0);
+    for (int k = 0; k < 4; ++k) e[k] = std::clamp((k == 3 ? 0.0 : 1.0) + U(-0.0, 0.0), 0.0, 1.0);
+    double vx = 0 + U(-2, 2), vy = 10 + U(-4, 4), ax = U(-3, 3), ay = 5 + U(-0, 0);
+    double f = U(0, 2.0 / 3) / 2;
+    EXPECT_FLOAT_EQ(v[0], float(x));
+    EXPECT_FLOAT_EQ(v[1], float(y));
+    EXPECT_FLOAT_EQ(v[4], float(-10 * s0)); // first corner (OffsetX, OffsetY) × start size
+    EXPECT_FLOAT_EQ(v[5], float(-5 * s0));
+    EXPECT_FLOAT_EQ(v[6], float(-10 * (s1 - s0)));
+    EXPECT_FLOAT_EQ(v[8], float(c[0] * c[3]));
+    EXPECT_FLOAT_EQ(v[11], float(c[3]));
+    EXPECT_FLOAT_EQ(v[15], float(e[3] - c[3]));
+    EXPECT_FLOAT_EQ(v[16], float(vx * 2));
+    EXPECT_FLOAT_EQ(v[17], float(vy * 2));
+    EXPECT_FLOAT_EQ(v[18], float(ax * 2));   // × ½ D² with D = 2
+    EXPECT_FLOAT_EQ(v[19], float(ay * 2));
+    EXPECT_FLOAT_EQ(v[20], float(f));
+    // The second corner differs only in its texture coordinates and offsets.
+    EXPECT_FLOAT_EQ(v[F + 4], float(10 * s0));
+    EXPECT_FLOAT_EQ(v[F + 0], v[0]);
+    EXPECT_FLOAT_EQ(v[F + 20], v[20]);
+    EXPECT_EQ(v[2], float(tex->MinU));
+    EXPECT_EQ(v[F + 2], float(tex->MaxU));
+}
+
+TEST(ParticleDefinition, IndexesTwoTrianglesPerParticle) {
+    EXPECT_EQ(GlimParticles::makeIndexes(2), (std::vector<std::uint16_t>{0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7}));
+}
+
+TEST(Emitter, SlicesGrowOneSpawnWindowAtATime) {
+    auto p = def(nlohmann::json::object()); // W = 2/3 s, P = 8/3 s
+    GlimEmitter e(p);
+    struct {
+        double t;
+        int slices;
+    } steps[] = {{0.5, 1}, {0.2, 2}, {0.6, 2}, {0.1, 3}, {0.5, 3}, {0.2, 4}, {5, 4}};
+    for (auto& s : steps) {
+        e.advance(s.t);
+        EXPECT_EQ(e.slicesToDraw(), s.slices) << e.CurrTime;
+        EXPECT_LT(e.BaseTime, p->TotalPeriod);
+    }
+    e.stop();
+    e.advance(10); // winding down: the cycle no longer wraps
+    EXPECT_GT(e.BaseTime, p->TotalPeriod);
+    e.start(0.5);
+    EXPECT_FALSE(e.WindingDown);
+    EXPECT_EQ(e.CurrTime, 0);
+    e.advance(0.5);
+    EXPECT_TRUE(e.WindingDown); // its lifetime is over
+}
+
+class EmitterDrawing : public StageFixture {
+protected:
+    void SetUp() override { makeStage(0); }
+    // Still particles (no spread, no motion) of a 20 × 20 red square centred on the emitter.
+    std::shared_ptr<GlimParticles> still(nlohmann::json extra = nlohmann::json::object()) {
+        nlohmann::json j = {{"number", 2},          {"granularity", 2},     {"duration", 1},   {"sourcevaryx", 0},
+                            {"sourcevaryy", 0},     {"velocityy", 0},       {"velocityvaryx", 0},
+                            {"velocityvaryy", 0},   {"endsize", 1},         {"endcolor", "0xFFFFFFFF"},
+                            {"seed", 42}};
+        j.update(extra);
+        return def(j, solid(20, 20, 0xFFFF0000, -10, -10));
+    }
+};
+
+TEST_F(EmitterDrawing, ParticleShowsThroughAgeOneAndVanishesJustAfter) {
+    auto p = still();
+    auto e = std::make_shared<GlimEmitter>(p);
+    e->setX(100);
+    e->setY(80);
+    stage->addChild(e);
+    float f = p->generate()[20]; // the birth fraction of slice 0's only particle
+    // A phase whose age comes out at exactly 1.0 in the GPU's float arithmetic.
+    float phase = 1.0f + f;
+    while (phase - f > 1.0f) phase = std::nextafter(phase, 0.0f);
+    while (phase - f < 1.0f) phase = std::nextafter(phase, 2.0f);
+    ASSERT_EQ(phase - f, 1.0f);
+    e->CurrTime = 0.1; // one slice
+    e->BaseTime = double(phase);
+    auto shot = capture();
+    keepShot(shot, "particle-age-1");
+    EXPECT_TRUE(colourNear(pixel(shot, 100, 80), 0xFFFF0000));
+    EXPECT_TRUE(colourNear(pixel(shot, 108, 72), 0xFFFF0000));
+    EXPECT_TRUE(colourNear(pixel(shot, 112, 80), 0xFF000000));
+    e->BaseTime = double(phase) + 0.001;
+    EXPECT_TRUE(colourNear(pixel(capture(), 100, 80), 0xFF000000));
+    e->BaseTime = double(f) - 0.001; // not born yet
+    EXPECT_TRUE(colourNear(pixel(capture(), 100, 80), 0xFF000000));
+    e->BaseTime = double(f) + 0.5;
+    EXPECT_TRUE(colourNear(pixel(capture(), 100, 80), 0xFFFF0000));
+    EXPECT_EQ(e->ProgramKind, GlimProgram::Particle);
+    e->setHighlight(0x202020);
+    capture();
+    EXPECT_EQ(e->ProgramKind, GlimProgram::ParticleAdd);
+}
+
+TEST_F(EmitterDrawing, ParticlesMoveOnTheGpuWithConstantAcceleration) {
+    // Born at the emitter, 40 units/s to the right and 40 units/s² down, over a 1 s life.
+    auto p = still({{"velocityx", 40}, {"accely", 40}});
+    auto e = std::make_shared<GlimEmitter>(p);
+    e->setX(60);
+    e->setY(40);
+    stage->addChild(e);
+    float f = p->generate()[20];
+    e->CurrTime = 0.1;
+    e->BaseTime = double(f) + 0.5; // τ = 0.5 s: at (60 + 20, 40 + 5)
+    auto shot = capture();
+    EXPECT_TRUE(colourNear(pixel(shot, 80, 45), 0xFFFF0000));
+    EXPECT_TRUE(colourNear(pixel(shot, 80, 36), 0xFFFF0000));
+    EXPECT_TRUE(colourNear(pixel(shot, 60, 40), 0xFF000000));
+    EXPECT_EQ(e->SlicesDrawn, 1);
+}
+
+TEST_F(EmitterDrawing, BurstWindsDownAndRemovesItself) {
+    // The sparkle-burst timing: D 0.4 s, two slices (W 0.4 s, P 0.8 s), lifetime 0.1 s.
+    auto p = def({{"number", 20}, {"duration", 0.4}, {"granularity", 2}, {"seed", 3}}, solid(8, 8, 0xFFFFFFFF));
+    auto burst = std::make_shared<GlimEmitter>(p, 0.1);
+    auto forever = std::make_shared<GlimEmitter>(p);
+    stage->addChild(burst);
+    stage->addChild(forever);
+    EXPECT_EQ(burst->ParticleBinding, forever->ParticleBinding); // one binding per stage, shared
+    EXPECT_EQ(stage->AllParticles.count(p.get()), 1u);
+    frame(90); // 1.5 s
+    EXPECT_TRUE(burst->WindingDown);
+    EXPECT_EQ(burst->parent(), stage.get());
+    frame(10); // past 1.6 s
+    EXPECT_EQ(burst->parent(), nullptr);
+    EXPECT_FALSE(burst->WindingDown);
+    frame(600);
+    EXPECT_EQ(forever->parent(), stage.get());
+    EXPECT_LT(forever->BaseTime, p->TotalPeriod);
+}
+
+TEST_F(EmitterDrawing, RegeneratedIdenticallyAfterContextLoss) {
+    auto p = def({{"number", 400}, {"duration", 2}, {"sourcevaryx", 80}, {"sourcevaryy", 60}, {"startsize", 0.5},
+                  {"endcolor", "0xFFFFFFFF"}, {"seed", 99}},
+                 solid(8, 8, 0xFF00FFFF));
+    auto e = std::make_shared<GlimEmitter>(p);
+    e->setX(100);
+    e->setY(80);
+    stage->addChild(e);
+    e->CurrTime = 5;
+    e->BaseTime = 1.3;
+    auto before = capture();
+    keepShot(before, "particles-before-loss");
+    auto oldBinding = e->ParticleBinding;
+    stage->loseContext();
+    loop.runPending();
+    ASSERT_NE(e->ParticleBinding, nullptr);
+    EXPECT_NE(e->ParticleBinding, oldBinding);
+    EXPECT_EQ(e->ParticleBinding, p->Bindings[0]);
+    auto after = capture();
+    int differing = 0, lit = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            differing += pixel(before, x, y) != pixel(after, x, y);
+            lit += pixel(after, x, y) != 0xFF000000;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 1000);
+    // Released without rebind, the definition leaves the stage's registry.
+    stage->removeChild(e);
+    p->dispose(-1, false);
+    EXPECT_EQ(stage->AllParticles.count(p.get()), 0u);
+    EXPECT_EQ(p->Bindings[0], nullptr);
+}
+
+} // namespace
