@@ -1,0 +1,394 @@
+#include "platform/codec/JpegXr.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#if defined(__linux__) // Android too
+#define KIWABI_ISOLATED_JXR 1
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#else
+#define KIWABI_ISOLATED_JXR 0
+#endif
+
+#include <JXRGlue.h>
+
+namespace platform::codec {
+
+namespace {
+// A growable memory stream: jxrlib's own memory stream has a fixed size and the encoder
+// writes its index only when it is released.
+struct Growable {
+    std::vector<uint8_t>* bytes;
+    size_t pos = 0;
+};
+
+Growable* state(WMPStream* s) { return static_cast<Growable*>(s->state.pvObj); }
+
+ERR growClose(WMPStream** pme) {
+    if (pme && *pme) {
+        delete state(*pme);
+        std::free(*pme);
+        *pme = nullptr;
+    }
+    return WMP_errSuccess;
+}
+Bool growEOS(WMPStream* me) { return state(me)->pos >= state(me)->bytes->size(); }
+ERR growRead(WMPStream* me, void* pv, size_t cb) {
+    Growable* g = state(me);
+    if (g->pos > g->bytes->size() || cb > g->bytes->size() - g->pos) return WMP_errFileIO;
+    std::memcpy(pv, g->bytes->data() + g->pos, cb);
+    g->pos += cb;
+    return WMP_errSuccess;
+}
+ERR growWrite(WMPStream* me, const void* pv, size_t cb) {
+    Growable* g = state(me);
+    if (g->pos + cb > g->bytes->size()) g->bytes->resize(g->pos + cb);
+    std::memcpy(g->bytes->data() + g->pos, pv, cb);
+    g->pos += cb;
+    return WMP_errSuccess;
+}
+ERR growSetPos(WMPStream* me, size_t off) {
+    state(me)->pos = off;
+    return WMP_errSuccess;
+}
+ERR growGetPos(WMPStream* me, size_t* off) {
+    *off = state(me)->pos;
+    return WMP_errSuccess;
+}
+
+WMPStream* growableStream(std::vector<uint8_t>* bytes) {
+    auto* s = static_cast<WMPStream*>(std::calloc(1, sizeof(WMPStream)));
+    if (!s) return nullptr;
+    s->state.pvObj = new Growable{bytes};
+    s->Close = growClose;
+    s->EOS = growEOS;
+    s->Read = growRead;
+    s->Write = growWrite;
+    s->SetPos = growSetPos;
+    s->GetPos = growGetPos;
+    return s;
+}
+
+std::string errorText(const char* what, ERR err) { return std::string(what) + " (jxrlib error " + std::to_string(err) + ")"; }
+
+bool same(const PKPixelFormatGUID& a, const PKPixelFormatGUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Source layouts we unpack ourselves.
+enum class Layout { None, BGR24, RGB24, BGRX32, RGBX32, BGRA32, RGBA32, PBGRA32, PRGBA32, Gray8 };
+
+Layout layoutOf(const PKPixelFormatGUID& f) {
+    if (same(f, GUID_PKPixelFormat24bppBGR)) return Layout::BGR24;
+    if (same(f, GUID_PKPixelFormat24bppRGB)) return Layout::RGB24;
+    if (same(f, GUID_PKPixelFormat32bppBGR)) return Layout::BGRX32;
+    if (same(f, GUID_PKPixelFormat32bppRGB)) return Layout::RGBX32;
+    if (same(f, GUID_PKPixelFormat32bppBGRA)) return Layout::BGRA32;
+    if (same(f, GUID_PKPixelFormat32bppRGBA)) return Layout::RGBA32;
+    if (same(f, GUID_PKPixelFormat32bppPBGRA)) return Layout::PBGRA32;
+    if (same(f, GUID_PKPixelFormat32bppPRGBA)) return Layout::PRGBA32;
+    if (same(f, GUID_PKPixelFormat8bppGray)) return Layout::Gray8;
+    return Layout::None;
+}
+
+int bytesPerPixel(Layout l) {
+    switch (l) {
+    case Layout::BGR24:
+    case Layout::RGB24: return 3;
+    case Layout::Gray8: return 1;
+    default: return 4;
+    }
+}
+
+bool hasAlpha(Layout l) {
+    return l == Layout::BGRA32 || l == Layout::RGBA32 || l == Layout::PBGRA32 || l == Layout::PRGBA32;
+}
+
+// One pixel of the source as premultiplied 0xAARRGGBB.
+uint32_t unpack(Layout l, const uint8_t* p) {
+    switch (l) {
+    case Layout::BGR24:
+    case Layout::BGRX32: return 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    case Layout::RGB24:
+    case Layout::RGBX32: return 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    case Layout::BGRA32:
+        return premultiply((uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]);
+    case Layout::RGBA32:
+        return premultiply((uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+    case Layout::PBGRA32: {
+        uint32_t a = p[3];
+        auto c = [a](uint8_t v) { return uint32_t(std::min<uint32_t>(v, a)); };
+        return (a << 24) | (c(p[2]) << 16) | (c(p[1]) << 8) | c(p[0]);
+    }
+    case Layout::PRGBA32: {
+        uint32_t a = p[3];
+        auto c = [a](uint8_t v) { return uint32_t(std::min<uint32_t>(v, a)); };
+        return (a << 24) | (c(p[0]) << 16) | (c(p[1]) << 8) | c(p[2]);
+    }
+    case Layout::Gray8: return 0xFF000000u | (uint32_t(p[0]) * 0x010101u);
+    default: return 0;
+    }
+}
+} // namespace
+
+bool JpegXr::looksLike(const uint8_t* data, size_t size) {
+    return data && size >= 4 && data[0] == 'I' && data[1] == 'I' && data[2] == 0xBC;
+}
+
+namespace {
+Result<Bitmap> decodeHere(const uint8_t* data, size_t size) {
+    using R = Result<Bitmap>;
+    // jxrlib's memory stream over a private copy (it takes a non-const buffer)
+    std::vector<uint8_t> copy(data, data + size);
+    WMPStream* stream = nullptr;
+    ERR err = CreateWS_Memory(&stream, copy.data(), copy.size());
+    if (Failed(err)) return R::failure(errorText("JPEG XR stream cannot be made", err));
+    PKImageDecode* dec = nullptr;
+    err = PKImageDecode_Create_WMP(&dec);
+    if (Failed(err)) {
+        CloseWS_Memory(&stream);
+        return R::failure(errorText("JPEG XR decoder cannot be made", err));
+    }
+    auto finish = [&](R r) {
+        dec->Release(&dec); // the stream stays ours
+        CloseWS_Memory(&stream);
+        return r;
+    };
+    err = dec->Initialize(dec, stream);
+    if (Failed(err)) return finish(R::failure(errorText("JPEG XR cannot be read", err)));
+    PKPixelFormatGUID format{};
+    I32 w = 0, h = 0;
+    dec->GetPixelFormat(dec, &format);
+    dec->GetSize(dec, &w, &h);
+    if (!Bitmap::sizeAllowed(w, h))
+        return finish(R::failure("JPEG XR too large or empty: " + std::to_string(w) + " x " + std::to_string(h)));
+    Layout layout = layoutOf(format);
+    if (layout == Layout::None) return finish(R::failure("JPEG XR pixel format not supported"));
+    // alpha is decoded only when asked for
+    dec->WMP.wmiSCP.uAlphaMode = hasAlpha(layout) ? 2 : 0;
+    int bpp = bytesPerPixel(layout);
+    // whole macroblocks: the decoder works in 16 × 16 blocks
+    size_t stride = ((size_t(w) + 15) / 16 * 16) * size_t(bpp);
+    size_t rows = (size_t(h) + 15) / 16 * 16;
+    std::vector<uint8_t> px(stride * rows);
+    PKRect rect{0, 0, w, h};
+    err = dec->Copy(dec, &rect, px.data(), U32(stride));
+    if (Failed(err)) return finish(R::failure(errorText("JPEG XR cannot be decoded", err)));
+    Bitmap out(w, h, hasAlpha(layout));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = px.data() + size_t(y) * stride;
+        uint32_t* dst = out.row(y);
+        for (int x = 0; x < w; ++x, src += bpp) dst[x] = unpack(layout, src);
+    }
+    return finish(std::move(out));
+}
+
+#if KIWABI_ISOLATED_JXR
+// jxrlib trusts its input: damaged files make it fail assertions or read outside its
+// buffers. It therefore decodes in a child process, which sends the result back through a
+// pipe; a child that dies, or takes longer than DECODE_TIMEOUT_MS, means a damaged file.
+constexpr int DECODE_TIMEOUT_MS = 10000;
+
+struct Header {
+    int32_t ok, width, height, transparent;
+    uint32_t messageLength;
+};
+
+bool writeAll(int fd, const void* p, size_t n) {
+    auto* b = static_cast<const uint8_t*>(p);
+    while (n > 0) {
+        ssize_t k = ::write(fd, b, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        b += k;
+        n -= size_t(k);
+    }
+    return true;
+}
+
+// Reads exactly n bytes unless the child goes away or the deadline passes.
+bool readAll(int fd, void* p, size_t n, std::chrono::steady_clock::time_point deadline) {
+    auto* b = static_cast<uint8_t*>(p);
+    while (n > 0) {
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                           .count());
+        if (left <= 0) return false;
+        pollfd pfd{fd, POLLIN, 0};
+        int r = ::poll(&pfd, 1, left);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        ssize_t k = ::read(fd, b, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        b += k;
+        n -= size_t(k);
+    }
+    return true;
+}
+
+[[noreturn]] void childDecode(int fd, const uint8_t* data, size_t size) {
+    Result<Bitmap> r = decodeHere(data, size);
+    Header h{};
+    std::string msg = r ? std::string() : r.error();
+    h.ok = r.ok();
+    h.messageLength = uint32_t(msg.size());
+    if (r) {
+        h.width = r->width();
+        h.height = r->height();
+        h.transparent = r->transparent();
+    }
+    bool sent = writeAll(fd, &h, sizeof h) && writeAll(fd, msg.data(), msg.size());
+    if (sent && r)
+        for (int y = 0; y < r->height() && sent; ++y) sent = writeAll(fd, r->row(y), size_t(r->width()) * 4);
+    ::_exit(sent ? 0 : 1);
+}
+
+Result<Bitmap> decodeIsolated(const uint8_t* data, size_t size) {
+    using R = Result<Bitmap>;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return R::failure("JPEG XR: no pipe for the decoder");
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return R::failure("JPEG XR: the decoder process cannot start");
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        // jxrlib's complaints about damaged files are not ours to print
+        int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        childDecode(fds[1], data, size);
+    }
+    ::close(fds[1]);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DECODE_TIMEOUT_MS);
+    R result = R::failure("JPEG XR is damaged (the decoder stopped)");
+    Header h{};
+    if (readAll(fds[0], &h, sizeof h, deadline) && h.messageLength < 4096) {
+        std::string msg(h.messageLength, '\0');
+        if (readAll(fds[0], msg.data(), msg.size(), deadline)) {
+            if (!h.ok) {
+                result = R::failure(msg);
+            } else if (Bitmap::sizeAllowed(h.width, h.height)) {
+                Bitmap out(h.width, h.height, h.transparent != 0);
+                bool whole = true;
+                for (int y = 0; y < h.height && whole; ++y)
+                    whole = readAll(fds[0], out.row(y), size_t(h.width) * 4, deadline);
+                if (whole) result = std::move(out);
+            }
+        }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return result;
+}
+#endif
+
+// The container's directory names where the image (and its alpha plane) lie; a file cut
+// short is recognised here, before any decoding.
+bool containerComplete(const uint8_t* d, size_t size) {
+    auto u16 = [&](size_t at) { return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (size < 8) return false;
+    size_t ifd = u32(4);
+    if (ifd > size || size - ifd < 2) return false;
+    size_t count = u16(ifd);
+    if ((size - ifd - 2) / 12 < count) return false;
+    uint64_t imageOffset = 0, imageBytes = 0, alphaOffset = 0, alphaBytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        size_t e = ifd + 2 + i * 12;
+        uint32_t tag = u16(e), type = u16(e + 2);
+        uint64_t value = type == 3 ? u16(e + 8) : u32(e + 8);
+        if (tag == 0xBCC0) imageOffset = value;
+        else if (tag == 0xBCC1) imageBytes = value;
+        else if (tag == 0xBCC2) alphaOffset = value;
+        else if (tag == 0xBCC3) alphaBytes = value;
+    }
+    if (imageBytes == 0 || imageOffset + imageBytes > size) return false;
+    if (alphaOffset == 0) return true;
+    // jxrlib writes the end of the file where the alpha plane's length belongs
+    return alphaOffset < size && (alphaOffset + alphaBytes <= size || alphaBytes == size);
+}
+} // namespace
+
+Result<Bitmap> JpegXr::decode(const uint8_t* data, size_t size) {
+    if (!looksLike(data, size)) return Result<Bitmap>::failure("Not a JPEG XR file");
+    if (!containerComplete(data, size)) return Result<Bitmap>::failure("JPEG XR file is incomplete");
+#if KIWABI_ISOLATED_JXR
+    return decodeIsolated(data, size);
+#else
+    return decodeHere(data, size);
+#endif
+}
+
+Result<std::vector<uint8_t>> JpegXr::encode(const Bitmap& bitmap) {
+    using R = Result<std::vector<uint8_t>>;
+    bool alpha = bitmap.transparent();
+    int bpp = alpha ? 4 : 3;
+    size_t stride = size_t(bitmap.width()) * bpp;
+    std::vector<uint8_t> px(stride * bitmap.height());
+    for (int y = 0; y < bitmap.height(); ++y) {
+        uint8_t* p = px.data() + size_t(y) * stride;
+        for (int x = 0; x < bitmap.width(); ++x) {
+            uint32_t c = alpha ? unpremultiply(bitmap.row(y)[x]) : bitmap.row(y)[x];
+            *p++ = uint8_t(c);
+            *p++ = uint8_t(c >> 8);
+            *p++ = uint8_t(c >> 16);
+            if (alpha) *p++ = uint8_t(c >> 24);
+        }
+    }
+
+    std::vector<uint8_t> out;
+    WMPStream* stream = growableStream(&out);
+    if (!stream) return R::failure("JPEG XR: out of memory");
+    PKImageEncode* enc = nullptr;
+    ERR err = PKImageEncode_Create_WMP(&enc);
+    if (Failed(err)) {
+        growClose(&stream);
+        return R::failure(errorText("JPEG XR encoder cannot be made", err));
+    }
+    CWMIStrCodecParam p;
+    std::memset(&p, 0, sizeof p);
+    // the reference encoder's defaults
+    p.cfColorFormat = YUV_444;
+    p.bdBitDepth = BD_LONG;
+    p.bfBitstreamFormat = FREQUENCY;
+    p.bProgressiveMode = TRUE;
+    p.olOverlap = OL_ONE;
+    p.sbSubband = SB_ALL;
+    p.uiDefaultQPIndex = 1;
+    p.uiDefaultQPIndexAlpha = 1;
+    p.uAlphaMode = alpha ? 2 : 0;
+    // the encoder owns the stream from here and closes it when released
+    err = enc->Initialize(enc, stream, &p, sizeof p);
+    if (Failed(err)) {
+        enc->Release(&enc);
+        return R::failure(errorText("JPEG XR encoder cannot start", err));
+    }
+    err = enc->SetPixelFormat(enc, alpha ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR);
+    if (!Failed(err)) err = enc->SetSize(enc, bitmap.width(), bitmap.height());
+    if (!Failed(err)) err = enc->SetResolution(enc, 96.f, 96.f);
+    if (!Failed(err)) err = enc->WritePixels(enc, U32(bitmap.height()), px.data(), U32(stride));
+    ERR rel = enc->Release(&enc); // writes the index and closes the stream
+    if (Failed(err)) return R::failure(errorText("JPEG XR cannot be encoded", err));
+    if (Failed(rel)) return R::failure(errorText("JPEG XR cannot be finished", rel));
+    return out;
+}
+
+} // namespace platform::codec

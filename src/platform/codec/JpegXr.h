@@ -1,0 +1,27 @@
+#pragma once
+// JPEG XR through jxrlib: the format of the pictures parents make.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Result.h"
+#include "platform/vector/Bitmap.h"
+
+namespace platform::codec {
+
+class JpegXr {
+public:
+    // 8-bit RGB, BGR, grey and their alpha forms; transparent when the file has alpha.
+    // Fails for damaged or incomplete data and for sizes over Bitmap's limits (checked from
+    // the header). jxrlib trusts its input, so on Linux it runs in a short-lived child
+    // process: a damaged file costs that process, never this one.
+    static Result<Bitmap> decode(const uint8_t* data, size_t size);
+    // The encoder's default settings (lossless quantisation, 4:4:4, one tile); a
+    // transparent bitmap keeps its alpha (32bppBGRA with planar alpha), an opaque one is
+    // written as 24bppBGR.
+    static Result<std::vector<uint8_t>> encode(const Bitmap& bitmap);
+    // "II" followed by 0xBC: a JPEG XR (HD Photo) container.
+    static bool looksLike(const uint8_t* data, size_t size);
+};
+
+} // namespace platform::codec

@@ -1,0 +1,287 @@
+// Image codecs: PNG, JPEG and JPEG XR decoding and encoding, the EXIF reader, damaged and
+// oversized input, and asynchronous decoding reported on the event thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+#include <zlib.h>
+
+#include "platform/Loop.h"
+#include "platform/codec/Exif.h"
+#include "platform/codec/ImageDecoder.h"
+#include "platform/codec/Jpeg.h"
+#include "platform/codec/JpegXr.h"
+#include "platform/codec/Png.h"
+
+using namespace platform;
+using namespace platform::codec;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+std::string fixture(const std::string& name) { return std::string(KIWABI_FIXTURES) + "/codec/" + name; }
+
+Bytes readFixture(const std::string& name) {
+    std::ifstream in(fixture(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+int channel(uint32_t argb, int shift) { return int((argb >> shift) & 255); }
+
+// Colour distance of two unpremultiplied pixels, alpha included.
+int distance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int s : {0, 8, 16, 24}) d = std::max(d, std::abs(channel(a, s) - channel(b, s)));
+    return d;
+}
+
+// A picture with every kind of pixel: opaque colours, half and faint alpha, clear.
+Bitmap testPicture(int w, int h, bool transparent) {
+    Bitmap b(w, h, transparent);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t a = !transparent ? 255 : (x < w / 4 ? 255 : x < w / 2 ? 128 : x < 3 * w / 4 ? 20 : 0);
+            uint32_t r = (x * 7) & 255, g = (y * 5) & 255, bl = ((x + y) * 3) & 255;
+            b.setPixel(x, y, (a << 24) | (r << 16) | (g << 8) | bl);
+        }
+    return b;
+}
+
+// A PNG header (signature, IHDR, empty IDAT, IEND) claiming any size.
+Bytes pngClaiming(uint32_t w, uint32_t h) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, Bytes data) {
+        uint32_t n = uint32_t(data.size());
+        for (int s : {24, 16, 8, 0}) out.push_back(uint8_t(n >> s));
+        Bytes body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+        for (int s : {24, 16, 8, 0}) out.push_back(uint8_t(crc >> s));
+    };
+    Bytes ihdr;
+    for (uint32_t v : {w, h})
+        for (int s : {24, 16, 8, 0}) ihdr.push_back(uint8_t(v >> s));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", ihdr);
+    chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    chunk("IEND", {});
+    return out;
+}
+
+// The base JPEG fixture with its frame header claiming another size.
+Bytes jpegClaiming(uint16_t w, uint16_t h) {
+    Bytes b = readFixture("noexif.jpg");
+    for (size_t i = 2; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+            b[i + 5] = uint8_t(h >> 8);
+            b[i + 6] = uint8_t(h);
+            b[i + 7] = uint8_t(w >> 8);
+            b[i + 8] = uint8_t(w);
+            return b;
+        }
+    ADD_FAILURE() << "no frame header";
+    return b;
+}
+} // namespace
+
+TEST(Png, RoundTripKeepsPixelsAndTransparency) {
+    for (bool transparent : {true, false}) {
+        Bitmap src = testPicture(40, 24, transparent);
+        auto bytes = Png::encode(src);
+        ASSERT_TRUE(bytes.ok()) << bytes.error();
+        auto back = ImageDecoder::decode(*bytes);
+        ASSERT_TRUE(back.ok()) << back.error();
+        EXPECT_EQ(back->width(), 40);
+        EXPECT_EQ(back->transparent(), transparent);
+        for (int y = 0; y < 24; y += 5)
+            for (int x = 0; x < 40; x += 3) {
+                uint32_t want = src.getPixel(x, y), got = back->getPixel(x, y);
+                // faint alpha loses colour precision in premultiplied storage
+                EXPECT_LE(distance(want, got), (want >> 24) < 40 ? 12 : 1) << x << "," << y;
+            }
+    }
+}
+
+TEST(Png, PaletteTransparencyAndSixteenBitGrey) {
+    auto pal = Png::decode(readFixture("palette-trns.png").data(), readFixture("palette-trns.png").size());
+    ASSERT_TRUE(pal.ok()) << pal.error();
+    EXPECT_TRUE(pal->transparent());
+    EXPECT_EQ(pal->getPixel(0, 0) >> 24, 0u);
+    EXPECT_EQ(pal->getPixel(3, 3), 0xFF00FF00u);
+
+    Bytes g = readFixture("gray16.png");
+    auto grey = Png::decode(g.data(), g.size());
+    ASSERT_TRUE(grey.ok()) << grey.error();
+    EXPECT_FALSE(grey->transparent());
+    EXPECT_EQ(grey->getPixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_NEAR(channel(grey->getPixel(1, 0), 8), 128, 1);
+    EXPECT_EQ(grey->getPixel(2, 0), 0xFF000000u);
+}
+
+TEST(Jpeg, DecodesEncodesAndIgnoresExifForPixels) {
+    for (const char* name : {"noexif.jpg", "orient6.jpg"}) {
+        auto b = ImageDecoder::decodeFile(fixture(name));
+        ASSERT_TRUE(b.ok()) << b.error();
+        EXPECT_EQ(b->width(), 32); // stored, not turned
+        EXPECT_EQ(b->height(), 16);
+        EXPECT_FALSE(b->transparent());
+        EXPECT_LE(distance(b->getPixel(4, 8), 0xFFFF0000u), 8);
+        EXPECT_LE(distance(b->getPixel(28, 8), 0xFF0000FFu), 8);
+    }
+    Bitmap src = testPicture(48, 32, false);
+    auto bytes = Jpeg::encode(src, 95);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    auto back = Jpeg::decode(bytes->data(), bytes->size());
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back->width(), 48);
+    EXPECT_LE(distance(back->getPixel(20, 20), src.getPixel(20, 20)), 24);
+}
+
+TEST(JpegXr, TransparentPictureRoundTripsWithItsAlpha) {
+    Bitmap src = testPicture(512, 512, true);
+    auto bytes = JpegXr::encode(src);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_TRUE(JpegXr::looksLike(bytes->data(), bytes->size()));
+    EXPECT_LT(bytes->size(), 512u * 512 * 4); // compressed
+    auto back = ImageDecoder::decode(*bytes);
+    ASSERT_TRUE(back.ok()) << back.error();
+    ASSERT_EQ(back->width(), 512);
+    ASSERT_EQ(back->height(), 512);
+    EXPECT_TRUE(back->transparent());
+    int worst = 0;
+    for (int y = 0; y < 512; y += 7)
+        for (int x = 0; x < 512; x += 5) {
+            uint32_t want = src.getPixel(x, y), got = back->getPixel(x, y);
+            EXPECT_EQ(want >> 24, got >> 24) << x << "," << y; // alpha exactly
+            if ((want >> 24) >= 128) worst = std::max(worst, distance(want, got));
+        }
+    EXPECT_LE(worst, 2);
+}
+
+TEST(JpegXr, OpaqueOddSizesAndTheReferenceEncodersFile) {
+    Bitmap src = testPicture(37, 23, false);
+    auto bytes = JpegXr::encode(src);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    auto back = JpegXr::decode(bytes->data(), bytes->size());
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(back->width(), 37);
+    EXPECT_EQ(back->height(), 23);
+    EXPECT_FALSE(back->transparent());
+    EXPECT_LE(distance(back->getPixel(36, 22), src.getPixel(36, 22)), 2);
+
+    // written by Debian's JxrEncApp from a red | blue picture
+    auto ref = ImageDecoder::decodeFile(fixture("reference.jxr"));
+    ASSERT_TRUE(ref.ok()) << ref.error();
+    EXPECT_EQ(ref->width(), 32);
+    EXPECT_LE(distance(ref->getPixel(4, 8), 0xFFFF0000u), 2);
+    EXPECT_LE(distance(ref->getPixel(28, 8), 0xFF0000FFu), 2);
+}
+
+TEST(Exif, PrimaryTagsByNameAndTheOrientation) {
+    for (int o : {1, 3, 6, 8}) {
+        Bytes b = readFixture("orient" + std::to_string(o) + ".jpg");
+        auto orientation = Exif::orientation(b.data(), b.size());
+        ASSERT_TRUE(orientation.ok()) << orientation.error();
+        EXPECT_EQ(*orientation, o);
+    }
+    Bytes b = readFixture("orient6.jpg");
+    auto tags = Exif::readPrimaryTags(b.data(), b.size());
+    ASSERT_TRUE(tags.ok());
+    EXPECT_EQ(tags->at("Make").text, "Kiwabi");
+    EXPECT_EQ(tags->at("Orientation").numbers, std::vector<double>{6});
+    EXPECT_EQ(tags->at("XResolution").numbers, std::vector<double>{72});
+    EXPECT_EQ(tags->count("ExifVersion"), 0u); // another directory's tag
+
+    // not an EXIF-carrying JPEG
+    for (const char* name : {"noexif.jpg", "palette-trns.png", "reference.jxr"}) {
+        Bytes other = readFixture(name);
+        EXPECT_FALSE(Exif::readPrimaryTags(other.data(), other.size()).ok()) << name;
+        EXPECT_FALSE(Exif::orientation(other.data(), other.size()).ok()) << name;
+    }
+    EXPECT_FALSE(Exif::readPrimaryTags(nullptr, 0).ok());
+    // cut inside the EXIF block: whatever is read, nothing crashes
+    for (size_t n : {size_t(4), size_t(20), size_t(60), b.size() / 2}) Exif::readPrimaryTags(b.data(), n);
+}
+
+TEST(ImageDecoder, DamagedAndTruncatedInputFails) {
+    Bytes png = *Png::encode(testPicture(30, 20, true));
+    Bytes jpeg = readFixture("orient1.jpg");
+    Bytes jxr = *JpegXr::encode(testPicture(30, 20, true));
+    EXPECT_FALSE(ImageDecoder::decode(Bytes{}).ok());
+    EXPECT_FALSE(ImageDecoder::decode(Bytes{'G', 'I', 'F', '8', '9', 'a'}).ok());
+    EXPECT_FALSE(ImageDecoder::decodeFile(fixture("missing.png")).ok());
+    for (const Bytes* file : {&png, &jpeg, &jxr}) {
+        // (a PNG missing only its end marker still has all its pixels)
+        for (size_t cut : {size_t(3), size_t(16), file->size() / 3, file->size() * 2 / 3, file->size() - 30}) {
+            Bytes part(file->begin(), file->begin() + cut);
+            EXPECT_FALSE(ImageDecoder::decode(part).ok()) << "cut at " << cut << " of " << file->size();
+        }
+    }
+    // flipped bytes: a failure or some picture, never a crash
+    std::mt19937 rng(7);
+    for (const Bytes* file : {&png, &jpeg, &jxr}) {
+        for (int round = 0; round < 150; ++round) {
+            Bytes bad = *file;
+            for (int k = 0; k < 4; ++k) bad[8 + rng() % (bad.size() - 8)] ^= uint8_t(1 + rng() % 255);
+            auto r = ImageDecoder::decode(bad);
+            if (r.ok()) {
+                EXPECT_TRUE(Bitmap::sizeAllowed(r->width(), r->height()));
+            }
+        }
+    }
+}
+
+TEST(ImageDecoder, HugeImagesAreRefusedBeforeAllocation) {
+    struct Case {
+        Bytes bytes;
+        const char* what;
+    } cases[] = {{pngClaiming(8193, 10), "png wide"},
+                 {pngClaiming(8000, 8400), "png tall"},
+                 {pngClaiming(0x7FFFFFFF, 0x7FFFFFFF), "png absurd"},
+                 {jpegClaiming(9000, 16), "jpeg wide"},
+                 {jpegClaiming(8192, 8200), "jpeg pixels"}};
+    for (auto& c : cases) {
+        auto r = ImageDecoder::decode(c.bytes);
+        ASSERT_FALSE(r.ok()) << c.what;
+        // libpng itself refuses sides above 2^31 - 1 before our check sees them
+        if (std::string(c.what) != "png absurd") {
+            EXPECT_NE(r.error().find("too large"), std::string::npos) << c.what << ": " << r.error();
+        }
+    }
+}
+
+TEST(ImageDecoder, AsynchronousResultsArriveOnTheEventThreadOnce) {
+    Loop loop;
+    Bytes png = *Png::encode(testPicture(16, 16, true));
+    int calls = 0, failures = 0;
+    std::thread::id where;
+    ImageDecoder::decodeAsync(png, [&](Result<Bitmap> r) {
+        ++calls;
+        where = std::this_thread::get_id();
+        EXPECT_TRUE(r.ok());
+        if (r) {
+            EXPECT_EQ(r->width(), 16);
+        }
+    }, &loop);
+    ImageDecoder::decodeFileAsync(fixture("missing.jxr"), [&](Result<Bitmap> r) {
+        ++calls;
+        if (!r) ++failures;
+    }, &loop);
+    ImageDecoder::decodeAsync(Bytes{1, 2, 3}, [&](Result<Bitmap> r) {
+        ++calls;
+        if (!r) ++failures;
+    }, &loop);
+    EXPECT_EQ(calls, 0); // never before the loop runs
+    for (int i = 0; i < 500 && calls < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        loop.runPending();
+    }
+    loop.runPending();
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(where, std::this_thread::get_id());
+}
