@@ -2,6 +2,7 @@
 
 #include "StageFixture.h"
 #include "glim/display/GlimProgram.h"
+#include "platform/gpu/Program.h"
 
 using namespace glim;
 using glimtest::colourNear;
@@ -319,6 +320,25 @@ TEST_F(StageRender, ChildrenAddedBeforeTheContextAreBoundWhenItComes) {
     ASSERT_NE(ready, nullptr);
     ASSERT_NE(img->TextureBinding, nullptr);
     EXPECT_TRUE(colourNear(pixel(capture(), 4, 4), 0xFFFF0000));
+}
+
+TEST_F(StageRender, EveryProgramBuildsOnceAndAgainAfterALoss) {
+    using K = GlimProgram::Kind;
+    std::vector<GlimProgram::ProgramPtr> first;
+    for (int k = 0; k < GlimProgram::COUNT; ++k) {
+        auto p = GlimProgram::get(*stage, K(k));
+        ASSERT_NE(p, nullptr) << k;
+        EXPECT_EQ(GlimProgram::get(*stage, K(k)), p); // shared, not rebuilt
+        first.push_back(p);
+    }
+    stage->loseContext();
+    settle();
+    for (int k = 0; k < GlimProgram::COUNT; ++k) {
+        EXPECT_TRUE(first[std::size_t(k)]->disposed());
+        auto p = GlimProgram::get(*stage, K(k));
+        EXPECT_NE(p, first[std::size_t(k)]);
+        EXPECT_TRUE(p->alive());
+    }
 }
 
 TEST_F(StageRender, SecondStageOnTheSameSurfaceOnlyReportsTheContext) {
