@@ -25,6 +25,11 @@ public:
         port = server.bind_to_any_port("127.0.0.1");
         // The socket already listens: requests queue until the thread accepts them.
         thread = std::thread([this] { server.listen_after_bind(); });
+        // stop() only reaches a server that is already running: wait for it, so that a
+        // server stopped at once never leaves its thread listening.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server.is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() { stop(); }
     void stop() {
