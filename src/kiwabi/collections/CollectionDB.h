@@ -51,6 +51,7 @@ public:
     static void updateCollectionActiveness(const CollectionPtr& collection);
     static void saveManifest();
 
+    static const std::filesystem::path& appFolder() { return Config.AppFolder; }
     static const std::filesystem::path& builtinBaseDir() { return BuiltinBaseDir; }
     static const std::filesystem::path& baseDir() { return BaseDir; }
     static const std::filesystem::path& manifestFile() { return ManifestFile; }
