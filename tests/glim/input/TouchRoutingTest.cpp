@@ -1,5 +1,6 @@
 // Touch input through real display trees: recorded from pointer events, delivered at the next
 // frame, deepest and topmost first, with hover, clicks and stopClicks.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,6 +228,36 @@ TEST_F(TouchRouting, ScaledStageMapsWindowPixelsToStageUnits) {
     EXPECT_DOUBLE_EQ(seen.localX, 10);
     EXPECT_DOUBLE_EQ(seen.localY, 10);
     EXPECT_TRUE(seen.down);
+}
+
+TEST_F(TouchRouting, SdlMouseEventsOfTheWindowReachTheTree) {
+    if (platform::Window::touchDeviceCount() > 0) GTEST_SKIP() << "this machine reports a touch device";
+    makeStage(0);
+    buildTree();
+    auto push = [&](Uint32 type, int x, int y) {
+        SDL_Event ev{};
+        ev.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            ev.motion.windowID = window->sdlWindowId();
+            ev.motion.x = x;
+            ev.motion.y = y;
+            ev.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            ev.button.windowID = window->sdlWindowId();
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            ev.button.clicks = 1;
+            ev.button.x = x;
+            ev.button.y = y;
+        }
+        ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError();
+    };
+    push(SDL_MOUSEBUTTONDOWN, 30, 30);
+    run({expectFrame(kDownA)}); // the frame pumps the window's events before the stage's step
+    push(SDL_MOUSEMOTION, 32, 31);
+    run({expectFrame("a:Drag box:Drag stage:Drag")});
+    push(SDL_MOUSEBUTTONUP, 32, 31);
+    run({expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")});
 }
 
 TEST_F(TouchRouting, InputWhileTheStageIsNotInteractiveIsDropped) {
