@@ -1,0 +1,267 @@
+#include "kiwabi/game/Game.h"
+
+#include "glim/controls/GlimButton.h"
+#include "glim/display/GlimImage.h"
+#include "glim/display/GlimObjectContainer.h"
+#include "glim/particles/GlimEmitter.h"
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Particles.h"
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/collections/GameItem.h"
+#include "kiwabi/shell/Kiwabi.h"
+#include "zuvo/Time.h"
+#include "zuvo/ZuvoUtil.h"
+#include "zuvo/easing/EaseAny.h"
+#include "zuvo/easing/Easers.h"
+
+namespace kiwabi {
+
+namespace {
+constexpr double PAGE_TURN_TIME = 0.5;
+constexpr double DANCE_FLOOR = 750;   // where the dancer lands and hops
+constexpr double LEAP_SPEED = 3000;   // units per second, upwards
+constexpr double LEAP_GRAVITY = 5000; // units per second squared
+constexpr double HOP_HEIGHT = 100;
+} // namespace
+
+std::shared_ptr<Game> Game::launch(int k, const CollectionPtr& collection) {
+    if (k < 0 || k >= int(NAMES.size())) return nullptr;
+    std::shared_ptr<Game> game = Makers[k] ? Makers[k](collection) : nullptr;
+    if (!game) game = std::make_shared<Game>(collection);
+    Kiwabi::CurrentGame = game;
+    Kiwabi::CurrentGameName = NAMES[k];
+    game->start();
+    return game;
+}
+
+void Game::showMainMenu() {
+    if (Kiwabi::Singleton) {
+        Kiwabi::Singleton->showMainMenu();
+        return;
+    }
+    if (Kiwabi::MainMenuContainer || !Kiwabi::CenterStage || !Kiwabi::MainMenuFactory) return;
+    Kiwabi::MainMenuContainer = Kiwabi::MainMenuFactory();
+    if (Kiwabi::MainMenuContainer) Kiwabi::CenterStage->addChild(Kiwabi::MainMenuContainer);
+}
+
+Game::Game(CollectionPtr collection) : GameCollection(std::move(collection)) {
+    auto& center = Kiwabi::CenterStage;
+    GameBackgroundContainer = std::make_shared<glim::GlimObjectContainer>();
+    GameBackgroundContainer->ID = "GameBackground";
+    GameContainer = std::make_shared<glim::GlimObjectContainer>();
+    GameContainer->ID = "GameContainer";
+    if (center) {
+        center->addChild(GameBackgroundContainer);
+        center->addChild(GameContainer);
+    }
+
+    auto panel = std::make_shared<glim::GlimImage>(Images::Panel, false);
+    panel->ID = "Panel";
+    panel->setX(20);
+    panel->setY(90);
+    GameBackgroundContainer->addChild(panel);
+
+    BackButton = std::make_shared<glim::GlimButton>(nullptr, Images::BackButton, nullptr, false);
+    BackButton->ID = "BackButton";
+    BackButton->Represents = "back to the main menu";
+    BackButton->setX(0);
+    BackButton->setY(-Kiwabi::CenterScreenOffset + 2);
+    if (center) center->addChild(BackButton);
+}
+
+Game::~Game() = default;
+
+void Game::start() {
+    std::weak_ptr<Game> weak = weak_from_this();
+    auto back = [weak] {
+        if (auto self = weak.lock()) self->backButtonClicked();
+    };
+    BackButton->ClickHandler = [back](const std::optional<zuvo::Value>&) { back(); };
+    Kiwabi::BackButtonHandler = back;
+
+    if (Kiwabi::CenterStage) {
+        PageTurnIn = zuvo::EaseAny::start(Kiwabi::CenterStage, zuvo::Easers::accelDeccel, PAGE_TURN_TIME,
+                                          [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
+                                              auto self = weak.lock();
+                                              if (!self) return;
+                                              self->PageTurnIn.reset();
+                                              self->init();
+                                          });
+        PageTurnIn->add("x", -768, 0);
+    }
+    prePageTurnInit();
+}
+
+void Game::finishedGame() {
+    if (Celebrating || Leaving) return;
+    Celebrating = true;
+    Sounds::play(Sounds::Fanfare);
+
+    // The back key keeps its handler: during the celebration it leaves like the back button.
+    if (BackButton) BackButton->removeFromParent();
+    BackButton.reset();
+
+    auto ribbon = std::make_shared<glim::GlimImage>(Images::Ribbon, false);
+    ribbon->ID = "Ribbon";
+    ribbon->setX(-10);
+    ribbon->setY(120);
+    GameBackgroundContainer->addChild(ribbon);
+    std::weak_ptr<Game> weak = weak_from_this();
+    zuvo::EaseAny::start(ribbon, zuvo::Easers::linear, 0.6, [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
+        auto self = weak.lock();
+        if (!self || self->Leaving) return;
+        self->startCelebration();
+
+        self->ContinueButton = std::make_shared<glim::GlimButton>(nullptr, Images::ContinueButton);
+        self->ContinueButton->ID = "ContinueButton";
+        self->ContinueButton->Represents = "continue to the main menu";
+        self->ContinueButton->setX(256);
+        self->ContinueButton->setY(740);
+        self->ContinueButton->ClickHandler = [weak](const std::optional<zuvo::Value>&) {
+            auto game = weak.lock();
+            if (!game) return;
+            game->stopCelebrationFrames();
+            game->backToMain(true);
+            Sounds::play(Sounds::Click);
+        };
+        self->GameBackgroundContainer->addChild(self->ContinueButton);
+
+        zuvo::Time::frameListen(platform::fn(self, &Game::celebrationFrame));
+        self->FrameListening = true;
+    })->add("alpha", 0, 1);
+}
+
+void Game::startCelebration() {
+    struct Sway {
+        const std::shared_ptr<glim::GlimParticles>& Effect;
+        const char* ID;
+        double Period, To;
+    };
+    const Sway sways[] = {{Particles::ConfettiFallRed, "ConfettiRed", 2, 424},
+                          {Particles::ConfettiFallGreen, "ConfettiGreen", 1.7, 354},
+                          {Particles::ConfettiFallBlue, "ConfettiBlue", 1.4, 434}};
+    for (auto& s : sways) {
+        if (!s.Effect) continue;
+        auto emitter = std::make_shared<glim::GlimEmitter>(s.Effect);
+        emitter->ID = s.ID;
+        emitter->setX(384);
+        emitter->setY(-Kiwabi::CenterScreenOffset);
+        GameBackgroundContainer->addChild(emitter);
+        // The sine curve goes out and back once per run, so each run is one sway.
+        zuvo::EaseAny::start(emitter, zuvo::Easers::sine, s.Period)->add("x", 384, s.To).setLoops(0);
+    }
+
+    std::shared_ptr<glim::GlimTexture> picture;
+    if (GameCollection && !GameCollection->Items.empty()) {
+        auto& items = GameCollection->Items;
+        auto& item = items[std::size_t(zuvo::ZuvoUtil::rand(double(items.size()))) % items.size()];
+        picture = item->Image;
+        Dancer = std::make_shared<glim::GlimImage>(picture, true);
+        Dancer->ID = "Dancer";
+        Dancer->Represents = "dancer " + item->ID;
+    } else {
+        Dancer = std::make_shared<glim::GlimImage>(nullptr, true);
+        Dancer->ID = "Dancer";
+    }
+    Dancer->setOffsetX(128);
+    Dancer->setOffsetY(250);
+    Dancer->setX(384);
+    Dancer->setY(1024);
+    Dancer->setRotation(-0.5 * Angle);
+    GameBackgroundContainer->addChild(Dancer);
+    DancerVel = LEAP_SPEED;
+    Phase = &Game::leapIn;
+}
+
+void Game::celebrationFrame(zuvo::TimeEvent& e) {
+    if (Phase) (this->*Phase)(e.UpdateDelta);
+}
+
+void Game::stopCelebrationFrames() {
+    if (!FrameListening) return;
+    FrameListening = false;
+    zuvo::Time::stopFrameListen(platform::fn(shared_from_this(), &Game::celebrationFrame));
+}
+
+void Game::leapIn(double dt) {
+    if (!Dancer) return;
+    Dancer->setY(Dancer->y() - DancerVel * dt);
+    DancerVel -= LEAP_GRAVITY * dt;
+    if (DancerVel < 0 && Dancer->y() >= DANCE_FLOOR) {
+        Dancer->setY(DANCE_FLOOR);
+        Phase = &Game::dance;
+    }
+}
+
+void Game::dance(double dt) {
+    if (!Dancer) return;
+    CurrTime += dt;
+    if (CurrTime > 1) {
+        CurrTime = 0;
+        Angle = -Angle;
+    }
+    double p = CurrTime / 1;
+    Dancer->setY(DANCE_FLOOR - zuvo::Easers::sine(p) * HOP_HEIGHT);
+    Dancer->setRotation((p - 0.5) * Angle);
+}
+
+void Game::backButtonClicked() {
+    if (Leaving) return;
+    if (BackButton) BackButton->visible = false;
+    Sounds::play(Sounds::Click);
+    backToMain(false);
+}
+
+void Game::backToMain(bool forward) {
+    // A second press (the continue button twice, the back key during the turn) would turn
+    // the page twice and move the rotation on twice.
+    if (Leaving) return;
+    Leaving = true;
+    Kiwabi::BackButtonHandler = nullptr;
+    stopCelebrationFrames();
+    // Leaving while the page is still turning in: the turn stops where it is, play never starts.
+    if (PageTurnIn) {
+        PageTurnIn->stop();
+        PageTurnIn.reset();
+    }
+    prePageTurnCleanup();
+
+    if (!Kiwabi::CenterStage) {
+        pageTurnedOut();
+        return;
+    }
+    std::weak_ptr<Game> weak = weak_from_this();
+    double from = Kiwabi::CenterStage->x();
+    zuvo::EaseAny::start(Kiwabi::CenterStage, zuvo::Easers::accelDeccel, PAGE_TURN_TIME,
+                         [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
+                             if (auto self = weak.lock()) self->pageTurnedOut();
+                         })
+        ->add("x", from, forward ? 768 : -768);
+}
+
+void Game::pageTurnedOut() {
+    // Clearing CurrentGame may drop the last other owner of this game.
+    auto self = shared_from_this();
+    cleanup();
+    GameCollection.reset();
+    if (BackButton) BackButton->removeFromParent();
+    if (ContinueButton) ContinueButton->ClickHandler = nullptr;
+    GameBackgroundContainer->removeFromParent();
+    GameContainer->removeFromParent();
+    if (Kiwabi::CurrentGame.get() == this) {
+        Kiwabi::CurrentGame.reset();
+        Kiwabi::CurrentGameName.clear();
+    }
+    BackButton.reset();
+    auto count = CollectionDB::Collections.size();
+    Kiwabi::CollectionIndex = count ? int((std::size_t(Kiwabi::CollectionIndex) + 1) % count) : 0;
+    if (Kiwabi::CenterStage) {
+        Kiwabi::CenterStage->setScaleX(1);
+        Kiwabi::CenterStage->setX(0);
+    }
+    showMainMenu();
+}
+
+} // namespace kiwabi

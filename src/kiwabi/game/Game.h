@@ -1,0 +1,106 @@
+#pragma once
+// The frame every mini-game plays in: a page that turns in from the left, a panel to play
+// on, a back button at the top-left corner (and the device's back key), the celebration
+// at the end (fanfare, ribbon, swaying confetti, one item's picture leaping in and
+// dancing, a continue button) and the way back to a fresh main menu, which moves the
+// collection rotation on by one.
+//
+// A game is not a display object: it owns two layers in CenterStage, the lower one for
+// the panel and the celebration, the upper one (GameContainer) for the game's own pieces.
+//
+//   auto game = Game::launch(0, collection);   // made, stored in CurrentGame, turning in
+//
+// Hooks, in the order they run: prePageTurnInit (build the scene, while the page turns
+// in), init (start play, once the page is in), prePageTurnCleanup (the page starts to
+// turn out), cleanup (the page is out, the layers are about to go).
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "zuvo/TimeEvent.h"
+
+namespace glim {
+class GlimButton;
+class GlimImage;
+class GlimObjectContainer;
+} // namespace glim
+namespace zuvo {
+class EaseAny;
+}
+
+namespace kiwabi {
+
+class Collection;
+
+class Game : public std::enable_shared_from_this<Game> {
+public:
+    using CollectionPtr = std::shared_ptr<Collection>;
+    using Maker = std::function<std::shared_ptr<Game>(const CollectionPtr& collection)>;
+
+    // The four games by their button's position on the main menu.
+    static constexpr std::array<const char*, 4> NAMES = {"memory", "outline", "puzzle", "trace"};
+    // What each game's constructor is; a game not registered yet plays as the bare frame.
+    static inline std::array<Maker, 4> Makers;
+
+    // Makes game k (0 memory, 1 outline, 2 puzzle, 3 trace) with the loaded collection,
+    // stores it in CurrentGame with its name and starts it.
+    static std::shared_ptr<Game> launch(int k, const CollectionPtr& collection);
+    // The shell's showMainMenu (a new menu unless one exists); without an app object the
+    // same is done on CenterStage through the menu factory.
+    static void showMainMenu();
+
+    explicit Game(CollectionPtr collection);
+    virtual ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Takes the back key and turns the page in; prePageTurnInit runs at once. Separate from
+    // the constructor so that the hooks reach the derived game.
+    void start();
+
+    virtual void prePageTurnInit() {}
+    virtual void init() {}
+    virtual void prePageTurnCleanup() {}
+    virtual void cleanup() {}
+
+    // The child has completed the game: the celebration starts.
+    void finishedGame();
+    // The back button's and the back key's handler.
+    void backButtonClicked();
+    // Turns the page out (to the right when forward, after a finished game; to the left
+    // otherwise) and opens a new main menu. Only the first call counts.
+    void backToMain(bool forward = false);
+
+    CollectionPtr GameCollection;
+    std::shared_ptr<glim::GlimObjectContainer> GameContainer;
+
+    bool isCelebrating() const { return Celebrating; }
+    bool isLeaving() const { return Leaving; }
+    const std::shared_ptr<glim::GlimImage>& dancer() const { return Dancer; }
+
+protected:
+    std::shared_ptr<glim::GlimObjectContainer> GameBackgroundContainer;
+
+private:
+    void startCelebration();
+    void celebrationFrame(zuvo::TimeEvent& e);
+    void stopCelebrationFrames();
+    void leapIn(double dt);
+    void dance(double dt);
+    void pageTurnedOut();
+
+    std::shared_ptr<glim::GlimButton> BackButton;
+    std::shared_ptr<glim::GlimButton> ContinueButton;
+    std::shared_ptr<glim::GlimImage> Dancer;
+    std::shared_ptr<zuvo::EaseAny> PageTurnIn;
+    double DancerVel = 0;
+    void (Game::*Phase)(double) = nullptr;
+    double CurrTime = 0;
+    double Angle = 30;
+    bool Celebrating = false;
+    bool FrameListening = false;
+    bool Leaving = false;
+};
+
+} // namespace kiwabi

@@ -1,0 +1,280 @@
+#include "kiwabi/menu/MainMenu.h"
+
+#include "glim/controls/GlimButton.h"
+#include "glim/display/GlimImage.h"
+#include "glim/events/TouchEvent.h"
+#include "glim/particles/GlimEmitter.h"
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Particles.h"
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/collections/GameItem.h"
+#include "kiwabi/game/Game.h"
+#include "kiwabi/menu/MenuDecorations.h"
+#include "kiwabi/shell/Kiwabi.h"
+#include "platform/vector/TextFormat.h"
+#include "zuvo/Console.h"
+#include "zuvo/Time.h"
+#include "zuvo/ZuvoUtil.h"
+#include "zuvo/easing/EaseAny.h"
+#include "zuvo/easing/Easers.h"
+#include "zuvo/strings/Localize.h"
+
+namespace kiwabi {
+
+namespace {
+constexpr std::uint32_t CARD_TINT = 0xFFCCAA;
+constexpr double ZOOM_TIME = 0.5;
+constexpr double ZOOM_SCALE = 3;
+
+// Tween on y from below the screen up to where the object stands.
+void bounceIn(const std::shared_ptr<glim::GlimObject>& object, double duration) {
+    double y = object->y();
+    zuvo::EaseAny::start(object, zuvo::Easers::elastic, duration)->add("y", y + Kiwabi::LogicalScreenHeight, y);
+}
+
+// The first third of a second runs on a clock of its own, with the shared clock paused, so
+// that everything the menu started waits and then bounces in together.
+void resumeSharedClockAfter(double seconds) {
+    auto clock = std::make_shared<zuvo::Time>(true);
+    auto holder = std::make_shared<std::shared_ptr<zuvo::Time>>(clock);
+    clock->doCallAfter(zuvo::TimeCallback([holder] {
+                           zuvo::Time::shared().unpause();
+                           auto done = std::move(*holder);
+                           if (!done) return;
+                           done->cleanup();
+                           // Dropped on the shared clock's next frame, not inside its own update.
+                           zuvo::Time::callInNextFrame(zuvo::TimeCallback([done] {}));
+                       }),
+                       seconds);
+}
+} // namespace
+
+void MainMenu::install() {
+    Kiwabi::MainMenuFactory = []() -> std::shared_ptr<glim::GlimObjectContainer> { return create(); };
+}
+
+std::shared_ptr<MainMenu> MainMenu::create() {
+    auto menu = std::make_shared<MainMenu>();
+    menu->build();
+    return menu;
+}
+
+MainMenu::MainMenu() {
+    ID = "MainMenu";
+}
+
+MainMenu::~MainMenu() {
+    removeButtonListeners();
+}
+
+int MainMenu::collectionIndexFor(int k, int rotationIndex, int count) {
+    if (count <= 0) return -1;
+    int i = (rotationIndex + k) % count;
+    return i < 0 ? i + count : i;
+}
+
+MainMenu::CollectionPtr MainMenu::collectionFor(int k) {
+    const auto& active = CollectionDB::Collections;
+    int count = int(active.size());
+    int first = collectionIndexFor(k, Kiwabi::CollectionIndex, count);
+    for (int n = 0; n < count; ++n) {
+        const auto& c = active[std::size_t((first + n) % count)];
+        if (c && !c->Items.empty()) return c;
+    }
+    for (const auto& c : CollectionDB::SystemCollections)
+        if (c && !c->Items.empty()) return c;
+    return nullptr;
+}
+
+void MainMenu::build() {
+    // (The platform manages memory without a collector: nothing to finish first.)
+    auto title = std::make_shared<glim::GlimImage>(Images::Title);
+    title->ID = "Title";
+    title->interactive = false;
+    title->setX((768 - title->width()) / 2);
+    title->setY(10 - Kiwabi::CenterScreenOffset / 2);
+    addChild(title);
+    zuvo::EaseAny::start(title, zuvo::Easers::elastic, 0.5)
+        ->add("y", title->y() + Kiwabi::LogicalScreenHeight, title->y());
+
+    for (int k = 0; k < 4; ++k) addGameButton(k);
+
+    zuvo::Time::shared().pause();
+
+    platform::vector::TextFormat footerFormat("Helvetica Neue", 16, 0xFFFFFF, false, false,
+                                              platform::vector::TextAlign::Left);
+    auto footer = glim::GlimImage::fromText(zuvo::L["Copyright"], footerFormat);
+    footer->ID = "Footer";
+    footer->interactive = false;
+    footer->setX((768 - footer->width()) / 2);
+    footer->setY(Kiwabi::LogicalScreenHeight - Kiwabi::CenterScreenOffset - 50);
+    addChild(footer);
+
+    bool microphone = HasMicrophone && HasMicrophone();
+    if (microphone) {
+        double s = (Kiwabi::ScreenSizeFactor - 1) * 0.5 + 1;
+        SettingsButton = std::make_shared<glim::GlimButton>(nullptr, Images::SettingsButton);
+        SettingsButton->ID = "SettingsButton";
+        SettingsButton->Represents = "settings for parents";
+        SettingsButton->setScaleX(s);
+        SettingsButton->setScaleY(s);
+        double w = SettingsButton->ButtonImage ? SettingsButton->ButtonImage->width() : 0;
+        SettingsButton->setX(768 - w * s);
+        SettingsButton->setY(-Kiwabi::CenterScreenOffset);
+        std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+        SettingsButton->ClickHandler = [weak](const std::optional<zuvo::Value>&) {
+            if (auto self = std::dynamic_pointer_cast<MainMenu>(weak.lock())) self->settingsClicked();
+        };
+        addChild(SettingsButton);
+    }
+
+    resumeSharedClockAfter(PAUSED_START);
+
+    // On the shared clock, which stands still until the pause is over.
+    if (microphone) {
+        zuvo::Time::callAfter(zuvo::TimeCallback([] {
+                                  bool shown = !ShowedTutorial || ShowedTutorial();
+                                  if (!shown && StartTutorial) StartTutorial();
+                              }),
+                              TUTORIAL_DELAY);
+    }
+}
+
+void MainMenu::addGameButton(int k) {
+    const auto& place = BUTTONS[std::size_t(k)];
+    auto button = std::make_shared<glim::GlimObjectContainer>();
+    button->ID = place.ID;
+    button->Represents = std::string("start the ") + Game::NAMES[std::size_t(k)] + " game";
+    button->setX(place.X);
+    button->setY(place.Y);
+    addChild(button);
+    GameButtons[std::size_t(k)] = button;
+
+    if (Particles::ButtonStars) {
+        auto stars = std::make_shared<glim::GlimEmitter>(Particles::ButtonStars);
+        stars->ID = "Stars";
+        stars->setX(128);
+        stars->setY(128);
+        button->addChild(stars);
+    }
+
+    auto card = std::make_shared<glim::GlimImage>(Images::Card, true);
+    card->ID = "Card";
+    card->setTint(CARD_TINT);
+    button->addChild(card);
+
+    auto collection = collectionFor(k);
+    ButtonCollections[std::size_t(k)] = collection;
+    if (collection) {
+        button->Represents += " with " + collection->ID;
+        platform::Listener down(platform::fnKey(this, Game::NAMES[std::size_t(k)]), [this, k](platform::Event& e) {
+            auto* touch = dynamic_cast<glim::TouchEvent*>(&e);
+            startGame(k, touch ? touch->stageX : 0, touch ? touch->stageY : 0);
+        });
+        button->addEventListener(glim::TouchEvent::DOWN, down);
+        ButtonListeners.emplace_back(button, down);
+    }
+
+    bounceIn(button, BounceInTime);
+
+    if (k == 0) {
+        // Four mini-cards; the item's picture lies on the face-up one.
+        const std::pair<double, double> spots[] = {{38, 38}, {144, 38}, {38, 144}, {144, 144}};
+        for (int i = 0; i < 4; ++i) {
+            auto mini = std::make_shared<glim::GlimImage>(i == 0 ? Images::Card : Images::CardBack, false);
+            mini->ID = i == 0 ? "MiniCard" : "MiniCardBack";
+            mini->setScaleX(0.3);
+            mini->setScaleY(0.3);
+            mini->setX(spots[i].first);
+            mini->setY(spots[i].second);
+            button->addChild(mini);
+        }
+    }
+
+    if (!collection || collection->Items.empty()) return;
+    auto& items = collection->Items;
+    auto item = items[std::size_t(zuvo::ZuvoUtil::rand(double(items.size()))) % items.size()];
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    item->getDisplayObject([weak, k](std::shared_ptr<platform::vector::Node> picture) {
+        auto self = std::dynamic_pointer_cast<MainMenu>(weak.lock());
+        if (self && picture) self->decorate(k, picture);
+    });
+}
+
+void MainMenu::decorate(int k, const std::shared_ptr<platform::vector::Node>& picture) {
+    auto& button = GameButtons[std::size_t(k)];
+    if (!button) return;
+    try {
+        auto d = MenuDecorations::make(k, picture);
+        if (!d.Art) return;
+        auto image = glim::GlimImage::fromDisplayObject(d.Art, false, d.Bounds);
+        image->ID = "Decoration";
+        image->setX(d.X);
+        image->setY(d.Y);
+        button->addChild(image);
+    } catch (const std::exception& e) {
+        zuvo::Console::error(std::string("Couldn't decorate the ") + Game::NAMES[std::size_t(k)] +
+                             " button: " + e.what());
+    }
+}
+
+void MainMenu::removeButtonListeners() {
+    for (auto& [button, listener] : ButtonListeners) button->removeEventListener(glim::TouchEvent::DOWN, listener);
+    ButtonListeners.clear();
+}
+
+void MainMenu::startGame(int k, double stageX, double stageY) {
+    if (Zooming || k < 0 || k > 3) return;
+    auto collection = ButtonCollections[std::size_t(k)];
+    if (!collection) return;
+    Zooming = true;
+    Sounds::play(Sounds::Click);
+
+    interactive = false;
+    removeButtonListeners();
+
+    // Position and pivot both on the finger: the menu stays put and scales round it.
+    setX(stageX);
+    setY(stageY);
+    setOffsetX(stageX);
+    setOffsetY(stageY);
+
+    auto self = std::static_pointer_cast<MainMenu>(shared_from_this());
+    zuvo::EaseAny::start(self, zuvo::Easers::accel, ZOOM_TIME,
+                         [k, collection](const std::shared_ptr<zuvo::EaseTarget>& target) {
+                             target->removeFromParent();
+                             if (Kiwabi::MainMenuContainer.get() == dynamic_cast<glim::GlimObject*>(target.get()))
+                                 Kiwabi::MainMenuContainer.reset();
+                             collection->load(
+                                 [k](const std::shared_ptr<Collection>& loaded, bool) { Game::launch(k, loaded); });
+                         })
+        ->add("scaleX", 1, ZOOM_SCALE)
+        .add("scaleY", 1, ZOOM_SCALE)
+        .add("alpha", 1, 0);
+}
+
+void MainMenu::show() {
+    if (CollectionsUpdated) {
+        CollectionsUpdated = false;
+        auto keep = shared_from_this();
+        removeFromParent();
+        if (Kiwabi::MainMenuContainer.get() == this) Kiwabi::MainMenuContainer.reset();
+        Game::showMainMenu();
+        return;
+    }
+    visible = true;
+}
+
+void MainMenu::hide() {
+    visible = false;
+}
+
+void MainMenu::settingsClicked() {
+    hide();
+    Sounds::play(Sounds::Click);
+    if (OpenSettings) OpenSettings();
+}
+
+} // namespace kiwabi

@@ -1,0 +1,97 @@
+#pragma once
+// The home screen: the title, four card buttons (memory, outline, puzzle, trace), each
+// decorated with a picture from the collection its game will play, stars rising behind
+// them, the copyright line and, where there is a microphone, the parents' settings button.
+//
+// Game k plays the active collection at (CollectionIndex + k) modulo their number, so the
+// four buttons show four neighbouring collections of the rotation, which moves on each
+// time a game ends. A game starts on the press itself: the menu zooms away round the
+// finger, the collection loads and the game turns in.
+//
+// The whole menu waits a third of a second, with the shared clock paused, before the title
+// and the buttons bounce in together from below the screen.
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "glim/display/GlimObjectContainer.h"
+
+namespace glim {
+class GlimButton;
+class TouchEvent;
+} // namespace glim
+namespace platform::vector {
+class Node;
+}
+
+namespace kiwabi {
+
+class Collection;
+
+class MainMenu : public glim::GlimObjectContainer {
+public:
+    using CollectionPtr = std::shared_ptr<Collection>;
+
+    // Set by the settings editor when the active collections changed: the next show()
+    // builds a new menu.
+    static inline bool CollectionsUpdated = false;
+    static constexpr double BounceInTime = 0.6;
+    static constexpr double PAUSED_START = 1.0 / 3;
+    static constexpr double TUTORIAL_DELAY = 0.6;
+
+    struct ButtonPlace {
+        const char* ID;
+        double X, Y;
+    };
+    static constexpr std::array<ButtonPlace, 4> BUTTONS = {
+        ButtonPlace{"MemoryButton", 75, 240}, ButtonPlace{"OutlineButton", 437, 240},
+        ButtonPlace{"PuzzleButton", 75, 590}, ButtonPlace{"TraceButton", 437, 590}};
+
+    // Whether the device has a microphone (the settings button and the tutorial need one).
+    static inline std::function<bool()> HasMicrophone;
+    // Whether the settings store says the tutorial was shown; with none, it counts as shown.
+    static inline std::function<bool()> ShowedTutorial;
+    // Starts the parents' tutorial.
+    static inline std::function<void()> StartTutorial;
+    // Opens the settings editor; it calls show() on the menu when it closes.
+    static inline std::function<void()> OpenSettings;
+
+    // Makes the shell build this menu (Kiwabi::MainMenuFactory).
+    static void install();
+    static std::shared_ptr<MainMenu> create();
+
+    // The index into the active collections that game button k plays with; -1 when there
+    // are none.
+    static int collectionIndexFor(int k, int rotationIndex, int count);
+    // The collection game button k plays: the one at its rotation place; when that one has
+    // no items, the next active one with items; when no active collection has any, the
+    // first built-in one with items. None when there is nothing to play at all.
+    static CollectionPtr collectionFor(int k);
+
+    void show();
+    void hide();
+
+    // Touch-down on game button k.
+    void startGame(int k, double stageX, double stageY);
+    bool isZooming() const { return Zooming; }
+
+    std::shared_ptr<glim::GlimButton> SettingsButton;
+    std::array<std::shared_ptr<glim::GlimObjectContainer>, 4> GameButtons;
+    std::array<CollectionPtr, 4> ButtonCollections;
+
+    MainMenu();
+    ~MainMenu() override;
+
+private:
+    void build();
+    void addGameButton(int k);
+    void decorate(int k, const std::shared_ptr<platform::vector::Node>& picture);
+    void removeButtonListeners();
+    void settingsClicked();
+
+    std::vector<std::pair<std::shared_ptr<glim::GlimObjectContainer>, platform::Listener>> ButtonListeners;
+    bool Zooming = false;
+};
+
+} // namespace kiwabi

@@ -1,0 +1,114 @@
+#include "kiwabi/menu/MenuDecorations.h"
+
+#include "kiwabi/outline/BitmapTracer.h"
+#include "kiwabi/outline/OutlineShape.h"
+#include "platform/Files.h"
+#include "platform/vector/Group.h"
+#include "platform/vector/Shape.h"
+#include "platform/vector/SvgSheet.h"
+#include "zuvo/Console.h"
+
+namespace kiwabi {
+
+using platform::vector::Group;
+using platform::vector::Node;
+
+namespace {
+// A part of one of the app's sheets; an empty group when the sheet cannot be read.
+std::shared_ptr<Node> sheetPart(const char* file, const char* part) {
+    auto path = (platform::Files::appFolder() / "assets" / "art" / file).string();
+    auto sheet = platform::vector::SvgSheet::fromFile(path);
+    if (sheet) {
+        if (auto g = (*sheet)->makePart(part)) return g;
+        zuvo::Console::error(std::string("Missing drawing ") + part + " in " + path);
+    } else {
+        zuvo::Console::error("Couldn't read drawing " + path + ": " + sheet.error());
+    }
+    return Group::create();
+}
+
+// The picture placed inside a group of its own, so the composition's transforms stay ours.
+std::shared_ptr<Group> holding(const std::shared_ptr<Node>& picture, double scale, double x = 0, double y = 0) {
+    auto g = Group::create();
+    g->addChild(picture);
+    picture->setScale(scale);
+    picture->setX(x);
+    picture->setY(y);
+    return g;
+}
+} // namespace
+
+std::shared_ptr<Node> MenuDecorations::puzzlePiece() {
+    return sheetPart("puzzle.svg", "Piece3");
+}
+std::shared_ptr<Node> MenuDecorations::traceDot() {
+    return sheetPart("dot.svg", "dot");
+}
+
+MenuDecoration MenuDecorations::make(int k, const std::shared_ptr<Node>& picture) {
+    switch (k) {
+    case 0:
+        return memory(picture);
+    case 1:
+        return outline(picture);
+    case 2:
+        return puzzle(picture);
+    case 3:
+        return trace(picture);
+    default:
+        return {};
+    }
+}
+
+MenuDecoration MenuDecorations::memory(const std::shared_ptr<Node>& picture) {
+    return {holding(picture, 0.15), {0, 0, 76.8, 76.8}, 38, 38};
+}
+
+MenuDecoration MenuDecorations::outline(const std::shared_ptr<Node>& picture) {
+    std::shared_ptr<Node> silhouette = OutlineShape::makeOutlineShape(*picture);
+    return {holding(silhouette, 0.45), {0, 0, 230.4, 230.4}, 16, 16};
+}
+
+MenuDecoration MenuDecorations::puzzle(const std::shared_ptr<Node>& picture) {
+    auto piece = puzzlePiece();
+    auto pieceBounds = piece->getBounds();
+
+    // White behind the picture wherever the piece would show nothing of it.
+    auto content = Group::create();
+    auto white = platform::vector::Shape::create();
+    white->graphics().beginFill(0xFFFFFF);
+    white->graphics().drawRect(pieceBounds.x, pieceBounds.y, pieceBounds.width, pieceBounds.height);
+    white->graphics().endFill();
+    content->addChild(white);
+    content->addChild(picture);
+    picture->setX(-192);
+    picture->setY(-106);
+
+    auto composition = Group::create();
+    composition->addChild(content);
+    composition->addChild(piece);
+    piece->setScale(0.5);
+    content->setMask(piece);
+    return {composition, {0, 0, 156, 216}, 48, 20};
+}
+
+MenuDecoration MenuDecorations::trace(const std::shared_ptr<Node>& picture) {
+    auto points = BitmapTracer::findOutline(*picture, TRACE_DOT_SPACING);
+
+    platform::vector::ColorTransform black;
+    black.redMultiplier = black.greenMultiplier = black.blueMultiplier = 0;
+    picture->setColorTransform(black);
+    auto g = holding(picture, 0.45);
+    if (points) {
+        for (std::size_t i = 0; i + 1 < points->size(); i += 2) {
+            auto dot = traceDot();
+            dot->setScale(0.4);
+            dot->setX((*points)[i] * 0.45);
+            dot->setY((*points)[i + 1] * 0.45);
+            g->addChild(dot);
+        }
+    }
+    return {g, {0, 0, 230.4, 230.4}, 16, 16};
+}
+
+} // namespace kiwabi

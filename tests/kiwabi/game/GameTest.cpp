@@ -1,0 +1,238 @@
+// The game frame on a real stage: the page turns, the hooks in their order, the back
+// button and key, the celebration and the way back to a new main menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FrameFixture.h"
+#include "glim/controls/GlimButton.h"
+#include "glim/display/GlimImage.h"
+#include "kiwabi/collections/GameItem.h"
+#include "kiwabi/game/Game.h"
+
+using kiwabi::CollectionDB;
+using kiwabi::Game;
+using kiwabi::Kiwabi;
+
+namespace {
+
+// Records the hooks as they run and what the layers look like at each.
+class RecordingGame : public Game {
+public:
+    using Game::Game;
+    std::vector<std::string> Calls;
+    double PageXAtInit = -1;
+    void prePageTurnInit() override { Calls.push_back("prePageTurnInit"); }
+    void init() override {
+        Calls.push_back("init");
+        PageXAtInit = Kiwabi::CenterStage->x();
+    }
+    void prePageTurnCleanup() override { Calls.push_back("prePageTurnCleanup"); }
+    void cleanup() override {
+        Calls.push_back(std::string("cleanup") + (GameContainer->parent() ? " with layers" : ""));
+    }
+    using Game::GameBackgroundContainer;
+};
+
+class GameFrame : public kiwabitest::FrameFixture {
+protected:
+    // Game k of the loaded collection c, recorded.
+    std::shared_ptr<RecordingGame> startGame(const std::shared_ptr<kiwabi::Collection>& c, int k = 0) {
+        bool loaded = false;
+        c->load([&](auto&, bool) { loaded = true; });
+        for (int i = 0; i < 10 && !loaded; ++i) frames(1);
+        EXPECT_TRUE(loaded);
+        Game::Makers[std::size_t(k)] = [](const auto& collection) {
+            return std::make_shared<RecordingGame>(collection);
+        };
+        auto game = std::static_pointer_cast<RecordingGame>(Game::launch(k, c));
+        Game::Makers[std::size_t(k)] = nullptr;
+        return game;
+    }
+    std::shared_ptr<glim::GlimButton> button(const char* id) {
+        return std::dynamic_pointer_cast<glim::GlimButton>(Kiwabi::CenterStage->findChild(id));
+    }
+    // Runs frames until the page has gone and returns the smallest and largest x it took.
+    std::pair<double, double> turnOut() {
+        double lo = 0, hi = 0;
+        for (int i = 0; i < 60 && Kiwabi::CurrentGame; ++i) {
+            frames(1);
+            lo = std::min(lo, Kiwabi::CenterStage->x());
+            hi = std::max(hi, Kiwabi::CenterStage->x());
+        }
+        return {lo, hi};
+    }
+};
+
+TEST_F(GameFrame, TurnsInFromTheLeftThenRunsTheHooksInOrder) {
+    auto game = startGame(CollectionDB::Collections[0], 2);
+    EXPECT_EQ(Kiwabi::CurrentGame, game);
+    EXPECT_EQ(Kiwabi::CurrentGameName, "puzzle");
+    EXPECT_EQ(game->Calls, std::vector<std::string>{"prePageTurnInit"});
+    EXPECT_DOUBLE_EQ(Kiwabi::CenterStage->x(), -768);
+
+    // Layers bottom to top: the panel's layer, the game's own, then the back button.
+    auto& kids = Kiwabi::CenterStage->Children;
+    ASSERT_EQ(kids.size(), 3u);
+    EXPECT_EQ(kids[0], game->GameBackgroundContainer);
+    EXPECT_EQ(kids[1], game->GameContainer);
+    EXPECT_EQ(kids[2]->ID, "BackButton");
+    EXPECT_DOUBLE_EQ(kids[2]->y(), 2);
+    auto panel = game->GameBackgroundContainer->findChild("Panel");
+    ASSERT_TRUE(panel);
+    EXPECT_DOUBLE_EQ(panel->x(), 20);
+    EXPECT_DOUBLE_EQ(panel->y(), 90);
+
+    frames(15);
+    EXPECT_GT(Kiwabi::CenterStage->x(), -768);
+    EXPECT_LT(Kiwabi::CenterStage->x(), 0);
+    EXPECT_EQ(game->Calls.size(), 1u) << "init waits for the page";
+    frames(20);
+    EXPECT_EQ(game->Calls, (std::vector<std::string>{"prePageTurnInit", "init"}));
+    EXPECT_DOUBLE_EQ(game->PageXAtInit, 0);
+}
+
+TEST_F(GameFrame, BackButtonTurnsLeftAndOpensANewMenuWithTheRotationMovedOn) {
+    Kiwabi::CollectionIndex = 5; // the last of the six built-in collections
+    auto game = startGame(CollectionDB::Collections[5]);
+    frames(40);
+    auto back = button("BackButton");
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(Kiwabi::BackButtonHandler);
+    auto [x, y] = centre(back);
+    tap(x, y);
+    EXPECT_FALSE(back->visible);
+    EXPECT_FALSE(Kiwabi::BackButtonHandler) << "the back key is free again";
+
+    auto [lo, hi] = turnOut();
+    EXPECT_LT(lo, -700) << "back goes the way it came";
+    EXPECT_DOUBLE_EQ(hi, 0);
+    EXPECT_FALSE(Kiwabi::CurrentGame);
+    EXPECT_EQ(Kiwabi::CurrentGameName, "");
+    EXPECT_EQ(Kiwabi::CollectionIndex, 0);
+    EXPECT_DOUBLE_EQ(Kiwabi::CenterStage->x(), 0);
+    EXPECT_EQ(game->Calls,
+              (std::vector<std::string>{"prePageTurnInit", "init", "prePageTurnCleanup", "cleanup with layers"}));
+    EXPECT_FALSE(game->GameContainer->parent());
+    EXPECT_FALSE(game->GameBackgroundContainer->parent());
+    EXPECT_FALSE(Kiwabi::CenterStage->findChild("BackButton"));
+    ASSERT_TRUE(menu());
+    EXPECT_EQ(menu()->parent(), Kiwabi::CenterStage.get());
+    EXPECT_EQ(menu()->ButtonCollections[0], CollectionDB::Collections[0]);
+}
+
+TEST_F(GameFrame, TheBackKeyDuringPlayLeavesOnceEvenWhenPressedAgain) {
+    auto game = startGame(CollectionDB::Collections[1]);
+    Kiwabi::CollectionIndex = 1;
+    frames(40);
+    auto handler = Kiwabi::BackButtonHandler;
+    ASSERT_TRUE(handler);
+    handler();
+    handler(); // a second press while the page turns must not turn it again
+    auto [lo, hi] = turnOut();
+    EXPECT_LT(lo, -700);
+    EXPECT_EQ(Kiwabi::CollectionIndex, 2) << "the rotation moves by one";
+    EXPECT_EQ(std::count(game->Calls.begin(), game->Calls.end(), "prePageTurnCleanup"), 1);
+}
+
+TEST_F(GameFrame, LeavingWhileThePageTurnsInNeverStartsPlay) {
+    auto game = startGame(CollectionDB::Collections[0]);
+    frames(10);
+    Kiwabi::BackButtonHandler();
+    turnOut();
+    EXPECT_EQ(game->Calls, (std::vector<std::string>{"prePageTurnInit", "prePageTurnCleanup", "cleanup with layers"}));
+    EXPECT_DOUBLE_EQ(Kiwabi::CenterStage->x(), 0);
+}
+
+TEST_F(GameFrame, CelebrationLeapsTheDancerInAndTheContinueButtonTurnsRight) {
+    // With three active collections and index 2, leaving sets it to 0.
+    CollectionDB::Collections.resize(3);
+    Kiwabi::CollectionIndex = 2;
+    auto game = startGame(CollectionDB::Collections[2]);
+    frames(40);
+    game->finishedGame();
+    EXPECT_FALSE(Kiwabi::CenterStage->findChild("BackButton")) << "the back button goes";
+    EXPECT_TRUE(Kiwabi::BackButtonHandler) << "the back key stays";
+    auto ribbon = game->GameBackgroundContainer->findChild("Ribbon");
+    ASSERT_TRUE(ribbon);
+    EXPECT_DOUBLE_EQ(ribbon->alpha, 0);
+    EXPECT_FALSE(game->GameBackgroundContainer->findChild("ContinueButton"));
+
+    frames(37); // the ribbon has faded in
+    EXPECT_DOUBLE_EQ(ribbon->alpha, 1);
+    EXPECT_TRUE(game->isCelebrating());
+    for (const char* id : {"ConfettiRed", "ConfettiGreen", "ConfettiBlue"}) {
+        auto confetti = game->GameBackgroundContainer->findChild(id);
+        ASSERT_TRUE(confetti) << id;
+        EXPECT_NEAR(confetti->y(), 0, 1e-9);
+    }
+    auto dancer = game->dancer();
+    ASSERT_TRUE(dancer);
+    ASSERT_TRUE(dancer->texture()) << "the dancer shows an item's picture";
+    EXPECT_DOUBLE_EQ(dancer->offsetX(), 128);
+    EXPECT_DOUBLE_EQ(dancer->offsetY(), 250);
+
+    // The leap: up far above the floor, then down onto it.
+    double highest = 1024;
+    for (int i = 0; i < 120; ++i) {
+        frames(1);
+        highest = std::min(highest, dancer->y());
+    }
+    EXPECT_LT(highest, 200);
+    EXPECT_GT(highest, 50);
+    // Dancing: hops between 650 and 750, tilting one way then the other.
+    double top = 750, bottom = 0, minRot = 0, maxRot = 0;
+    for (int i = 0; i < 130; ++i) {
+        frames(1);
+        top = std::min(top, dancer->y());
+        bottom = std::max(bottom, dancer->y());
+        minRot = std::min(minRot, dancer->rotation());
+        maxRot = std::max(maxRot, dancer->rotation());
+    }
+    EXPECT_NEAR(top, 650, 1);
+    EXPECT_LE(bottom, 750);
+    EXPECT_NEAR(minRot, -15, 1);
+    EXPECT_NEAR(maxRot, 15, 1);
+
+    auto cont = std::dynamic_pointer_cast<glim::GlimButton>(game->GameBackgroundContainer->findChild("ContinueButton"));
+    ASSERT_TRUE(cont);
+    EXPECT_EQ(cont->parent(), game->GameBackgroundContainer.get());
+    EXPECT_DOUBLE_EQ(cont->x(), 256);
+    EXPECT_DOUBLE_EQ(cont->y(), 740);
+    auto [x, y] = centre(cont);
+    tap(x, y);
+    double yAfterTap = dancer->y();
+    auto [lo, hi] = turnOut();
+    EXPECT_GT(hi, 700) << "continue goes on to the right";
+    EXPECT_DOUBLE_EQ(lo, 0);
+    EXPECT_DOUBLE_EQ(dancer->y(), yAfterTap) << "the dance stops with the continue button";
+    EXPECT_EQ(Kiwabi::CollectionIndex, 0);
+    EXPECT_TRUE(menu());
+}
+
+TEST_F(GameFrame, TheBackKeyDuringTheCelebrationLeavesToTheLeft) {
+    auto game = startGame(CollectionDB::Collections[0]);
+    frames(40);
+    game->finishedGame();
+    frames(60);
+    ASSERT_TRUE(game->isCelebrating());
+    Kiwabi::BackButtonHandler();
+    auto [lo, hi] = turnOut();
+    EXPECT_LT(lo, -700);
+    EXPECT_FALSE(Kiwabi::CurrentGame);
+    EXPECT_EQ(Kiwabi::CollectionIndex, 1);
+}
+
+TEST_F(GameFrame, ACollectionOfOneItemAlwaysDancesThatItem) {
+    auto c = CollectionDB::Collections[0];
+    c->Items.resize(1);
+    auto game = startGame(c);
+    frames(40);
+    game->finishedGame();
+    frames(40);
+    ASSERT_TRUE(game->dancer());
+    EXPECT_EQ(game->dancer()->texture(), c->Items[0]->Image);
+}
+
+} // namespace

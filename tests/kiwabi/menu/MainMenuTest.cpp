@@ -1,0 +1,217 @@
+// The main menu on a real stage: which collection each button plays, the paused start and
+// the bounce-in, the decorations, the zoom away from the finger into a game, show and hide.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "../game/FrameFixture.h"
+#include "glim/controls/GlimButton.h"
+#include "glim/display/GlimImage.h"
+#include "kiwabi/collections/GameItem.h"
+#include "kiwabi/game/Game.h"
+#include "zuvo/easing/EaseAny.h"
+#include "zuvo/easing/Easers.h"
+
+using kiwabi::CollectionDB;
+using kiwabi::Kiwabi;
+using kiwabi::MainMenu;
+
+namespace {
+
+TEST(MainMenuRotation, ButtonsTakeNeighbouringCollectionsOfTheRotation) {
+    struct Case {
+        int index, count;
+        std::array<int, 4> expected;
+    };
+    const Case cases[] = {
+        {4, 6, {4, 5, 0, 1}}, {0, 6, {0, 1, 2, 3}}, {0, 1, {0, 0, 0, 0}},
+        {2, 3, {2, 0, 1, 2}}, {1, 2, {1, 0, 1, 0}}, {0, 0, {-1, -1, -1, -1}}, // nothing active
+    };
+    for (auto& c : cases) {
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(MainMenu::collectionIndexFor(k, c.index, c.count), c.expected[std::size_t(k)])
+                << "index " << c.index << " of " << c.count << ", button " << k;
+    }
+}
+
+class MainMenuScreen : public kiwabitest::FrameFixture {
+protected:
+    std::shared_ptr<MainMenu> open() {
+        kiwabi::Game::showMainMenu();
+        return menu();
+    }
+};
+
+TEST_F(MainMenuScreen, SixCollectionsAtIndexFourShowFourFiveZeroOne) {
+    ASSERT_EQ(CollectionDB::Collections.size(), 6u);
+    Kiwabi::CollectionIndex = 4;
+    auto m = open();
+    ASSERT_TRUE(m);
+    const auto& active = CollectionDB::Collections;
+    EXPECT_EQ(m->ButtonCollections[0], active[4]);
+    EXPECT_EQ(m->ButtonCollections[1], active[5]);
+    EXPECT_EQ(m->ButtonCollections[2], active[0]);
+    EXPECT_EQ(m->ButtonCollections[3], active[1]);
+}
+
+TEST_F(MainMenuScreen, OneActiveCollectionServesAllFourButtons) {
+    auto fruit = CollectionDB::getCollection("fruit");
+    CollectionDB::Collections = {fruit};
+    Kiwabi::CollectionIndex = 0;
+    auto m = open();
+    for (auto& c : m->ButtonCollections) EXPECT_EQ(c, fruit);
+}
+
+TEST_F(MainMenuScreen, EmptyCollectionsAreSkippedAndNothingActiveFallsBackToTheBuiltIns) {
+    auto empty = CollectionDB::makeNewCollection(); // active, no items yet
+    ASSERT_TRUE(empty);
+    auto numbers = CollectionDB::getCollection("numbers");
+    CollectionDB::Collections = {empty, numbers};
+    auto m = open();
+    EXPECT_EQ(m->ButtonCollections[0], numbers) << "the empty one is passed over";
+    EXPECT_EQ(m->ButtonCollections[1], numbers);
+    m->removeFromParent();
+    Kiwabi::MainMenuContainer.reset();
+
+    CollectionDB::Collections.clear();
+    m = open();
+    for (auto& c : m->ButtonCollections) EXPECT_EQ(c, CollectionDB::SystemCollections[0]);
+}
+
+TEST_F(MainMenuScreen, WaitsAThirdOfASecondThenEverythingBouncesInTogether) {
+    auto m = open();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(zuvo::Time::shared().isPaused());
+    auto memory = m->GameButtons[0];
+    auto title = m->findChild("Title");
+    ASSERT_TRUE(title);
+    EXPECT_DOUBLE_EQ(memory->y(), 240 + 1024) << "below the screen";
+    EXPECT_DOUBLE_EQ(title->y(), 10 + 1024);
+    frames(10);
+    EXPECT_TRUE(zuvo::Time::shared().isPaused());
+    EXPECT_DOUBLE_EQ(memory->y(), 240 + 1024) << "nothing moves while the clock waits";
+    frames(12);
+    EXPECT_FALSE(zuvo::Time::shared().isPaused());
+    frames(5);
+    EXPECT_LT(memory->y(), 240 + 1024);
+    frames(40);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(m->GameButtons[std::size_t(k)]->x(), MainMenu::BUTTONS[std::size_t(k)].X);
+        EXPECT_DOUBLE_EQ(m->GameButtons[std::size_t(k)]->y(), MainMenu::BUTTONS[std::size_t(k)].Y);
+    }
+    EXPECT_DOUBLE_EQ(title->y(), 10);
+    auto footer = m->findChild("Footer");
+    ASSERT_TRUE(footer);
+    EXPECT_DOUBLE_EQ(footer->y(), 1024 - 50);
+    EXPECT_FALSE(m->SettingsButton) << "no microphone, no settings button";
+}
+
+TEST_F(MainMenuScreen, EachButtonHasItsStarsCardAndDecoration) {
+    auto m = open();
+    frames(60);
+    for (int k = 0; k < 4; ++k) {
+        auto& b = m->GameButtons[std::size_t(k)];
+        SCOPED_TRACE(b->ID);
+        ASSERT_GE(b->numChildren(), 3);
+        EXPECT_EQ(b->getChildAt(0)->ID, "Stars") << "behind the card";
+        EXPECT_EQ(b->getChildAt(1)->ID, "Card");
+        EXPECT_EQ(b->getChildAt(1)->tint(), 0xFFCCAAu);
+        auto deco = std::dynamic_pointer_cast<glim::GlimImage>(b->getChildAt(b->numChildren() - 1));
+        ASSERT_TRUE(deco);
+        EXPECT_EQ(deco->ID, "Decoration");
+        ASSERT_TRUE(deco->texture());
+    }
+    auto& memory = m->GameButtons[0];
+    EXPECT_EQ(memory->numChildren(), 2 + 4 + 1) << "four mini-cards under the picture";
+    auto deco = std::dynamic_pointer_cast<glim::GlimImage>(memory->getChildAt(6));
+    EXPECT_DOUBLE_EQ(deco->x(), 38);
+    EXPECT_NEAR(deco->width(), 76.8, 1);
+    auto trace = std::dynamic_pointer_cast<glim::GlimImage>(m->GameButtons[3]->getChildAt(2));
+    EXPECT_DOUBLE_EQ(trace->x(), 16);
+    EXPECT_NEAR(trace->width(), 230.4, 1);
+}
+
+TEST_F(MainMenuScreen, APressZoomsAwayAroundTheFingerAndStartsThatGame) {
+    Kiwabi::CollectionIndex = 1;
+    auto m = open();
+    frames(70);
+    auto outline = m->GameButtons[1];
+    auto [x, y] = centre(outline);
+    press(x, y);
+    frames(1);
+    EXPECT_TRUE(m->isZooming()) << "the press itself starts the game";
+    EXPECT_FALSE(m->interactive);
+    EXPECT_DOUBLE_EQ(m->x(), x);
+    EXPECT_DOUBLE_EQ(m->offsetY(), y);
+
+    // A second press during the zoom, on another button, does nothing.
+    release(x, y);
+    frames(1);
+    auto [px, py] = centre(m->GameButtons[2]);
+    press(px, py);
+    frames(1);
+    release(px, py);
+    frames(10);
+    EXPECT_GT(m->scaleX(), 1);
+    EXPECT_LT(m->alpha, 1);
+
+    for (int i = 0; i < 40 && !Kiwabi::CurrentGame; ++i) frames(1);
+    ASSERT_TRUE(Kiwabi::CurrentGame);
+    EXPECT_EQ(Kiwabi::CurrentGameName, "outline");
+    EXPECT_EQ(Kiwabi::CurrentGame->GameCollection, CollectionDB::Collections[2]);
+    EXPECT_EQ(kiwabi::Collection::LoadedCollection, CollectionDB::Collections[2]);
+    EXPECT_FALSE(Kiwabi::MainMenuContainer);
+    EXPECT_FALSE(m->parent());
+}
+
+TEST_F(MainMenuScreen, HideAndShowKeepTheMenuUnlessTheCollectionsChanged) {
+    auto m = open();
+    frames(30);
+    m->hide();
+    EXPECT_FALSE(m->visible);
+    m->show();
+    EXPECT_TRUE(m->visible);
+    EXPECT_EQ(menu(), m);
+
+    MainMenu::CollectionsUpdated = true;
+    m->show();
+    EXPECT_FALSE(MainMenu::CollectionsUpdated);
+    ASSERT_TRUE(menu());
+    EXPECT_NE(menu(), m) << "a new menu";
+    EXPECT_FALSE(m->parent());
+    EXPECT_EQ(menu()->parent(), Kiwabi::CenterStage.get());
+}
+
+TEST_F(MainMenuScreen, WithAMicrophoneTheSettingsButtonSitsTopRightAndTheTutorialStarts) {
+    MainMenu::HasMicrophone = [] { return true; };
+    MainMenu::ShowedTutorial = [] { return false; };
+    int tutorials = 0, settings = 0;
+    MainMenu::StartTutorial = [&] { ++tutorials; };
+    MainMenu::OpenSettings = [&] { ++settings; };
+    auto m = open();
+    ASSERT_TRUE(m->SettingsButton);
+    ASSERT_GT(m->SettingsButton->ButtonImage->width(), 0);
+    EXPECT_DOUBLE_EQ(m->SettingsButton->x(), 768 - m->SettingsButton->ButtonImage->width());
+    EXPECT_DOUBLE_EQ(m->SettingsButton->y(), 0);
+    frames(20 + 30);
+    EXPECT_EQ(tutorials, 0) << "0.6 s after the clock resumes, not before";
+    frames(10);
+    EXPECT_EQ(tutorials, 1);
+
+    auto [x, y] = centre(m->SettingsButton);
+    tap(x, y);
+    EXPECT_EQ(settings, 1);
+    EXPECT_FALSE(m->visible);
+}
+
+TEST_F(MainMenuScreen, TheTutorialWaitsWhenAlreadyShown) {
+    MainMenu::HasMicrophone = [] { return true; };
+    MainMenu::ShowedTutorial = [] { return true; };
+    int tutorials = 0;
+    MainMenu::StartTutorial = [&] { ++tutorials; };
+    open();
+    frames(90);
+    EXPECT_EQ(tutorials, 0);
+}
+
+} // namespace
