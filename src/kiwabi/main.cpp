@@ -9,6 +9,7 @@
 #include "kiwabi/automation/Automation.h"
 #include "kiwabi/shell/AutomationHooks.h"
 #include "kiwabi/shell/DesktopOptions.h"
+#include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     }
 
     platform::audio::SoundOutput::openBest(options.headless, loop);
+
+    if (options.configUrl) kiwabi::Settings::setConfigUrl(*options.configUrl);
 
     std::error_code ec;
     loop.setInvocation(args, std::filesystem::current_path(ec).string());

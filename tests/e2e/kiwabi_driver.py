@@ -27,6 +27,8 @@ class Kiwabi:
         env = dict(os.environ)
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
+        # Mesa keeps allocations that LeakSanitizer would report at exit.
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
         self.stderr = tempfile.TemporaryFile(mode="w+")
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self.stderr, text=True, bufsize=1, env=env)

@@ -1,7 +1,10 @@
 #include "kiwabi/shell/Kiwabi.h"
 
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/settings/Settings.h"
 #include "kiwabi/ui/RatePrompt.h"
 
 #include <algorithm>
@@ -79,6 +82,7 @@ double Kiwabi::debugScaleFrom(const zuvo::Dict& args) {
 
 Kiwabi::Kiwabi(std::shared_ptr<platform::Window> window) : AppBase(std::move(window)) {
     Singleton = this;
+    if (!RefreshSettings) RefreshSettings = [] { Settings::refreshSettings(); };
 }
 
 Kiwabi::~Kiwabi() {
@@ -191,10 +195,15 @@ void Kiwabi::finishInit() {
     // The order is binding: the pictures need the strings and the background density; the
     // particle effects need the pictures; the collections need the settings, the pictures and OS.
     zuvo::Vorbis::init();
+    Settings::init(Version);
+    Images::init(BackgroundDensityAdjust);
     Sounds::init();
+    Particles::init();
     RatePrompt::init();
     CollectionDB::Setup setup;
     setup.OS = OS;
+    setup.IsSwitchedOff = [](const std::string& id) { return Settings::isCollectionDisabled(id); };
+    setup.ForgetSwitchedOff = [](const std::string& id) { Settings::setCollectionEnabled(id); };
     CollectionDB::init(setup);
 
     buildRootLayers();
@@ -207,6 +216,14 @@ void Kiwabi::buildRootLayers() {
     Background->ID = "Background";
     Background->interactive = false;
     GameStage->addChild(Background);
+    if (Images::Background) {
+        // The picture is exactly as tall as the logical screen: centred, its sides cut equally.
+        auto picture = std::make_shared<glim::GlimImage>(Images::Background);
+        picture->ID = "BackgroundPicture";
+        picture->setX(-(picture->width() - 768) / 2);
+        picture->setY(-(picture->height() - LogicalScreenHeight) / 2);
+        Background->addChild(picture);
+    }
 
     CenterStage = std::make_shared<glim::GlimObjectContainer>();
     CenterStage->ID = "CenterStage";
