@@ -6,10 +6,10 @@
 #include <cairo.h>
 
 #include "glim/GlimInternal.h"
-#include "glim/texture/ImageDecoder.h"
 #include "glim/texture/TextureBytes.h"
 #include "glim/texture/TextureLoader.h"
 #include "platform/Loop.h"
+#include "platform/codec/ImageDecoder.h"
 #include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
 
@@ -53,14 +53,43 @@ Rectangle GlimUtils::transformRect(const Matrix3D& m, const Rectangle& r) {
                                 *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
 }
 
+namespace {
+void report(platform::Result<platform::Bitmap> decoded, const GlimUtils::BitmapResult& onResult) {
+    std::shared_ptr<platform::Bitmap> bmp;
+    if (decoded)
+        bmp = std::make_shared<platform::Bitmap>(std::move(decoded.value()));
+    else
+        zuvo::Console::error("Error loading texture image: " + decoded.error());
+    if (onResult) onResult(std::move(bmp));
+}
+} // namespace
+
+void GlimUtils::decodeFile(const std::string& path, BitmapResult onResult) {
+    if (Poster) {
+        auto decoded = std::make_shared<platform::Result<platform::Bitmap>>(platform::codec::ImageDecoder::decodeFile(path));
+        post([decoded, onResult = std::move(onResult)] { report(std::move(*decoded), onResult); });
+        return;
+    }
+    platform::codec::ImageDecoder::decodeFileAsync(
+        path, [onResult = std::move(onResult)](platform::Result<platform::Bitmap> r) { report(std::move(r), onResult); },
+        DecodeLoop);
+}
+
+void GlimUtils::decodeBytes(std::vector<std::uint8_t> bytes, BitmapResult onResult) {
+    if (Poster) {
+        auto decoded = std::make_shared<platform::Result<platform::Bitmap>>(platform::codec::ImageDecoder::decode(bytes));
+        post([decoded, onResult = std::move(onResult)] { report(std::move(*decoded), onResult); });
+        return;
+    }
+    platform::codec::ImageDecoder::decodeAsync(
+        std::move(bytes),
+        [onResult = std::move(onResult)](platform::Result<platform::Bitmap> r) { report(std::move(r), onResult); },
+        DecodeLoop);
+}
+
 void GlimUtils::loadBitmapFromURL(const std::string& url, BitmapResult onResult) {
     std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
-    std::string error;
-    auto bmp = ImageDecoder::decodeFile(path, error);
-    if (!bmp) zuvo::Console::error("Error loading texture image: " + error);
-    post([bmp, onResult = std::move(onResult)]() mutable {
-        if (onResult) onResult(std::move(bmp));
-    });
+    decodeFile(path, std::move(onResult));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "glim/display/Matrix3D.h"
 #include "glim/display/Rectangle.h"
@@ -12,6 +13,9 @@
 #include "platform/vector/Bitmap.h"
 #include "platform/vector/TextFormat.h"
 
+namespace platform {
+class Loop;
+}
 namespace platform::vector {
 class TextField;
 }
@@ -42,9 +46,16 @@ public:
     static void colorToVec(std::uint32_t rgba, std::array<double, 4>& vec);
     static Rectangle transformRect(const Matrix3D& m, const Rectangle& r);
 
-    // How asynchronous results reach the event thread: the main loop's post unless replaced.
+    // How asynchronous results reach the event thread. With a Poster (tools, tests) images are
+    // decoded at once and the result is handed to it; otherwise they are decoded on the
+    // decoder's worker and reported on DecodeLoop (the main loop when none).
     static void post(std::function<void()> f);
     static inline std::function<void(std::function<void()>)> Poster;
+    static inline platform::Loop* DecodeLoop = nullptr;
+    // Engine-internal: decode an image file or encoded bytes; failures log "Error loading
+    // texture image: " and the decoder's description and report none.
+    static void decodeFile(const std::string& path, BitmapResult onResult);
+    static void decodeBytes(std::vector<std::uint8_t> bytes, BitmapResult onResult);
 
     GlimUtils() = delete;
 

@@ -101,6 +101,32 @@ TEST_F(PageSources, ImageFileArrivesThroughTheEventQueue) {
     EXPECT_TRUE(colourNear(pixel(capture(), 8, 8), 0xFFFF0000));
 }
 
+TEST_F(PageSources, WithoutAPosterImagesDecodeOnTheWorker) {
+    GlimUtils::Poster = nullptr;
+    GlimUtils::DecodeLoop = &loop;
+    auto path = (dir / "blue.png").string();
+    auto bytes = pngBytes(platform::Bitmap(16, 16, true, 0xFF0000FF));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    std::vector<bool> fromFile, fromBytes, damaged;
+    auto filePage = GlimTexturePage::create(path, Rectangle{0, 0, 16, 16}, true, 1);
+    show(filePage, &fromFile);
+    auto bytesPage = GlimTexturePage::create(std::make_shared<TextureBytes>(bytes), Rectangle{0, 0, 16, 16}, true, 1);
+    auto img = show(bytesPage, &fromBytes);
+    img->setX(20);
+    auto badPage = GlimTexturePage::create(std::make_shared<TextureBytes>(std::make_shared<std::vector<std::uint8_t>>(40, 1)),
+                                           Rectangle{0, 0, 16, 16}, true, 1);
+    show(badPage, &damaged)->setX(40);
+    ASSERT_TRUE(settleUntil([&] { return !fromFile.empty() && !fromBytes.empty() && !damaged.empty(); }));
+    EXPECT_EQ(fromFile, std::vector<bool>{true});
+    EXPECT_EQ(fromBytes, std::vector<bool>{true});
+    EXPECT_EQ(damaged, std::vector<bool>{false});
+    EXPECT_TRUE(logged("2:Error loading texture image: "));
+    auto shot = capture();
+    EXPECT_TRUE(colourNear(pixel(shot, 8, 8), 0xFF0000FF));
+    EXPECT_TRUE(colourNear(pixel(shot, 28, 8), 0xFF0000FF));
+    EXPECT_TRUE(colourNear(pixel(shot, 48, 8), 0xFF000000));
+}
+
 TEST_F(PageSources, MissingFileLogsAndDrawsNothing) {
     auto page = GlimTexturePage::create((dir / "none.png").string(), Rectangle{0, 0, 16, 16}, true, 1);
     std::vector<bool> bound;

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "glim/display/GlimImage.h"
@@ -55,11 +58,20 @@ protected:
         platform::gpu::Surface::get(0).reset();
         window.reset();
         glim::GlimUtils::Poster = nullptr;
+        glim::GlimUtils::DecodeLoop = nullptr;
         glim::GlimUtils::ScreenPixelDensity = 1;
         zuvo::Console::LogHook = nullptr;
     }
     // Runs posted completions (decoded images, uploads).
     void settle() { loop.runPending(); }
+    // Runs posted work until `done` holds (work from other threads included), for at most 5 s.
+    bool settleUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            loop.runPending();
+            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
 
     static std::shared_ptr<platform::Bitmap> solid(int w, int h, std::uint32_t argb, bool transparent = true) {
         return std::make_shared<platform::Bitmap>(w, h, transparent, argb);
