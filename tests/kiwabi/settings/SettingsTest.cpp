@@ -329,6 +329,20 @@ TEST_F(SettingsTest, AnUnreadableStoredRecordFallsBackToDefaultsUntilTheNextGood
     }
 }
 
+TEST_F(SettingsTest, ANewerServersExtraFieldsAreReadPast) {
+    configserver::Options o;
+    o.fault = "extra-fields";
+    o.refreshPeriod = 777;
+    ConfigServer server(o);
+    start(server.url());
+    waitForAnswers();
+    ASSERT_TRUE(Settings::CurrConfig->PlayerID);
+    EXPECT_EQ(Settings::CurrConfig->RefreshPeriod, 777);
+    EXPECT_EQ(logged("Got new config: "), 1);
+    // The app stores only what it knows.
+    EXPECT_EQ(onDisk()["config"].bytes().size(), 19u);
+}
+
 TEST_F(SettingsTest, SwitchedOffCollectionsAndTheTutorialSurviveARestart) {
     EXPECT_EQ(Settings::configUrl(), "http://127.0.0.1:8080/quilly/getConfig");
     start(""); // no server: the refresh is off
