@@ -1,6 +1,7 @@
 #include "platform/vector/Draw.h"
 
 #include <cairo.h>
+#include <cmath>
 
 #include "platform/vector/RenderUtil.h"
 
@@ -44,6 +45,23 @@ void draw(const Node& node, Bitmap& target, const DrawOptions& options) {
             uint32_t* row = target.row(y);
             for (int x = 0; x < target.width(); ++x) row[x] |= 0xFF000000u;
         }
+}
+
+std::optional<Raster> rasterize(const Node& node, double scale, Quality quality) {
+    if (!(scale > 0) || !std::isfinite(scale)) return std::nullopt;
+    Rect r = node.boundsUnder(Matrix::scaling(scale, scale));
+    if (r.isEmpty()) return std::nullopt;
+    double left = std::floor(r.x), top = std::floor(r.y);
+    double w = std::ceil(r.right()) - left, h = std::ceil(r.bottom()) - top;
+    if (!Bitmap::sizeAllowed(int64_t(w), int64_t(h))) return std::nullopt;
+    Raster out{Bitmap(int(w), int(h)), -left, -top};
+    // render() applies the node's own transform; undo it so only the content is drawn
+    Matrix m = node.matrix().inverted().then(Matrix::scaling(scale, scale)).then(Matrix::translation(-left, -top));
+    DrawOptions o;
+    o.transform = m;
+    o.quality = quality;
+    draw(node, out.bitmap, o);
+    return out;
 }
 
 } // namespace platform::vector

@@ -100,6 +100,8 @@ public:
 
     // Content changed: caches along the parent chain are stale.
     void contentChanged();
+    // Grows with every change of this node's drawing or of anything below it.
+    uint64_t revision() const { return revision_; }
 
 protected:
     virtual Rect contentBounds(const Matrix& m) const = 0;

@@ -147,6 +147,12 @@ std::shared_ptr<Group> SvgSheet::makePart(std::string_view name) const {
     return g;
 }
 
+std::optional<Raster> SvgSheet::renderPart(std::string_view name, double scale, Quality quality) const {
+    auto g = makePart(name);
+    if (!g) return std::nullopt;
+    return rasterize(*g, scale, quality);
+}
+
 std::shared_ptr<Group> SvgSheet::makeSheet() const {
     auto g = Group::create();
     for (auto& p : parts_) {

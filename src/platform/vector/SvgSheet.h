@@ -10,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
 #include "platform/Result.h"
+#include "platform/vector/Draw.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/SvgDocument.h"
 #include "platform/vector/TextField.h"
@@ -46,6 +49,10 @@ public:
     // A new group named after the part: its drawing (an SvgPicture with the part's
     // origin at 0, 0) and then one TextField per placeholder. Null for an unknown name.
     std::shared_ptr<Group> makePart(std::string_view name) const;
+    // A part (with its text fields as the sheet has them) drawn at a scale into a bitmap
+    // just big enough for it; the Raster's origin is where the registration point lands.
+    // To set texts first: makePart, ZuvoUtil::setText on its fields, then rasterize().
+    std::optional<Raster> renderPart(std::string_view name, double scale, Quality quality = Quality::High) const;
     // A group of every part, each placed at its origin (so it looks like the document).
     std::shared_ptr<Group> makeSheet() const;
     // A text field set up from a placeholder.

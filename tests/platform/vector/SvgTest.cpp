@@ -55,6 +55,31 @@ TEST(SvgSheet, TopLevelNamedGroupsArePartsWithTheirOrigins) {
     EXPECT_EQ(doc.getPixel(310, 155), 0xFF0000FFu);
 }
 
+TEST(SvgSheet, PartsRenderIntoBitmapsAtAScale) {
+    auto sheet = loadSheet();
+    ASSERT_TRUE(sheet);
+    // the dot: radius 20 round its origin, at scale 2.5 a circle of radius 50
+    auto r = sheet->renderPart("dot", 2.5);
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->bitmap.width(), 100, 2);
+    EXPECT_NEAR(r->originX, 50, 1);
+    EXPECT_NEAR(r->originY, 50, 1);
+    EXPECT_EQ(r->bitmap.getPixel(int(r->originX), int(r->originY)), 0xFF00FF00u);
+    EXPECT_EQ(r->bitmap.getPixel(int(r->originX), int(r->originY) - 45), 0xFF00FF00u);
+    EXPECT_EQ(alphaAt(r->bitmap, 2, 2), 0); // a corner outside the circle
+    EXPECT_FALSE(sheet->renderPart("missing", 1));
+    EXPECT_FALSE(sheet->renderPart("dot", 0));
+    EXPECT_FALSE(sheet->renderPart("dot", 1e6)); // over the size limits
+
+    // a moved part keeps its content: its own placement is left out
+    auto dot = sheet->makePart("dot");
+    dot->setX(500);
+    dot->setRotation(45);
+    auto moved = rasterize(*dot, 1);
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR(moved->originX, 20, 1);
+}
+
 TEST(SvgSheet, PlaceholdersBecomeTextFieldsAndAreNotDrawn) {
     auto sheet = loadSheet();
     ASSERT_TRUE(sheet);
