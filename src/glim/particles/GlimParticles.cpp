@@ -180,9 +180,12 @@ std::vector<std::uint16_t> GlimParticles::makeIndexes(unsigned numParticles) {
 std::shared_ptr<GlimParticlesBinding> GlimParticles::bind(GlimStage& stage) {
     auto& slot = Bindings.at(stage.StageID);
     if (slot) return slot;
+    // Before the stage has a context there is nothing to build on; the stage binds its tree again
+    // once the context comes.
+    if (!stage.Context || stage.Context->disposed()) return nullptr;
     slot = std::make_shared<GlimParticlesBinding>();
     stage.AllParticles[this] = weak_from_this();
-    if (NumParticles == 0 || !stage.Context) return slot; // nothing to draw
+    if (NumParticles == 0) return slot; // nothing to draw
     auto& ctx = *stage.Context;
     std::vector<float> verts = generate();
     slot->Vertexes = ctx.createVertexBuffer(int(NumParticles * 4), FLOATS_PER_VERTEX);

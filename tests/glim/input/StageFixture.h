@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +45,14 @@ protected:
         ASSERT_TRUE(r) << r.error();
         window = *r;
         glim::GlimStage::DeviceTouchPoints = touchPoints;
+        if (beforeContext) platform::gpu::Surface::setPoster([this](std::function<void()> f) { loop.post(std::move(f)); });
         stage = glim::GlimStage::create(*window, [this](auto ctx) { ready = ctx != nullptr; });
+        if (beforeContext) {
+            ASSERT_FALSE(ready);
+            beforeContext();
+        }
         loop.runPending();
+        platform::gpu::Surface::setPoster(nullptr);
         ASSERT_TRUE(ready);
         stage->Context->enableErrorChecking(true);
         loop.addEventListener(platform::Loop::ENTER_FRAME, frameFn);
@@ -93,6 +100,8 @@ protected:
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<glim::GlimStage> stage;
     bool ready = false;
+    // When set, the context is announced through the loop and this runs before it comes.
+    std::function<void()> beforeContext;
     platform::Listener frameFn{[this](platform::Event&) {
         zuvo::Time::shared().frameUpdate();
         if (stage) stage->draw();

@@ -246,6 +246,30 @@ TEST_F(EmitterDrawing, BurstWindsDownAndRemovesItself) {
     EXPECT_LT(forever->BaseTime, p->TotalPeriod);
 }
 
+class EmitterBeforeContext : public EmitterDrawing {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(EmitterBeforeContext, AddedBeforeTheContextDrawsOnceItComes) {
+    std::shared_ptr<GlimEmitter> e;
+    std::shared_ptr<GlimParticles> p;
+    beforeContext = [&] {
+        p = still();
+        e = std::make_shared<GlimEmitter>(p);
+        e->setX(100);
+        e->setY(80);
+        stage->addChild(e);
+        EXPECT_EQ(e->ParticleBinding, nullptr);
+    };
+    makeStage(0);
+    ASSERT_NE(e->ParticleBinding, nullptr);
+    ASSERT_NE(e->ParticleBinding->Vertexes, nullptr);
+    e->CurrTime = 0.1;
+    e->BaseTime = double(p->generate()[20]) + 0.5;
+    EXPECT_TRUE(colourNear(pixel(capture(), 100, 80), 0xFFFF0000));
+}
+
 TEST_F(EmitterDrawing, RegeneratedIdenticallyAfterContextLoss) {
     auto p = def({{"number", 400}, {"duration", 2}, {"sourcevaryx", 80}, {"sourcevaryy", 60}, {"startsize", 0.5},
                   {"endcolor", "0xFFFFFFFF"}, {"seed", 99}},
