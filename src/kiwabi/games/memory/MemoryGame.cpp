@@ -1,0 +1,134 @@
+#include "kiwabi/games/memory/MemoryGame.h"
+
+#include "glim/display/GlimObjectContainer.h"
+#include "glim/events/TouchEvent.h"
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/GameItem.h"
+#include "kiwabi/games/memory/MemoryDeal.h"
+#include "kiwabi/games/memory/MemoryTile.h"
+#include "zuvo/Time.h"
+#include "zuvo/easing/EaseAny.h"
+#include "zuvo/easing/Easers.h"
+
+namespace kiwabi {
+
+void MemoryGame::install() {
+    Game::Makers[0] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
+        return std::make_shared<MemoryGame>(collection);
+    };
+}
+
+MemoryGame::MemoryGame(CollectionPtr collection) : Game(std::move(collection)) {}
+
+std::shared_ptr<MemoryGame> MemoryGame::self() { return std::static_pointer_cast<MemoryGame>(shared_from_this()); }
+
+void MemoryGame::init() {
+    std::vector<std::shared_ptr<GameItem>> selection;
+    if (GameCollection) selection = GameCollection->getRandomSelection(MemoryDeal::PAIRS);
+    int pairs = int(std::min(selection.size(), MemoryDeal::PAIRS));
+
+    GameContainer->interactive = false;
+    auto deck = MemoryDeal::deck(std::move(selection));
+
+    for (std::size_t i = 0; i < deck.size(); ++i) {
+        auto tile = std::make_shared<MemoryTile>(deck[i], CARD_SIZE);
+        tile->ID = "Card:" + (deck[i] ? deck[i]->ID : std::string()) + ":" + std::to_string(i);
+        auto place = MemoryDeal::place(int(i));
+        tile->setX(place.X);
+        tile->setY(place.Y);
+        GameContainer->addChild(tile);
+        listenTo(tile);
+        Tiles.push_back(tile);
+
+        auto from = MemoryDeal::drawFlight();
+        zuvo::EaseAny::start(tile, zuvo::Easers::accelDeccel, from.Duration)
+            ->add("x", from.X, place.X)
+            .add("y", from.Y, place.Y)
+            .add("rotation", from.Rotation, 0)
+            .add("scaleX", from.ScaleX, 1)
+            .add("scaleY", from.ScaleY, 1);
+    }
+
+    TilesActive = pairs;
+    zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::unlock), DEAL_LOCK);
+}
+
+void MemoryGame::unlock() { GameContainer->interactive = true; }
+
+platform::Listener MemoryGame::downListener(const std::shared_ptr<MemoryTile>& tile) {
+    // One listener per card, keyed on the card; it holds the game weakly.
+    std::weak_ptr<MemoryGame> weakGame = self();
+    std::weak_ptr<MemoryTile> weakTile = tile;
+    return platform::Listener(
+        platform::fnKey(tile.get(), "memoryDown"),
+        [weakGame, weakTile](platform::Event&) {
+            auto game = weakGame.lock();
+            auto tile = weakTile.lock();
+            if (game && tile) game->tileDown(tile);
+        },
+        std::weak_ptr<const void>(self()));
+}
+
+void MemoryGame::listenTo(const std::shared_ptr<MemoryTile>& tile) {
+    tile->weakListen(glim::TouchEvent::DOWN, downListener(tile));
+}
+
+void MemoryGame::stopListening(const std::shared_ptr<MemoryTile>& tile) {
+    tile->removeEventListener(glim::TouchEvent::DOWN, downListener(tile));
+}
+
+void MemoryGame::tileDown(const std::shared_ptr<MemoryTile>& tile) {
+    if (tile == CurrentlyFlipped) return;
+    // A card still turning back after a wrong pair would turn twice at once and show the
+    // wrong side; it takes touches again once it lies still.
+    if (tile->isTurning()) return;
+    tile->flip();
+    if (!CurrentlyFlipped) {
+        CurrentlyFlipped = tile;
+        return;
+    }
+    SecondFlipped = tile;
+    GameContainer->interactive = false;
+    zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::judge), JUDGE_DELAY);
+}
+
+void MemoryGame::judge() {
+    auto first = std::move(CurrentlyFlipped);
+    auto second = std::move(SecondFlipped);
+    GameContainer->interactive = true;
+    if (!first || !second) return;
+
+    if (first->Item == second->Item) {
+        if (first->Item && first->Item->Recording) Sounds::play(first->Item->Recording);
+        for (auto& tile : {first, second}) {
+            tile->matched();
+            stopListening(tile);
+        }
+        if (--TilesActive == 0) zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::endGame), END_DELAY);
+    } else {
+        Sounds::play(Sounds::Wrong);
+        first->flip();
+        second->flip();
+    }
+}
+
+void MemoryGame::endGame() {
+    if (isLeaving()) return;
+    GameContainer->interactive = false;
+    // A copy: each card leaves its parent when its flight ends.
+    auto cards = GameContainer->Children;
+    for (auto& card : cards) {
+        auto to = MemoryDeal::drawFlight();
+        zuvo::EaseAny::start(card, zuvo::Easers::accel, to.Duration, zuvo::EaseAny::REMOVE)
+            ->add("x", card->x(), to.X)
+            .add("y", card->y(), to.Y)
+            .add("rotation", 0, to.Rotation)
+            .add("scaleX", 1, to.ScaleX)
+            .add("scaleY", 1, to.ScaleY);
+    }
+    // The celebration starts at once; it does not wait for the cards to be gone.
+    finishedGame();
+}
+
+} // namespace kiwabi

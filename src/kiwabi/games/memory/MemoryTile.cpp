@@ -1,0 +1,92 @@
+#include "kiwabi/games/memory/MemoryTile.h"
+
+#include "glim/display/GlimImage.h"
+#include "glim/particles/GlimEmitter.h"
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Particles.h"
+#include "kiwabi/collections/GameItem.h"
+#include "glim/texture/GlimTexture.h"
+#include "zuvo/easing/EaseAny.h"
+#include "zuvo/easing/Easers.h"
+
+namespace kiwabi {
+
+namespace {
+// The card and item textures are 256 logical units square.
+constexpr double TEXTURE_SIZE = 256;
+} // namespace
+
+MemoryTile::MemoryTile(std::shared_ptr<GameItem> item, double size) : Item(std::move(item)), Size(size) {
+    Holder = std::make_shared<glim::GlimObjectContainer>();
+    Holder->ID = "Holder";
+    Holder->setX(size / 2);
+    Holder->setY(size / 2);
+    addChild(Holder);
+
+    double scale = size / TEXTURE_SIZE;
+    auto make = [&](std::shared_ptr<glim::GlimTexture> texture, const char* id) {
+        auto image = std::make_shared<glim::GlimImage>(std::move(texture), true);
+        image->ID = id;
+        image->setX(-size / 2);
+        image->setY(-size / 2);
+        image->setScaleX(scale);
+        image->setScaleY(scale);
+        Holder->addChild(image);
+        return image;
+    };
+    CardBack = make(Images::CardBack, "CardBack");
+    CardFront = make(Images::Card, "CardFront");
+    CardImage = make(Item ? Item->Image : nullptr, "CardImage");
+    showFace(false);
+    describeState();
+}
+
+void MemoryTile::showFace(bool up) {
+    CardBack->visible = !up;
+    CardFront->visible = up;
+    CardImage->visible = up;
+}
+
+void MemoryTile::describeState() {
+    std::string id = Item ? Item->ID : std::string();
+    Represents = "card " + id + (Matched ? " matched" : FaceUp ? " face up" : " face down");
+}
+
+void MemoryTile::flip() {
+    Turning = true;
+    std::weak_ptr<MemoryTile> weak = std::static_pointer_cast<MemoryTile>(shared_from_this());
+    zuvo::EaseAny::start(Holder, zuvo::Easers::linear, TURN_TIME, [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->FaceUp = !self->FaceUp;
+        self->showFace(self->FaceUp);
+        self->describeState();
+        zuvo::EaseAny::start(self->Holder, zuvo::Easers::linear, TURN_TIME,
+                             [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
+                                 if (auto tile = weak.lock()) tile->Turning = false;
+                             })
+            ->add("scaleX", 0, 1);
+    })->add("scaleX", 1, 0);
+}
+
+void MemoryTile::matched() {
+    Matched = true;
+    interactive = false;
+    CardFront->setTint(MATCHED_TINT);
+    // sine4 runs two full waves and ends where it started: 1, up to 1.3, down to 0.7, ..., 1.
+    zuvo::EaseAny::start(Holder, zuvo::Easers::sine4, PULSE_TIME)
+        ->add("scaleX", 1, PULSE_SCALE)
+        .add("scaleY", 1, PULSE_SCALE);
+    if (Particles::SparkleBurst) {
+        auto sparkles = std::make_shared<glim::GlimEmitter>(Particles::SparkleBurst, SPARKLE_LIFETIME);
+        sparkles->ID = "Sparkles";
+        sparkles->interactive = false;
+        sparkles->setX(Size / 2);
+        sparkles->setY(Size / 2);
+        // Bottom-most, so the sparkles come out from behind the card.
+        addChildAt(sparkles, 0);
+    }
+    describeState();
+}
+
+} // namespace kiwabi
