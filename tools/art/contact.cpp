@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -46,6 +47,7 @@ namespace {
 constexpr int WIDTH = 2048, HEIGHT = 4600, PAD = 24, LABEL_H = 26;
 
 std::shared_ptr<glim::GlimStage> Stage;
+int Problems = 0; // things that could not be shown; the tool then fails
 
 vec::TextFormat labelFormat(double size = 17, std::uint32_t colour = 0x2B3440) {
     vec::TextFormat f;
@@ -106,6 +108,7 @@ void showTexture(Flow& flow, const std::string& name, const std::shared_ptr<glim
                  bool onDark = false) {
     if (!t) {
         std::cerr << "art: no texture " << name << "\n";
+        ++Problems;
         return;
     }
     const double w = std::max(t->Width * scale, 120.0), h = t->Height * scale + LABEL_H;
@@ -117,9 +120,10 @@ void showTexture(Flow& flow, const std::string& name, const std::shared_ptr<glim
 
 // A whole drawing (or one part of a sheet) rendered to an image of its own.
 void showDrawing(Flow& flow, const std::string& name, const std::shared_ptr<vec::Node>& node, double scale) {
-    auto image = glim::GlimImage::fromDisplayObject(node);
-    if (!image || !image->Texture) {
+    auto image = node ? glim::GlimImage::fromDisplayObject(node) : nullptr;
+    if (!image || !image->Texture || image->Texture->Width < 2) {
         std::cerr << "art: cannot draw " << name << "\n";
+        ++Problems;
         return;
     }
     const auto& t = image->Texture;
@@ -142,6 +146,7 @@ std::shared_ptr<vec::Node> itemDrawing(const ItemPicture& p) {
     auto picture = vec::SvgPicture::load((platform::Files::appFolder() / ItemPictureTable::relativePath(p)).string());
     const auto box = ItemPictureTable::box(p);
     const auto& doc = picture->document();
+    if (!doc) ++Problems; // logged by the loader
     if (doc && doc->box().width > 0) {
         picture->setScaleX(box.Width / doc->box().width);
         picture->setScaleY(box.Height / doc->box().height);
@@ -164,6 +169,7 @@ void showEffects(Flow& flow, const std::string& name,
         const auto& effect = effects[i];
         if (!effect) {
             std::cerr << "art: no effect for " << name << "\n";
+            ++Problems;
             continue;
         }
         auto emitter = std::make_shared<glim::GlimEmitter>(effect);
@@ -194,12 +200,28 @@ int main(int argc, char** argv) {
         std::cerr << "usage: art [--locale LOCALE] [-r SOURCE_DIR] OUTPUT.png\n";
         return 2;
     }
-    if (!source.empty()) platform::Files::setAppFolder(source);
+    // The content comes from SOURCE_DIR, else the app folder, else the current folder.
+    auto holdsArt = [](const std::filesystem::path& dir) {
+        return std::filesystem::is_regular_file(dir / ImageTable::sheetPath(1));
+    };
+    if (!source.empty()) {
+        platform::Files::setAppFolder(source);
+    } else if (!holdsArt(platform::Files::appFolder()) && holdsArt(std::filesystem::current_path())) {
+        platform::Files::setAppFolder(std::filesystem::current_path());
+    }
+    if (!holdsArt(platform::Files::appFolder())) {
+        std::cerr << "art: no " << ImageTable::sheetPath(1) << " under " << platform::Files::appFolder().string()
+                  << "; give the source folder with -r\n";
+        return 1;
+    }
     zuvo::Console::DebugOutput = [](const std::string& line) { std::cerr << line << "\n"; };
 
     zuvo::Localize::init(locale, {});
     zuvo::Localize::addStringsFile((platform::Files::appFolder() / "assets/strings.json").string());
-    if (zuvo::Localize::ChosenLocale.empty()) std::cerr << "art: no strings for " << locale << "\n";
+    if (zuvo::Localize::ChosenLocale.empty()) {
+        std::cerr << "art: no strings for " << locale << "\n";
+        ++Problems;
+    }
 
     platform::Loop loop;
     platform::WindowOptions o;
@@ -226,7 +248,7 @@ int main(int argc, char** argv) {
     Particles::init();
 
     Flow flow;
-    flow.newSection("Interface textures (" + locale + ")");
+    flow.newSection("Interface textures (strings: " + zuvo::Localize::ChosenLocale + ")");
     for (const auto& e : ImageTable::entries()) {
         // The big ones at half size, so the sheet stays one screenful wide.
         auto t = Images::byName(e.Member);
@@ -258,7 +280,12 @@ int main(int argc, char** argv) {
         auto image = glim::GlimImage::fromDisplayObject(itemDrawing(p));
         const double scale = 0.3;
         auto [x, y] = flow.place(512 * scale, 512 * scale + LABEL_H);
-        if (image && image->Texture) add(image, x - image->Texture->OffsetX * scale, y - image->Texture->OffsetY * scale, scale);
+        if (image && image->Texture) {
+            add(image, x - image->Texture->OffsetX * scale, y - image->Texture->OffsetY * scale, scale);
+        } else {
+            std::cerr << "art: cannot draw " << p.Collection << "/" << p.Item << "\n";
+            ++Problems;
+        }
         label(std::string(p.Collection) + "/" + std::string(p.Item), x, y + 512 * scale + 2, 14);
     }
 
@@ -293,5 +320,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << output << " (" << WIDTH << " x " << usedHeight << ", " << locale << ")\n";
+    if (Problems > 0) {
+        std::cerr << "art: " << Problems << " thing(s) could not be shown\n";
+        return 1;
+    }
     return 0;
 }
