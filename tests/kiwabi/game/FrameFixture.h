@@ -3,12 +3,15 @@
 // the main loop, the shared clock, the strings, the built-in pictures and effects, a
 // collection database in a temp folder whose items get real textures, and the two root
 // layers. Each frame runs the stage's input, the clock and the drawing, as the shell does.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
@@ -114,6 +117,11 @@ protected:
 
         using kiwabi::Kiwabi;
         Kiwabi::GameStage = stage;
+        Kiwabi::Background = std::make_shared<glim::GlimObjectContainer>();
+        Kiwabi::Background->ID = "Background";
+        Kiwabi::Background->interactive = false;
+        Kiwabi::Background->addChild(std::make_shared<glim::GlimImage>(kiwabi::Images::Background));
+        stage->addChild(Kiwabi::Background);
         Kiwabi::CenterStage = std::make_shared<glim::GlimObjectContainer>();
         Kiwabi::CenterStage->ID = "CenterStage";
         stage->addChild(Kiwabi::CenterStage);
@@ -131,6 +139,7 @@ protected:
         Kiwabi::MainMenuContainer.reset();
         Kiwabi::MainMenuFactory = nullptr;
         Kiwabi::CenterStage.reset();
+        Kiwabi::Background.reset();
         Kiwabi::GameStage.reset();
         Kiwabi::CollectionIndex = 0;
         kiwabi::Collection::unloadCurrent();
@@ -164,6 +173,13 @@ protected:
     static std::pair<double, double> centre(const std::shared_ptr<glim::GlimObject>& o) {
         auto b = o->getBounds(o->stage());
         return {b->x + b->width / 2, b->y + b->height / 2};
+    }
+    // What the next frame shows; written where KIWABI_SHOTS points, to look at by eye.
+    platform::Bitmap shot(const std::string& name) {
+        auto bitmap = stage->screenCapture();
+        if (const char* dir = std::getenv("KIWABI_SHOTS"))
+            cairo_surface_write_to_png(bitmap.cairoSurface(), (std::string(dir) + "/" + name + ".png").c_str());
+        return bitmap;
     }
     static std::shared_ptr<kiwabi::MainMenu> menu() {
         return std::dynamic_pointer_cast<kiwabi::MainMenu>(kiwabi::Kiwabi::MainMenuContainer);

@@ -151,6 +151,7 @@ TEST_F(GameFrame, CelebrationLeapsTheDancerInAndTheContinueButtonTurnsRight) {
     Kiwabi::CollectionIndex = 2;
     auto game = startGame(CollectionDB::Collections[2]);
     frames(40);
+    shot("game-frame");
     game->finishedGame();
     EXPECT_FALSE(Kiwabi::CenterStage->findChild("BackButton")) << "the back button goes";
     EXPECT_TRUE(Kiwabi::BackButtonHandler) << "the back key stays";
@@ -194,6 +195,7 @@ TEST_F(GameFrame, CelebrationLeapsTheDancerInAndTheContinueButtonTurnsRight) {
     EXPECT_LE(bottom, 750);
     EXPECT_NEAR(minRot, -15, 1);
     EXPECT_NEAR(maxRot, 15, 1);
+    shot("celebration");
 
     auto cont = std::dynamic_pointer_cast<glim::GlimButton>(game->GameBackgroundContainer->findChild("ContinueButton"));
     ASSERT_TRUE(cont);

@@ -215,3 +215,46 @@ TEST_F(MainMenuScreen, TheTutorialWaitsWhenAlreadyShown) {
 }
 
 } // namespace
+
+namespace {
+
+// 0xAARRGGBB of the capture at a stage point.
+std::uint32_t at(const platform::Bitmap& b, double x, double y) {
+    return b.row(int(y))[int(x)];
+}
+int red(std::uint32_t c) {
+    return int((c >> 16) & 0xFF);
+}
+int green(std::uint32_t c) {
+    return int((c >> 8) & 0xFF);
+}
+int blue(std::uint32_t c) {
+    return int(c & 0xFF);
+}
+
+TEST_F(MainMenuScreen, DrawsTheTitleTheFourCardsAndTheirPictures) {
+    auto m = open();
+    auto before = shot("menu-waiting");
+    // While the clock waits the cards are still below the screen: the card area is meadow.
+    auto empty = at(before, 75 + 20, 240 + 128);
+    frames(90);
+    auto b = shot("menu");
+    for (int k = 0; k < 4; ++k) {
+        const auto& p = MainMenu::BUTTONS[std::size_t(k)];
+        SCOPED_TRACE(p.ID);
+        // The card's edge, tinted warm (the tint keeps red, lowers blue).
+        auto edge = at(b, p.X + 20, p.Y + 128);
+        EXPECT_NE(edge, empty);
+        EXPECT_GT(red(edge), blue(edge) + 30);
+    }
+    // The trace button's picture is a black silhouette in the card's middle, or a dot on it.
+    bool dark = false;
+    for (int dy = -40; dy <= 40 && !dark; dy += 4)
+        for (int dx = -40; dx <= 40 && !dark; dx += 4) {
+            auto c = at(b, 437 + 131 + dx, 590 + 131 + dy);
+            dark = red(c) < 40 && green(c) < 40 && blue(c) < 40;
+        }
+    EXPECT_TRUE(dark) << "no black silhouette on the trace card";
+}
+
+} // namespace
