@@ -20,8 +20,7 @@ void check(bool ok) {
     if (!ok) std::abort();
 }
 
-template <class M>
-void roundTrip(const M& message) {
+template <class M> void roundTrip(const M& message) {
     zuvo::ByteArray bytes = message.toBytes();
     auto back = std::make_shared<M>();
     back->readExternal(bytes);

@@ -93,11 +93,11 @@ void Settings::refreshSettings() {
     try {
         GetConfig request(CurrConfig->PlayerID, std::string(INSTALL_TYPE), Version);
         int generation = Generation;
-        zuvo::RestHelper::message(
-            ConfigUrl, request,
-            zuvo::RestCallback([generation](const zuvo::Value& result, const std::shared_ptr<platform::ErrorEvent>& error) {
-                if (generation == Generation) onConfig(result, error);
-            }));
+        zuvo::RestHelper::message(ConfigUrl, request,
+                                  zuvo::RestCallback([generation](const zuvo::Value& result,
+                                                                  const std::shared_ptr<platform::ErrorEvent>& error) {
+                                      if (generation == Generation) onConfig(result, error);
+                                  }));
     } catch (const std::exception& e) {
         Console::error("Error sending config request", e);
     }

@@ -40,8 +40,7 @@ TEST(ConfigMessages, WrittenBodiesAreByteExact) {
          "00 15 01 01 02 03 04 05 06 07 08 09 0A 0B 0C 01 00 00 01 00 00"},
         {"Config with a PlayerID", hex(Config(idOf(ID_HEX), 3600000).toBytes()),
          "00 13 01 01 02 03 04 05 06 07 08 09 0A 0B 0C 00 36 EE 80"},
-        {"Config without PlayerID, negative period", hex(Config(std::nullopt, -2).toBytes()),
-         "00 07 00 FF FF FF FE"},
+        {"Config without PlayerID, negative period", hex(Config(std::nullopt, -2).toBytes()), "00 07 00 FF FF FF FE"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.written, c.bytes) << c.what;
     // 17 + v bytes for a version of v bytes.

@@ -79,7 +79,9 @@ protected:
         Settings::setConfigUrl(url);
         Settings::init(VERSION, folder.empty() ? dir : folder);
     }
-    void waitForAnswers() { ASSERT_TRUE(pumpUntil([] { return RestHelper::PendingCalls.empty(); })); }
+    void waitForAnswers() {
+        ASSERT_TRUE(pumpUntil([] { return RestHelper::PendingCalls.empty(); }));
+    }
 
     int logged(const std::string& prefix) const {
         int n = 0;
@@ -131,7 +133,8 @@ StoreValue configBytes(const Config& c) {
 TEST_F(SettingsTest, FirstRunStoresDefaultsFetchesAtOnceAndTheNextRunSendsTheIdBack) {
     ConfigServer server(withPeriod(3600000));
     start(server.url());
-    EXPECT_EQ(lastLogged("Using default config: "), "Using default config: Config{PlayerID:null, RefreshPeriod:3600000}");
+    EXPECT_EQ(lastLogged("Using default config: "),
+              "Using default config: Config{PlayerID:null, RefreshPeriod:3600000}");
     EXPECT_TRUE(Settings::DisabledCollections.empty());
     EXPECT_FALSE(Settings::ShowedTutorial);
     auto first = onDisk();
@@ -228,8 +231,9 @@ TEST_F(SettingsTest, ASilentServerTimesOutAfterSixSecondsOnEveryActivation) {
         Loop::main().runPending();
         EXPECT_EQ(logged("Network error getting config"), activation);
     }
-    EXPECT_EQ(lastLogged("Network error getting config"),
-              "Network error getting config\nCaused by: [ErrorEvent type=\"timeout\" text=\"Network request timed out\"]");
+    EXPECT_EQ(
+        lastLogged("Network error getting config"),
+        "Network error getting config\nCaused by: [ErrorEvent type=\"timeout\" text=\"Network request timed out\"]");
     // The answers come late and change nothing.
     server.service.stop();
     pumpFor(0.5);
@@ -286,11 +290,23 @@ TEST_F(SettingsTest, AnUnreadableStoredRecordFallsBackToDefaultsUntilTheNextGood
     };
     StoreValue::Map off{{"animals", true}};
     const Case cases[] = {
-        {"a body length past the end", {{"config", StoreValue(testing_hex::bytes("00 40 01"))}, {"disabledCollections", off}}, nullptr, true},
-        {"an id cut short", {{"config", StoreValue(testing_hex::bytes("00 13 01 41 42"))}, {"disabledCollections", off}}, nullptr, true},
+        {"a body length past the end",
+         {{"config", StoreValue(testing_hex::bytes("00 40 01"))}, {"disabledCollections", off}},
+         nullptr,
+         true},
+        {"an id cut short",
+         {{"config", StoreValue(testing_hex::bytes("00 13 01 41 42"))}, {"disabledCollections", off}},
+         nullptr,
+         true},
         {"a config of the wrong kind", {{"config", "hello"}, {"disabledCollections", off}}, nullptr, true},
-        {"a lastUpdated of the wrong kind", {{"config", configBytes(Config())}, {"lastUpdated", 5}, {"disabledCollections", off}}, nullptr, true},
-        {"collections of the wrong kind", {{"config", configBytes(Config())}, {"disabledCollections", "animals"}}, nullptr, false},
+        {"a lastUpdated of the wrong kind",
+         {{"config", configBytes(Config())}, {"lastUpdated", 5}, {"disabledCollections", off}},
+         nullptr,
+         true},
+        {"collections of the wrong kind",
+         {{"config", configBytes(Config())}, {"disabledCollections", "animals"}},
+         nullptr,
+         false},
         {"a damaged store file", {}, "{ this is not what the store writes", false},
     };
     for (const Case& c : cases) {
@@ -318,8 +334,7 @@ TEST_F(SettingsTest, AnUnreadableStoredRecordFallsBackToDefaultsUntilTheNextGood
         ASSERT_TRUE(Settings::CurrConfig->PlayerID);
         EXPECT_EQ(storedConfig(folder),
                   "Config{PlayerID:" + Settings::CurrConfig->PlayerID->toString() + ", RefreshPeriod:1234}");
-        EXPECT_EQ(onDisk(folder)["disabledCollections"],
-                  StoreValue(c.keepsCollections ? off : StoreValue::Map{}));
+        EXPECT_EQ(onDisk(folder)["disabledCollections"], StoreValue(c.keepsCollections ? off : StoreValue::Map{}));
         if (c.storeFile) {
             bool movedAside = false;
             for (const auto& entry : fs::directory_iterator(folder))
@@ -341,6 +356,18 @@ TEST_F(SettingsTest, ANewerServersExtraFieldsAreReadPast) {
     EXPECT_EQ(logged("Got new config: "), 1);
     // The app stores only what it knows.
     EXPECT_EQ(onDisk()["config"].bytes().size(), 19u);
+}
+
+TEST_F(SettingsTest, ARequestThatCannotBeWrittenIsLoggedAndNothingIsSent) {
+    ConfigServer server(withPeriod(0));
+    Settings::reset();
+    Settings::setConfigUrl(server.url());
+    Settings::init(std::string(70000, 'v'), dir); // a version text past the 65535-byte limit
+    EXPECT_EQ(logged("Error sending config request"), 1);
+    EXPECT_EQ(logged("Error initting settings: "), 0);
+    EXPECT_TRUE(RestHelper::PendingCalls.empty());
+    pumpFor(0.05);
+    EXPECT_EQ(server.requests(), 0);
 }
 
 TEST_F(SettingsTest, SwitchedOffCollectionsAndTheTutorialSurviveARestart) {

@@ -12,8 +12,8 @@
 #include "kiwabi/messages/Config.h"
 #include "kiwabi/messages/GetConfig.h"
 #include "platform/Clock.h"
-#include "zuvo/Console.h"
 #include "platform/Loop.h"
+#include "zuvo/Console.h"
 
 using kiwabi::Config;
 using kiwabi::GetConfig;
@@ -37,8 +37,9 @@ struct Reports {
     };
     std::vector<Report> got;
     zuvo::RestCallback callback() {
-        return zuvo::RestCallback(
-            [this](const Value& r, const std::shared_ptr<platform::ErrorEvent>& e) { got.push_back({r, e}); });
+        return zuvo::RestCallback([this](const Value& r, const std::shared_ptr<platform::ErrorEvent>& e) {
+            got.push_back({r, e});
+        });
     }
     bool any() const { return !got.empty(); }
 };
@@ -300,7 +301,8 @@ TEST_F(RestHelperTest, AThrowingCallbackIsLoggedAndReportedOnce) {
     int calls = 0;
     std::vector<std::string> logged;
     zuvo::Console::LogHook = [&](int, const std::string& t) { logged.push_back(t); };
-    RestHelper::get(server.url("/ok"), zuvo::RestCallback([&](const Value&, const std::shared_ptr<platform::ErrorEvent>&) {
+    RestHelper::get(server.url("/ok"),
+                    zuvo::RestCallback([&](const Value&, const std::shared_ptr<platform::ErrorEvent>&) {
                         calls++;
                         throw std::runtime_error("boom");
                     }));
