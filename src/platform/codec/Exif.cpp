@@ -52,8 +52,9 @@ Result<std::map<std::string, ExifValue>> Exif::readPrimaryTags(const uint8_t* da
     if (!Jpeg::looksLike(data, size)) return R::failure("EXIF data can only be read from a JPEG file");
     std::unique_ptr<ExifData, Unref> exif(exif_data_new());
     if (!exif) return R::failure("EXIF reader: out of memory");
-    // report what the file holds: no tags added or repaired
-    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    // report what the file holds: libexif's option 1 << 1 adds missing mandatory tags and
+    // repairs others, so it is turned off
+    exif_data_unset_option(exif.get(), static_cast<ExifDataOption>(1 << 1));
     exif_data_load_data(exif.get(), data, unsigned(std::min<size_t>(size, 0xFFFFFFFFu)));
     ExifContent* ifd0 = exif->ifd[EXIF_IFD_0];
     if (!ifd0 || ifd0->count == 0) return R::failure("The JPEG file carries no EXIF data");
