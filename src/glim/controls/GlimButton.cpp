@@ -9,7 +9,9 @@ namespace glim {
 
 namespace {
 // Halves round up.
-double roundHalfUp(double v) { return std::floor(v + 0.5); }
+double roundHalfUp(double v) {
+    return std::floor(v + 0.5);
+}
 } // namespace
 
 GlimButton::GlimButton(std::shared_ptr<GlimTexture> label, std::shared_ptr<GlimTexture> normal,
@@ -44,8 +46,12 @@ void GlimButton::showNormal() {
     ButtonImage->setTint(0xFFFFFF);
 }
 
-void GlimButton::onDown(platform::Event&) { showPressed(); }
-void GlimButton::onUp(platform::Event&) { showNormal(); }
+void GlimButton::onDown(platform::Event&) {
+    showPressed();
+}
+void GlimButton::onUp(platform::Event&) {
+    showNormal();
+}
 
 void GlimButton::onClick(platform::Event&) {
     if (ClickHandler) {

@@ -5,7 +5,9 @@
 namespace glim {
 
 namespace {
-double wholeUnits(double v) { return v > 0 && std::isfinite(v) ? std::trunc(v) : 0; }
+double wholeUnits(double v) {
+    return v > 0 && std::isfinite(v) ? std::trunc(v) : 0;
+}
 } // namespace
 
 GlimTapTarget::GlimTapTarget(double width, double height) {
@@ -22,6 +24,8 @@ bool GlimTapTarget::touchTest(TouchInfo&, double localX, double localY) {
     return localX >= 0 && localX < Width && localY >= 0 && localY < Height;
 }
 
-std::optional<Rectangle> GlimTapTarget::getLocalBounds() { return Rectangle{0, 0, Width, Height}; }
+std::optional<Rectangle> GlimTapTarget::getLocalBounds() {
+    return Rectangle{0, 0, Width, Height};
+}
 
 } // namespace glim

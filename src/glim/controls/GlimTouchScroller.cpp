@@ -35,7 +35,9 @@ GlimTouchScroller::GlimTouchScroller(int viewWidth, int viewHeight) : ViewWidth(
     addChild(EventTarget);
 }
 
-GlimTouchScroller::~GlimTouchScroller() { stopListening(); }
+GlimTouchScroller::~GlimTouchScroller() {
+    stopListening();
+}
 
 void GlimTouchScroller::scrollTo(double posX, double posY) {
     posX = std::clamp(posX, 0.0, double(std::max(ContentWidth, ViewWidth) - ViewWidth));
@@ -62,7 +64,9 @@ void GlimTouchScroller::addedToStage() {
     zuvo::Time::frameListen(platform::fn(this, &GlimTouchScroller::frameUpdate));
 }
 
-void GlimTouchScroller::removedFromStage(GlimStage*) { stopListening(); }
+void GlimTouchScroller::removedFromStage(GlimStage*) {
+    stopListening();
+}
 
 void GlimTouchScroller::stopListening() {
     if (!Listening) return;
@@ -94,7 +98,9 @@ void GlimTouchScroller::onDrag(platform::Event& e) {
     if (ScrollHorizontal) Content->setX(Content->x() + dx);
 }
 
-void GlimTouchScroller::onUp(platform::Event&) { Dragging = false; }
+void GlimTouchScroller::onUp(platform::Event&) {
+    Dragging = false;
+}
 
 void GlimTouchScroller::frameUpdate(zuvo::TimeEvent&) {
     if (ScrollHorizontal) {

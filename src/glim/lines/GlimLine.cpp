@@ -22,7 +22,9 @@ GlimLine::GlimLine(unsigned maxpoints, double width, std::uint32_t color)
     Points.reserve(std::size_t(MaxPoints) * 2);
 }
 
-GlimLine::~GlimLine() { releaseBuffers(); }
+GlimLine::~GlimLine() {
+    releaseBuffers();
+}
 
 void GlimLine::setColor(std::uint32_t rgb) {
     Red = ((rgb >> 16) & 0xFF) / 255.0;

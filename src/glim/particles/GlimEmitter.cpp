@@ -17,7 +17,9 @@ GlimEmitter::GlimEmitter(std::shared_ptr<GlimParticles> particles, double lifeti
     interactive = false;
 }
 
-GlimEmitter::~GlimEmitter() { stopListening(); }
+GlimEmitter::~GlimEmitter() {
+    stopListening();
+}
 
 void GlimEmitter::start(double lifetime) {
     WindingDown = false;
@@ -26,7 +28,9 @@ void GlimEmitter::start(double lifetime) {
     BaseTime = 0;
 }
 
-void GlimEmitter::update(zuvo::TimeEvent& event) { advance(event.UpdateDelta); }
+void GlimEmitter::update(zuvo::TimeEvent& event) {
+    advance(event.UpdateDelta);
+}
 
 void GlimEmitter::advance(double d) {
     if (!Particles) return;
@@ -49,7 +53,9 @@ void GlimEmitter::addedToStage() {
     zuvo::Time::frameListen(platform::fn(this, &GlimEmitter::update));
 }
 
-void GlimEmitter::removedFromStage(GlimStage*) { stopListening(); }
+void GlimEmitter::removedFromStage(GlimStage*) {
+    stopListening();
+}
 
 void GlimEmitter::stopListening() {
     if (!Listening) return;

@@ -102,7 +102,9 @@ GlimParticles::GlimParticles(std::shared_ptr<GlimTexture> texture, const zuvo::V
     if (Seed == 0) Seed = std::uint32_t(platform::Clock::now());
 }
 
-GlimParticles::~GlimParticles() { dispose(-1, false); }
+GlimParticles::~GlimParticles() {
+    dispose(-1, false);
+}
 
 std::vector<float> GlimParticles::generate() const {
     std::vector<float> out(std::size_t(NumParticles) * 4 * FLOATS_PER_VERTEX);
@@ -156,11 +158,27 @@ std::vector<float> GlimParticles::generate() const {
                 turn(ox, oy, c, s);
                 turn(dx, dy, c, s);
             }
-            const double v[FLOATS_PER_VERTEX] = {
-                bx, by, cu[k], cv[k], ox, oy, dx, dy,
-                birth.c[0], birth.c[1], birth.c[2], birth.c[3],
-                end.c[0] - birth.c[0], end.c[1] - birth.c[1], end.c[2] - birth.c[2], end.c[3] - birth.c[3],
-                vx, vy, ax, ay, f};
+            const double v[FLOATS_PER_VERTEX] = {bx,
+                                                 by,
+                                                 cu[k],
+                                                 cv[k],
+                                                 ox,
+                                                 oy,
+                                                 dx,
+                                                 dy,
+                                                 birth.c[0],
+                                                 birth.c[1],
+                                                 birth.c[2],
+                                                 birth.c[3],
+                                                 end.c[0] - birth.c[0],
+                                                 end.c[1] - birth.c[1],
+                                                 end.c[2] - birth.c[2],
+                                                 end.c[3] - birth.c[3],
+                                                 vx,
+                                                 vy,
+                                                 ax,
+                                                 ay,
+                                                 f};
             for (int j = 0; j < FLOATS_PER_VERTEX; ++j) *p++ = float(v[j]);
         }
     }

@@ -64,10 +64,17 @@ TEST_F(DemoScene, ButtonScrollerLineAndEmitter) {
 
     auto sparks = GlimParticles::create(
         solid(6, 6, 0xFFFFFFFF, -3, -3),
-        zuvo::Value(zuvo::Dict::fromObject(nlohmann::json{
-            {"number", 240}, {"duration", 1.5}, {"polar", true}, {"sourceradius", 8}, {"velocityy", -45},
-            {"velocityvaryy", 10}, {"startcolor", "0xFFDD33FF"}, {"endcolor", "0xFF330000"}, {"startsize", 1.2},
-            {"endsize", 0.4}, {"seed", 7}})));
+        zuvo::Value(zuvo::Dict::fromObject(nlohmann::json{{"number", 240},
+                                                          {"duration", 1.5},
+                                                          {"polar", true},
+                                                          {"sourceradius", 8},
+                                                          {"velocityy", -45},
+                                                          {"velocityvaryy", 10},
+                                                          {"startcolor", "0xFFDD33FF"},
+                                                          {"endcolor", "0xFF330000"},
+                                                          {"startsize", 1.2},
+                                                          {"endsize", 0.4},
+                                                          {"seed", 7}})));
     auto emitter = std::make_shared<GlimEmitter>(sparks);
     emitter->setX(310);
     emitter->setY(225);

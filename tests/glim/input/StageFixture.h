@@ -45,7 +45,8 @@ protected:
         ASSERT_TRUE(r) << r.error();
         window = *r;
         glim::GlimStage::DeviceTouchPoints = touchPoints;
-        if (beforeContext) platform::gpu::Surface::setPoster([this](std::function<void()> f) { loop.post(std::move(f)); });
+        if (beforeContext)
+            platform::gpu::Surface::setPoster([this](std::function<void()> f) { loop.post(std::move(f)); });
         stage = glim::GlimStage::create(*window, [this](auto ctx) { ready = ctx != nullptr; });
         if (beforeContext) {
             ASSERT_FALSE(ready);
@@ -79,7 +80,8 @@ public:
         return glim::GlimTexture::fromAnything(glim::TextureSource(bmp), glim::Rectangle{0, 0, double(w), double(h)},
                                                true, 1, offsetX, offsetY);
     }
-    static std::shared_ptr<glim::GlimImage> image(const std::string& id, int w, int h, std::uint32_t argb = 0xFFFF0000) {
+    static std::shared_ptr<glim::GlimImage> image(const std::string& id, int w, int h,
+                                                  std::uint32_t argb = 0xFFFF0000) {
         auto img = std::make_shared<glim::GlimImage>(solid(w, h, argb));
         img->TextureOwner = true;
         img->ID = id;

@@ -23,11 +23,21 @@ struct Step {
     double x = 0, y = 0;     // Wait: x is milliseconds after the last press
     std::string expect = {}; // Frame: deliveries of that frame, "id:Type" separated by spaces
 };
-Step pressAt(double x, double y) { return {Op::Press, x, y}; }
-Step moveTo(double x, double y) { return {Op::Move, x, y}; }
-Step releaseAt(double x, double y) { return {Op::Release, x, y}; }
-Step expectFrame(std::string expect) { return {Op::Frame, 0, 0, std::move(expect)}; }
-Step waitMs(double ms) { return {Op::Wait, ms}; }
+Step pressAt(double x, double y) {
+    return {Op::Press, x, y};
+}
+Step moveTo(double x, double y) {
+    return {Op::Move, x, y};
+}
+Step releaseAt(double x, double y) {
+    return {Op::Release, x, y};
+}
+Step expectFrame(std::string expect) {
+    return {Op::Frame, 0, 0, std::move(expect)};
+}
+Step waitMs(double ms) {
+    return {Op::Wait, ms};
+}
 constexpr double kRight = 200; // the viewport's width
 
 struct Case {
@@ -65,12 +75,13 @@ protected:
         box->addChild(b);
         stage->addChild(box);
         stage->ID = "stage";
-        for (GlimObject* o : {(GlimObject*)stage.get(), (GlimObject*)box.get(), (GlimObject*)a.get(), (GlimObject*)b.get()})
+        for (GlimObject* o :
+             {(GlimObject*)stage.get(), (GlimObject*)box.get(), (GlimObject*)a.get(), (GlimObject*)b.get()})
             record(*o);
     }
     void record(GlimObject& o) {
-        for (const char* type : {TouchEvent::DOWN, TouchEvent::UP, TouchEvent::MOVE, TouchEvent::DRAG, TouchEvent::CLICK,
-                                 TouchEvent::OVER, TouchEvent::OUT})
+        for (const char* type : {TouchEvent::DOWN, TouchEvent::UP, TouchEvent::MOVE, TouchEvent::DRAG,
+                                 TouchEvent::CLICK, TouchEvent::OVER, TouchEvent::OUT})
             o.addEventListener(type, platform::Listener([this, &o](platform::Event& e) {
                                    log += (log.empty() ? "" : " ") + o.ID + ":" + e.type().substr(3);
                                }));
@@ -83,9 +94,15 @@ protected:
                 pressedAt = platform::Clock::nowExact();
                 StageFixture::press(s.x, s.y);
                 break;
-            case Op::Move: StageFixture::move(s.x, s.y); break;
-            case Op::Release: StageFixture::release(s.x, s.y); break;
-            case Op::Wait: platform::Clock::setTime(pressedAt + s.x); break;
+            case Op::Move:
+                StageFixture::move(s.x, s.y);
+                break;
+            case Op::Release:
+                StageFixture::release(s.x, s.y);
+                break;
+            case Op::Wait:
+                platform::Clock::setTime(pressedAt + s.x);
+                break;
             case Op::Frame:
                 log.clear();
                 StageFixture::frame();
@@ -104,32 +121,43 @@ protected:
 const std::string kDownA = "a:Over a:Down box:Over box:Down stage:Over stage:Down";
 
 const Case kCases[] = {
-    {"TouchTap", true,
+    {"TouchTap",
+     true,
      {pressAt(30, 30), expectFrame(kDownA), waitMs(100), releaseAt(30, 30),
-      expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click"), expectFrame("a:Out box:Out stage:Out"), expectFrame("")}},
-    {"Hold1999msClicks", true,
+      expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click"), expectFrame("a:Out box:Out stage:Out"),
+      expectFrame("")}},
+    {"Hold1999msClicks",
+     true,
      {pressAt(30, 30), expectFrame(kDownA), waitMs(1999), releaseAt(30, 30),
       expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")}},
-    {"Hold2000msDoesNotClick", true,
+    {"Hold2000msDoesNotClick",
+     true,
      {pressAt(30, 30), expectFrame(kDownA), waitMs(2000), releaseAt(30, 30), expectFrame("a:Up box:Up stage:Up")}},
-    {"Moved41AwayAndBackDoesNotClick", false,
-     {pressAt(21, 21), expectFrame(kDownA), moveTo(50, 50),
-      expectFrame("b:Over b:Drag a:Drag box:Drag stage:Drag"), moveTo(21, 21), expectFrame("a:Drag box:Drag stage:Drag b:Out"),
-      releaseAt(21, 21), expectFrame("a:Up box:Up stage:Up")}},
-    {"Moved39AwayAndBackClicks", false,
+    {"Moved41AwayAndBackDoesNotClick",
+     false,
+     {pressAt(21, 21), expectFrame(kDownA), moveTo(50, 50), expectFrame("b:Over b:Drag a:Drag box:Drag stage:Drag"),
+      moveTo(21, 21), expectFrame("a:Drag box:Drag stage:Drag b:Out"), releaseAt(21, 21),
+      expectFrame("a:Up box:Up stage:Up")}},
+    {"Moved39AwayAndBackClicks",
+     false,
      {pressAt(21, 21), expectFrame(kDownA), moveTo(48, 48), expectFrame("a:Drag box:Drag stage:Drag"), moveTo(21, 21),
-      expectFrame("a:Drag box:Drag stage:Drag"), releaseAt(21, 21), expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")}},
-    {"PressAndReleaseInOneFrame", false,
+      expectFrame("a:Drag box:Drag stage:Drag"), releaseAt(21, 21),
+      expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")}},
+    {"PressAndReleaseInOneFrame",
+     false,
      {pressAt(30, 30), releaseAt(30, 30), expectFrame("a:Over a:Up box:Over box:Up stage:Over stage:Up")}},
-    {"OverlappingImagesTopmostFirst", false,
+    {"OverlappingImagesTopmostFirst",
+     false,
      {pressAt(60, 40), expectFrame("b:Over b:Down a:Over a:Down box:Over box:Down stage:Over stage:Down")}},
-    {"MouseHoverFollowsThePointer", false,
+    {"MouseHoverFollowsThePointer",
+     false,
      {moveTo(30, 30), expectFrame("a:Over a:Move box:Over box:Move stage:Over stage:Move"), expectFrame(""),
       moveTo(100, 65), expectFrame("b:Over b:Move box:Move stage:Move a:Out"), moveTo(150, 100),
       expectFrame("stage:Move b:Out box:Out")}},
     {"TouchAtTheRightEdgeIsRecorded", true, {pressAt(kRight, 10), expectFrame("stage:Over stage:Down")}},
     {"TouchPastTheRightEdgeIsIgnored", true, {pressAt(kRight + 1, 10), expectFrame("")}},
-    {"MouseAtTheRightEdgeEndsTheHover", false,
+    {"MouseAtTheRightEdgeEndsTheHover",
+     false,
      {moveTo(30, 30), expectFrame("a:Over a:Move box:Over box:Move stage:Over stage:Move"), moveTo(kRight, 10),
       expectFrame("a:Out box:Out stage:Out"), expectFrame("")}},
 };
@@ -156,7 +184,8 @@ TEST_F(TouchRouting, TapTargetWithStopClicksShieldsTheGameBelow) {
     stage->addChild(tap);
     record(*tap);
     run({pressAt(30, 30), expectFrame("tap:Over tap:Down"), releaseAt(30, 30), expectFrame("tap:Up tap:Click"),
-         expectFrame("tap:Out"), pressAt(100, 60), expectFrame("b:Over b:Down box:Over box:Down stage:Over stage:Down")});
+         expectFrame("tap:Out"), pressAt(100, 60),
+         expectFrame("b:Over b:Down box:Over box:Down stage:Over stage:Down")});
 }
 
 TEST_F(TouchRouting, StillMouseOverAnImageThatMovesAway) {
@@ -173,9 +202,11 @@ TEST_F(TouchRouting, HiddenAndNonInteractiveSubtreesAreSkippedButTransparentIsHi
     makeStage(0);
     buildTree();
     b->visible = false;
-    run({pressAt(60, 40), expectFrame(kDownA), releaseAt(60, 40), expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")});
+    run({pressAt(60, 40), expectFrame(kDownA), releaseAt(60, 40),
+         expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")});
     box->interactive = false;
-    run({pressAt(60, 40), expectFrame("stage:Down box:Out a:Out"), releaseAt(60, 40), expectFrame("stage:Up stage:Click")});
+    run({pressAt(60, 40), expectFrame("stage:Down box:Out a:Out"), releaseAt(60, 40),
+         expectFrame("stage:Up stage:Click")});
     box->interactive = true;
     a->alpha = 0;
     run({pressAt(30, 30), expectFrame("a:Over a:Down box:Over box:Down stage:Down")}); // the stage stayed hovered
@@ -203,7 +234,8 @@ TEST_F(TouchRouting, HoveredObjectDestroyedBetweenFramesIsNotTouched) {
 TEST_F(TouchRouting, ThrowingListenerIsLoggedAndOthersStillReceive) {
     makeStage(0);
     buildTree();
-    b->addEventListener(TouchEvent::DOWN, platform::Listener([](platform::Event&) { throw std::runtime_error("boom"); }));
+    b->addEventListener(TouchEvent::DOWN,
+                        platform::Listener([](platform::Event&) { throw std::runtime_error("boom"); }));
     run({pressAt(60, 40), expectFrame("b:Over b:Down a:Over a:Down box:Over box:Down stage:Over stage:Down")});
     run({expectFrame("")}); // the slot was cleared: nothing is delivered twice
 }
@@ -219,9 +251,8 @@ TEST_F(TouchRouting, ScaledStageMapsWindowPixelsToStageUnits) {
     EXPECT_EQ(wx, 60);
     EXPECT_EQ(wy, 60);
     TouchEvent seen(TouchEvent::DOWN);
-    a->addEventListener(TouchEvent::DOWN, platform::Listener([&](platform::Event& e) {
-                            seen = static_cast<TouchEvent&>(e);
-                        }));
+    a->addEventListener(TouchEvent::DOWN,
+                        platform::Listener([&](platform::Event& e) { seen = static_cast<TouchEvent&>(e); }));
     run({pressAt(30, 30), expectFrame(kDownA)});
     EXPECT_DOUBLE_EQ(seen.stageX, 30);
     EXPECT_DOUBLE_EQ(seen.stageY, 30);

@@ -18,7 +18,9 @@ using glimtest::StageFixture;
 
 namespace {
 
-zuvo::Value params(const nlohmann::json& j) { return zuvo::Value(zuvo::Dict::fromObject(j)); }
+zuvo::Value params(const nlohmann::json& j) {
+    return zuvo::Value(zuvo::Dict::fromObject(j));
+}
 std::shared_ptr<GlimParticles> def(const nlohmann::json& j, std::shared_ptr<GlimTexture> tex = nullptr) {
     return GlimParticles::create(std::move(tex), params(j));
 }
@@ -86,8 +88,15 @@ TEST(ParticleDefinition, PolarBirthOnTheRingStraightAbove) {
         EXPECT_NEAR(v[std::size_t(i) * F + 1], -80, 1e-6);
     }
     // A quarter turn clockwise puts the birth point to the right, and turns the velocity with it.
-    auto q = def({{"polar", true}, {"sourceradius", 50}, {"sourceangle", M_PI / 2}, {"sourceanglevary", 0},
-                  {"velocityy", 10}, {"velocityvaryx", 0}, {"velocityvaryy", 0}, {"duration", 2}, {"seed", 9}});
+    auto q = def({{"polar", true},
+                  {"sourceradius", 50},
+                  {"sourceangle", M_PI / 2},
+                  {"sourceanglevary", 0},
+                  {"velocityy", 10},
+                  {"velocityvaryx", 0},
+                  {"velocityvaryy", 0},
+                  {"duration", 2},
+                  {"seed", 9}});
     auto w = q->generate();
     EXPECT_NEAR(w[0], 50, 1e-5);
     EXPECT_NEAR(w[1], 0, 1e-5);
@@ -96,8 +105,14 @@ TEST(ParticleDefinition, PolarBirthOnTheRingStraightAbove) {
 }
 
 TEST(ParticleDefinition, SeedReproducesTheSameParticlesInTheOrderOfDraws) {
-    nlohmann::json j = {{"number", 8}, {"startsizevary", 0.5}, {"endsize", 2}, {"endsizevary", 0.25},
-                        {"startcolorvary", "0x20202020"}, {"accelvaryx", 3}, {"accely", 5}, {"seed", 1234}};
+    nlohmann::json j = {{"number", 8},
+                        {"startsizevary", 0.5},
+                        {"endsize", 2},
+                        {"endsizevary", 0.25},
+                        {"startcolorvary", "0x20202020"},
+                        {"accelvaryx", 3},
+                        {"accely", 5},
+                        {"seed", 1234}};
     auto a = def(j), b = def(j);
     EXPECT_EQ(a->generate(), b->generate());
     j["seed"] = 1235;
@@ -127,7 +142,7 @@ TEST(ParticleDefinition, SeedReproducesTheSameParticlesInTheOrderOfDraws) {
     EXPECT_FLOAT_EQ(v[15], float(e[3] - c[3]));
     EXPECT_FLOAT_EQ(v[16], float(vx * 2));
     EXPECT_FLOAT_EQ(v[17], float(vy * 2));
-    EXPECT_FLOAT_EQ(v[18], float(ax * 2));   // × ½ D² with D = 2
+    EXPECT_FLOAT_EQ(v[18], float(ax * 2)); // × ½ D² with D = 2
     EXPECT_FLOAT_EQ(v[19], float(ay * 2));
     EXPECT_FLOAT_EQ(v[20], float(f));
     // The second corner differs only in its texture coordinates and offsets.
@@ -169,10 +184,9 @@ protected:
     void SetUp() override { makeStage(0); }
     // Still particles (no spread, no motion) of a 20 × 20 red square centred on the emitter.
     std::shared_ptr<GlimParticles> still(nlohmann::json extra = nlohmann::json::object()) {
-        nlohmann::json j = {{"number", 2},          {"granularity", 2},     {"duration", 1},   {"sourcevaryx", 0},
-                            {"sourcevaryy", 0},     {"velocityy", 0},       {"velocityvaryx", 0},
-                            {"velocityvaryy", 0},   {"endsize", 1},         {"endcolor", "0xFFFFFFFF"},
-                            {"seed", 42}};
+        nlohmann::json j = {{"number", 2},      {"granularity", 2},         {"duration", 1},      {"sourcevaryx", 0},
+                            {"sourcevaryy", 0}, {"velocityy", 0},           {"velocityvaryx", 0}, {"velocityvaryy", 0},
+                            {"endsize", 1},     {"endcolor", "0xFFFFFFFF"}, {"seed", 42}};
         j.update(extra);
         return def(j, solid(20, 20, 0xFFFF0000, -10, -10));
     }
@@ -271,8 +285,13 @@ TEST_F(EmitterBeforeContext, AddedBeforeTheContextDrawsOnceItComes) {
 }
 
 TEST_F(EmitterDrawing, RegeneratedIdenticallyAfterContextLoss) {
-    auto p = def({{"number", 400}, {"duration", 2}, {"sourcevaryx", 80}, {"sourcevaryy", 60}, {"startsize", 0.5},
-                  {"endcolor", "0xFFFFFFFF"}, {"seed", 99}},
+    auto p = def({{"number", 400},
+                  {"duration", 2},
+                  {"sourcevaryx", 80},
+                  {"sourcevaryy", 60},
+                  {"startsize", 0.5},
+                  {"endcolor", "0xFFFFFFFF"},
+                  {"seed", 99}},
                  solid(8, 8, 0xFF00FFFF));
     auto e = std::make_shared<GlimEmitter>(p);
     e->setX(100);
