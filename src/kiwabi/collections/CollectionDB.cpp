@@ -7,6 +7,9 @@
 #include "kiwabi/collections/CollectionManifest.h"
 #include "kiwabi/collections/CollectionMedia.h"
 #include "kiwabi/collections/GameItem.h"
+#include "kiwabi/collections/StageCollectionMedia.h"
+#include "kiwabi/settings/Settings.h"
+#include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "zuvo/Console.h"
 
@@ -45,9 +48,12 @@ void CollectionDB::init(Setup setup) {
     if (setup.AppFolder.empty()) setup.AppFolder = Files::appFolder();
     if (setup.StorageFolder.empty()) setup.StorageFolder = Files::storageFolder();
     if (setup.DocumentsFolder.empty()) setup.DocumentsFolder = Files::documentsFolder();
-    if (!setup.IsSwitchedOff) setup.IsSwitchedOff = [](const std::string&) { return false; };
-    if (!setup.ForgetSwitchedOff) setup.ForgetSwitchedOff = [](const std::string&) {};
-    if (!setup.Media) setup.Media = std::make_shared<CollectionMedia>();
+    if (setup.OS.empty()) setup.OS = Kiwabi::OS;
+    if (!setup.IsSwitchedOff)
+        setup.IsSwitchedOff = [](const std::string& id) { return Settings::isCollectionDisabled(id); };
+    if (!setup.ForgetSwitchedOff)
+        setup.ForgetSwitchedOff = [](const std::string& id) { Settings::setCollectionEnabled(id); };
+    if (!setup.Media) setup.Media = std::make_shared<StageCollectionMedia>(Kiwabi::GameStage);
     Config = std::move(setup);
 
     BuiltinBaseDir = Config.AppFolder / "assets" / "collections";

@@ -20,17 +20,19 @@ class CollectionDB {
 public:
     using CollectionPtr = std::shared_ptr<Collection>;
 
-    // What the database takes from the app at start-up. Empty fields take the defaults.
+    // What the database takes from the app at start-up; tests replace it. Empty fields take
+    // the app's own: Kiwabi.OS, the platform's folders, the settings store's switched-off
+    // collections and media on Kiwabi.GameStage.
     struct Setup {
-        std::string OS;                        // Kiwabi.OS; "iOS" keeps user content in documents
-        std::filesystem::path AppFolder;       // holds assets/collections; default Files::appFolder()
-        std::filesystem::path StorageFolder;   // private storage; default Files::storageFolder()
-        std::filesystem::path DocumentsFolder; // default Files::documentsFolder()
-        // Settings.DisabledCollections: whether the ID is switched off (default: none is).
+        std::string OS;                      // "iOS" keeps user content in documents
+        std::filesystem::path AppFolder;     // holds assets/collections
+        std::filesystem::path StorageFolder; // private storage
+        std::filesystem::path DocumentsFolder;
+        // Whether the ID is switched off (Settings.DisabledCollections).
         std::function<bool(const std::string& id)> IsSwitchedOff;
-        // Settings.setCollectionEnabled: forget the switched-off mark of a removed collection.
+        // Forgets the switched-off mark of a removed collection (Settings.setCollectionEnabled).
         std::function<void(const std::string& id)> ForgetSwitchedOff;
-        // Sounds, textures and pictures of items (default: the Vorbis codec, no textures).
+        // Sounds, textures and pictures of items.
         std::shared_ptr<CollectionMedia> Media;
     };
 

@@ -7,6 +7,7 @@
 
 #include "CollectionsTestSupport.h"
 #include "kiwabi/collections/CollectionManifest.h"
+#include "kiwabi/settings/Settings.h"
 
 using namespace collections_test;
 using kiwabi::CollectionManifest;
@@ -389,4 +390,90 @@ TEST_F(CollectionsTest, FailedSaveIsLoggedAndKeepsTheOldManifest) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read(manifest()), before);
+}
+
+// Damaged manifests of every sort: the reader never crashes, only plain IDs come through,
+// and a manifest it cannot read is kept byte for byte.
+TEST_F(CollectionsTest, MangledManifestsAreSurvivedAndKept) {
+    const std::string good = userManifest({"1:1,2,3", "2:4", "7:1,9"});
+    std::mt19937 rng(1234);
+    auto mangle = [&](std::string text) {
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const std::size_t at = rng() % text.size();
+            switch (rng() % 5) {
+            case 0:
+                text[at] = char(rng() % 256);
+                break;
+            case 1:
+                text.resize(at);
+                break;
+            case 2:
+                text.insert(at, 1, "<>&\"'/=\0"[rng() % 8]);
+                break;
+            case 3:
+                text.erase(at, rng() % 16);
+                break;
+            default:
+                text.insert(at, text.substr(rng() % text.size(), rng() % 24));
+            }
+        }
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = mangle(good);
+        auto parsed = CollectionManifest::parse(text);
+        if (!parsed) continue;
+        // What was read, written and read again, is the same, whatever the IDs hold.
+        std::string xml = "<collections>";
+        for (const auto& c : *parsed) {
+            xml += "<collection id=\"" + CollectionManifest::escapeAttribute(c.ID) + "\"><items>";
+            for (const auto& i : c.Items) xml += "<item id=\"" + CollectionManifest::escapeAttribute(i) + "\"/>";
+            xml += "</items></collection>";
+        }
+        auto written = CollectionManifest::format(xml + "</collections>");
+        ASSERT_TRUE(written) << xml;
+        auto again = CollectionManifest::parse(*written);
+        ASSERT_TRUE(again) << *written;
+        ASSERT_EQ(again->size(), parsed->size());
+        for (std::size_t k = 0; k < parsed->size(); ++k) {
+            EXPECT_EQ((*again)[k].ID, (*parsed)[k].ID);
+            EXPECT_EQ((*again)[k].Items, (*parsed)[k].Items);
+        }
+    }
+    for (int round = 0; round < 150; ++round) {
+        const std::string text = mangle(good);
+        SCOPED_TRACE(text);
+        TempDir fresh;
+        storage.path.swap(fresh.path);
+        writeManifest(text);
+        start();
+        const bool readable = bool(CollectionManifest::parse(text));
+        EXPECT_EQ(fs::exists(base() / "collections.xml.corrupt-1"), !readable);
+        if (!readable) EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), text);
+        for (const auto& c : CollectionDB::UserCollections) {
+            EXPECT_TRUE(CollectionManifest::isPlainID(c->ID)) << c->ID;
+            EXPECT_FALSE(c->Items.empty());
+            for (const auto& i : c->Items) EXPECT_TRUE(CollectionManifest::isPlainID(i->ID)) << i->ID;
+        }
+        // Whatever was read is written back readable.
+        EXPECT_TRUE(CollectionManifest::parse(read(manifest())));
+        storage.path.swap(fresh.path);
+    }
+}
+
+TEST_F(CollectionsTest, TheSettingsStoreDecidesWhatIsSwitchedOff) {
+    writeManifest(userManifest({"3:1"}));
+    kiwabi::Settings::DisabledCollections = {{"fruit", true}, {"3", true}, {"winter", false}};
+    CollectionDB::Setup s; // the app's own hooks
+    s.AppFolder = KIWABI_SOURCE_DIR;
+    s.StorageFolder = storage.path;
+    s.Media = media;
+    CollectionDB::init(s);
+    EXPECT_EQ(ids(CollectionDB::Collections),
+              (std::vector<std::string>{"animals", "numbers", "vehicles", "food", "winter"}));
+    CollectionDB::removeCollection(CollectionDB::getCollection("3"));
+    EXPECT_FALSE(kiwabi::Settings::DisabledCollections.count("3"));
+    EXPECT_TRUE(kiwabi::Settings::isCollectionDisabled("fruit"));
+    kiwabi::Settings::reset();
 }

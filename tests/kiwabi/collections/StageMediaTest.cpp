@@ -29,13 +29,16 @@ protected:
         CollectionDB::Setup s;
         s.AppFolder = KIWABI_SOURCE_DIR;
         s.StorageFolder = storage.path;
+        s.IsSwitchedOff = [](const std::string&) { return false; };
+        s.ForgetSwitchedOff = [](const std::string&) {};
         s.Media = std::make_shared<kiwabi::StageCollectionMedia>(stage);
         setup = s;
         CollectionDB::init(setup);
     }
     void TearDown() override {
         Collection::unloadCurrent();
-        CollectionDB::init(CollectionDB::Setup{.StorageFolder = storage.path}); // drops the stage's media
+        setup.Media = std::make_shared<kiwabi::CollectionMedia>(); // let go of the stage
+        CollectionDB::init(setup);
         zuvo::Vorbis::reset();
         zuvo::Console::DebugOutput = nullptr;
         StageFixture::TearDown();
