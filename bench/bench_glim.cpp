@@ -105,8 +105,7 @@ int main(int argc, char** argv) {
             wall.push_back(now(CLOCK_MONOTONIC) - w0);
         }
         std::printf("%3d images: main-thread CPU ms/frame median %.2f p95 %.2f; wall ms/frame median %.2f p95 %.2f\n",
-                    count, percentile(cpu, 0.5), percentile(cpu, 0.95), percentile(wall, 0.5),
-                    percentile(wall, 0.95));
+                    count, percentile(cpu, 0.5), percentile(cpu, 0.95), percentile(wall, 0.5), percentile(wall, 0.95));
     }
     stage->removeChildren();
     page->dispose();

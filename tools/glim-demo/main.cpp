@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", context->driverInfo().c_str());
 
-    auto bg = std::make_shared<GlimImage>(GlimTexture::fromAnything(background(768, 1024),
-                                                                    Rectangle{0, 0, 768, 1024}, false));
+    auto bg = std::make_shared<GlimImage>(
+        GlimTexture::fromAnything(background(768, 1024), Rectangle{0, 0, 768, 1024}, false));
     stage->addChild(bg);
 
     auto atlas = GlimTexturePage::fromDisplayObject(sheet());

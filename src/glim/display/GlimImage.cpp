@@ -14,9 +14,10 @@ GlimImage::GlimImage(std::shared_ptr<GlimTexture> texture, bool smoothing)
 }
 
 std::shared_ptr<GlimImage> GlimImage::fromDisplayObject(const std::shared_ptr<platform::vector::Node>& object,
-                                                        bool smoothing, std::optional<Rectangle> bounds,
-                                                        double padding, std::optional<std::string> quality) {
-    auto image = std::make_shared<GlimImage>(GlimTexture::fromDisplayObject(object, bounds, padding, quality), smoothing);
+                                                        bool smoothing, std::optional<Rectangle> bounds, double padding,
+                                                        std::optional<std::string> quality) {
+    auto image =
+        std::make_shared<GlimImage>(GlimTexture::fromDisplayObject(object, bounds, padding, quality), smoothing);
     image->TextureOwner = true;
     return image;
 }
@@ -34,11 +35,15 @@ void GlimImage::setTexture(std::shared_ptr<GlimTexture> texture) {
     if (Texture && Texture->SliceRect) Use9Slice = true;
 }
 
-double GlimImage::width() const { return Texture ? Texture->Width * _scaleX : 0; }
+double GlimImage::width() const {
+    return Texture ? Texture->Width * _scaleX : 0;
+}
 void GlimImage::setWidth(double v) {
     if (Texture && Texture->Width) setScaleX(v / Texture->Width);
 }
-double GlimImage::height() const { return Texture ? Texture->Height * _scaleY : 0; }
+double GlimImage::height() const {
+    return Texture ? Texture->Height * _scaleY : 0;
+}
 void GlimImage::setHeight(double v) {
     if (Texture && Texture->Height) setScaleY(v / Texture->Height);
 }

@@ -270,7 +270,7 @@ void describeInto(GlimObject& o, GlimObject* space, bool ancestorsDrawn, bool wi
 }
 
 nlohmann::json toJson(const GlimObject::Description& d) {
-    nlohmann::json j = {{"type", d.TypeName}, {"id", d.ID},           {"represents", d.Represents},
+    nlohmann::json j = {{"type", d.TypeName},   {"id", d.ID},       {"represents", d.Represents},
                         {"visible", d.Visible}, {"alpha", d.Alpha}, {"interactive", d.Interactive},
                         {"drawn", d.Drawn}};
     j["bounds"] = d.Bounds ? nlohmann::json::array({d.Bounds->x, d.Bounds->y, d.Bounds->width, d.Bounds->height})
@@ -295,7 +295,9 @@ GlimObject::Description GlimObject::describe(bool withChildren) {
     return d;
 }
 
-nlohmann::json GlimObject::describeJson(bool withChildren) { return toJson(describe(withChildren)); }
+nlohmann::json GlimObject::describeJson(bool withChildren) {
+    return toJson(describe(withChildren));
+}
 
 void GlimObject::removeFromParent() {
     if (_parent) _parent->removeChild(shared_from_this());

@@ -53,36 +53,48 @@ std::string makeVertex(int which) {
 std::string makeFragment(int which) {
     std::string s = "precision mediump float;\n";
     switch (which) {
-    case SolidFS: return s + "uniform vec4 fc[1];\nvoid main() { gl_FragColor = fc[0]; }\n";
+    case SolidFS:
+        return s + "uniform vec4 fc[1];\nvoid main() { gl_FragColor = fc[0]; }\n";
     case ParticleFS:
         return s + "uniform sampler2D fs0;\nvarying vec2 v0;\nvarying vec4 v1;\n"
                    "void main() { gl_FragColor = texture2D(fs0, v0).bgra * v1; }\n";
     case ParticleAddFS:
         return s + "uniform sampler2D fs0;\nuniform vec4 fc[2];\nvarying vec2 v0;\nvarying vec4 v1;\n"
                    "void main() { gl_FragColor = texture2D(fs0, v0).bgra * v1 + fc[1]; }\n";
-    default: break;
+    default:
+        break;
     }
     s += "uniform sampler2D fs0;\nuniform vec4 fc[2];\nvarying vec2 v0;\nvoid main() {\n"
          "    vec4 s = texture2D(fs0, v0).bgra;\n";
     switch (which) {
-    case TextureFS: s += "    gl_FragColor = s;\n"; break;
-    case TextureMultFS: s += "    gl_FragColor = s * fc[0];\n"; break;
-    case TextureAddFS: s += "    gl_FragColor = s + fc[1];\n"; break;
-    default: s += "    gl_FragColor = s * fc[0] + fc[1];\n"; break;
+    case TextureFS:
+        s += "    gl_FragColor = s;\n";
+        break;
+    case TextureMultFS:
+        s += "    gl_FragColor = s * fc[0];\n";
+        break;
+    case TextureAddFS:
+        s += "    gl_FragColor = s + fc[1];\n";
+        break;
+    default:
+        s += "    gl_FragColor = s * fc[0] + fc[1];\n";
+        break;
     }
     return s + "}\n";
 }
 
 // Program kind -> (vertex shader, fragment shader)
 constexpr int PAIRS[GlimProgram::COUNT][2] = {
-    {QuadVS, SolidFS},          {TexturedVS, TextureFS},    {TexturedVS, TextureMultFS},
-    {TexturedVS, TextureAddFS}, {TexturedVS, TextureMultAddFS}, {ParticleVS, ParticleFS},
+    {QuadVS, SolidFS},           {TexturedVS, TextureFS},        {TexturedVS, TextureMultFS},
+    {TexturedVS, TextureAddFS},  {TexturedVS, TextureMultAddFS}, {ParticleVS, ParticleFS},
     {ParticleVS, ParticleAddFS},
 };
 
 } // namespace
 
-void GlimProgram::init() { initialised = true; }
+void GlimProgram::init() {
+    initialised = true;
+}
 
 const std::string& GlimProgram::vertexSource(int which) {
     static std::array<std::optional<std::string>, 3> made;

@@ -29,8 +29,8 @@ std::shared_ptr<GlimStage> GlimStage::create(platform::Window& window, ReadyFn o
     return stage;
 }
 
-void GlimStage::construct(platform::Window& window, ReadyFn onReady, std::optional<Rectangle> viewPort,
-                          int antiAlias, bool depthAndStencil, unsigned stageID) {
+void GlimStage::construct(platform::Window& window, ReadyFn onReady, std::optional<Rectangle> viewPort, int antiAlias,
+                          bool depthAndStencil, unsigned stageID) {
     // 1. A surface that already has a context: hand it over and set up nothing else.
     Surface& surface = Surface::get(int(stageID));
     if (auto existing = surface.context(); existing && !existing->disposed()) {
@@ -179,14 +179,18 @@ void GlimStage::setViewport(std::optional<Rectangle> rect) {
         Context->configureBackBuffer(int(ViewPort.width), int(ViewPort.height), AntiAlias, DepthAndStencil);
 }
 
-void GlimStage::onResize(platform::Event&) { setViewport(); }
+void GlimStage::onResize(platform::Event&) {
+    setViewport();
+}
 
 void GlimStage::setAutoResize(bool on) {
     if (!MainStage || on == AutoResize) return;
     AutoResize = on;
     auto listener = platform::fn(this, &GlimStage::onResize);
-    if (on) MainStage->loop().addEventListener(platform::ResizeEvent::RESIZE, listener);
-    else MainStage->loop().removeEventListener(platform::ResizeEvent::RESIZE, listener);
+    if (on)
+        MainStage->loop().addEventListener(platform::ResizeEvent::RESIZE, listener);
+    else
+        MainStage->loop().removeEventListener(platform::ResizeEvent::RESIZE, listener);
 }
 
 int GlimStage::setMaxTouches(int count) {
@@ -210,7 +214,9 @@ bool GlimStage::touchTest(TouchInfo& info, double localX, double localY) {
     return true;
 }
 
-std::optional<Rectangle> GlimStage::getLocalBounds() { return Rectangle{0, 0, ViewPort.width, ViewPort.height}; }
+std::optional<Rectangle> GlimStage::getLocalBounds() {
+    return Rectangle{0, 0, ViewPort.width, ViewPort.height};
+}
 
 void GlimStage::onEnterFrame(platform::Event&) {
     // Delivering the recorded input through the tree happens here, ahead of the app's frame.
@@ -279,8 +285,7 @@ std::string GlimStage::describeTree() {
         std::string cls = status == 0 && name ? name : typeid(o).name();
         std::free(name);
         out << std::string(std::size_t(depth) * 2, ' ') << o.ID << " " << cls;
-        if (auto b = o.getBounds(this))
-            out << " " << b->x << "," << b->y << "," << b->width << "," << b->height;
+        if (auto b = o.getBounds(this)) out << " " << b->x << "," << b->y << "," << b->width << "," << b->height;
         if (!o.visible) out << " hidden";
         out << "\n";
     });

@@ -90,8 +90,7 @@ public:
 
     // Engine-internal: touch bookkeeping (the per-frame walk uses them).
     TouchEvent MouseDown{TouchEvent::DOWN, true}, MouseMove{TouchEvent::MOVE}, MouseDrag{TouchEvent::DRAG, true},
-        MouseOver{TouchEvent::OVER}, MouseOut{TouchEvent::OUT}, MouseUp{TouchEvent::UP},
-        MouseClick{TouchEvent::CLICK};
+        MouseOver{TouchEvent::OVER}, MouseOut{TouchEvent::OUT}, MouseUp{TouchEvent::UP}, MouseClick{TouchEvent::CLICK};
     std::vector<TouchInfo> Touches;
     std::shared_ptr<GlimObjectContainer> StageEventContainer;
     std::vector<std::weak_ptr<GlimObject>> LastHovered, CurrentlyHovered;

@@ -53,8 +53,8 @@ std::shared_ptr<GlimTexture> GlimTexture::fromAnything(const TextureSource& sour
     }
     auto page = GlimTexturePage::create(source, bounds, transparent, pixelDensity);
     page->SourceQuality = quality ? *quality : GlimUtils::DefaultRenderQuality;
-    return page->add("texture", 0, 0, unsigned(bounds.width), unsigned(bounds.height),
-                     int(bounds.left()) + offsetX, int(bounds.top()) + offsetY);
+    return page->add("texture", 0, 0, unsigned(bounds.width), unsigned(bounds.height), int(bounds.left()) + offsetX,
+                     int(bounds.top()) + offsetY);
 }
 
 std::shared_ptr<GlimTexture> GlimTexture::fromDisplayObject(const std::shared_ptr<platform::vector::Node>& object,
@@ -77,7 +77,8 @@ std::shared_ptr<GlimTexture> GlimTexture::fromDisplayObject(const std::shared_pt
     return texture;
 }
 
-std::shared_ptr<GlimTexture> GlimTexture::fromText(const std::string& text, const platform::vector::TextFormat& format) {
+std::shared_ptr<GlimTexture> GlimTexture::fromText(const std::string& text,
+                                                   const platform::vector::TextFormat& format) {
     return fromDisplayObject(GlimUtils::textToDisplayObject(text, format));
 }
 

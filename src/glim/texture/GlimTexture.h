@@ -33,8 +33,8 @@ public:
 
     // A page of its own holding one texture "texture" covering bounds.
     static std::shared_ptr<GlimTexture> fromAnything(const TextureSource& source, const Rectangle& bounds,
-                                                     bool transparent = true, double pixelDensity = 1,
-                                                     int offsetX = 0, int offsetY = 0,
+                                                     bool transparent = true, double pixelDensity = 1, int offsetX = 0,
+                                                     int offsetY = 0,
                                                      std::optional<std::string> quality = std::nullopt);
     // The object drawn in its own coordinates: bounds default to its own bounds, every side moves
     // out by padding; the page holds premultiplied colour.

@@ -17,11 +17,16 @@ namespace glim {
 double GlimTexturePage::pixelScalarFor(unsigned mode, double density, double preScaledBy) {
     double any = std::min(GlimUtils::ScreenPixelDensity / density, 1.0);
     switch (mode) {
-    case SCALE_EVEN: return GlimUtils::evenDivisor(any);
-    case SCALE_HALF: return any <= 0.5 ? 0.5 : 1;
-    case SCALE_NONE: return 1;
-    case SCALE_PRESCALED: return preScaledBy;
-    default: return any;
+    case SCALE_EVEN:
+        return GlimUtils::evenDivisor(any);
+    case SCALE_HALF:
+        return any <= 0.5 ? 0.5 : 1;
+    case SCALE_NONE:
+        return 1;
+    case SCALE_PRESCALED:
+        return preScaledBy;
+    default:
+        return any;
     }
 }
 
@@ -48,7 +53,7 @@ std::shared_ptr<GlimTexturePage> GlimTexturePage::create(const TextureSource& so
 }
 
 std::shared_ptr<GlimTexturePage> GlimTexturePage::fromDisplayObject(const TextureSource& source, bool transparent,
-                                                                   std::optional<std::string> quality) {
+                                                                    std::optional<std::string> quality) {
     std::shared_ptr<platform::vector::Node> instance;
     if (auto* n = source.as<std::shared_ptr<platform::vector::Node>>()) {
         instance = *n;
@@ -149,7 +154,7 @@ void GlimTexturePage::buildBuffers(GlimStage& stage, GlimTextureBinding& binding
         float l = float(t->OffsetX), tp = float(t->OffsetY), r = float(t->OffsetX + double(t->Width)),
               b = float(t->OffsetY + double(t->Height));
         float q[16] = {l, tp, float(t->MinU), float(t->MinV), r, tp, float(t->MaxU), float(t->MinV),
-                       r, b,  float(t->MaxU), float(t->MaxV), l, b, float(t->MinU), float(t->MaxV)};
+                       r, b,  float(t->MaxU), float(t->MaxV), l, b,  float(t->MinU), float(t->MaxV)};
         std::copy(q, q + 16, v.begin() + std::size_t(slot) * 16);
         std::uint16_t* ix = idx.data() + t->TriangleIndex;
         ix[0] = std::uint16_t(base);

@@ -62,8 +62,8 @@ public:
     std::array<std::shared_ptr<GlimTextureBinding>, 4> Bindings;
     std::string SourceQuality;
 
-    std::shared_ptr<GlimTexture> add(const std::string& name, unsigned x, unsigned y, unsigned width,
-                                     unsigned height, int offsetX = 0, int offsetY = 0,
+    std::shared_ptr<GlimTexture> add(const std::string& name, unsigned x, unsigned y, unsigned width, unsigned height,
+                                     int offsetX = 0, int offsetY = 0,
                                      std::optional<Rectangle> sliceRect = std::nullopt);
     void addAll(const SubTextures& subtextures);
     // Logs "Missing texture: " and the name when absent.

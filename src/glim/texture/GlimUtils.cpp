@@ -16,8 +16,10 @@
 namespace glim {
 
 void GlimUtils::post(std::function<void()> f) {
-    if (Poster) Poster(std::move(f));
-    else platform::Loop::main().post(std::move(f));
+    if (Poster)
+        Poster(std::move(f));
+    else
+        platform::Loop::main().post(std::move(f));
 }
 
 unsigned GlimUtils::getNextPowerOfTwo(double n) {
@@ -66,18 +68,21 @@ void report(platform::Result<platform::Bitmap> decoded, const GlimUtils::BitmapR
 
 void GlimUtils::decodeFile(const std::string& path, BitmapResult onResult) {
     if (Poster) {
-        auto decoded = std::make_shared<platform::Result<platform::Bitmap>>(platform::codec::ImageDecoder::decodeFile(path));
+        auto decoded =
+            std::make_shared<platform::Result<platform::Bitmap>>(platform::codec::ImageDecoder::decodeFile(path));
         post([decoded, onResult = std::move(onResult)] { report(std::move(*decoded), onResult); });
         return;
     }
     platform::codec::ImageDecoder::decodeFileAsync(
-        path, [onResult = std::move(onResult)](platform::Result<platform::Bitmap> r) { report(std::move(r), onResult); },
+        path,
+        [onResult = std::move(onResult)](platform::Result<platform::Bitmap> r) { report(std::move(r), onResult); },
         DecodeLoop);
 }
 
 void GlimUtils::decodeBytes(std::vector<std::uint8_t> bytes, BitmapResult onResult) {
     if (Poster) {
-        auto decoded = std::make_shared<platform::Result<platform::Bitmap>>(platform::codec::ImageDecoder::decode(bytes));
+        auto decoded =
+            std::make_shared<platform::Result<platform::Bitmap>>(platform::codec::ImageDecoder::decode(bytes));
         post([decoded, onResult = std::move(onResult)] { report(std::move(*decoded), onResult); });
         return;
     }
@@ -103,7 +108,7 @@ void drawNode(const platform::vector::Node& node, platform::Bitmap& target, cons
     cairo_surface_t* s = target.cairoSurface();
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, state.quality == platform::vector::Quality::Low ? CAIRO_ANTIALIAS_NONE
-                                                                             : CAIRO_ANTIALIAS_DEFAULT);
+                                                                            : CAIRO_ANTIALIAS_DEFAULT);
     cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
     cairo_transform(cr, &cm);
     node.renderUntransformed(cr, state);
@@ -206,8 +211,8 @@ void GlimUtils::anythingToTextureBitmap(const TextureSource& source, const Recta
     zuvo::Console::error("Texture with unknown source: " + text);
 }
 
-std::shared_ptr<platform::vector::TextField> GlimUtils::textToDisplayObject(const std::string& text,
-                                                                           const platform::vector::TextFormat& format) {
+std::shared_ptr<platform::vector::TextField>
+GlimUtils::textToDisplayObject(const std::string& text, const platform::vector::TextFormat& format) {
     auto field = platform::vector::TextField::create();
     field->setMultiline(false);
     field->setWordWrap(false);

@@ -39,7 +39,7 @@ public:
     // A single-line text in device fonts with `format` as its default, sized to its text and
     // anchored at the left.
     static std::shared_ptr<platform::vector::TextField> textToDisplayObject(const std::string& text,
-                                                                          const platform::vector::TextFormat& format);
+                                                                            const platform::vector::TextFormat& format);
 
     static unsigned getNextPowerOfTwo(double n);
     static double evenDivisor(double n);

@@ -1,15 +1,15 @@
 #pragma once
 // Where a texture page's pixels come from: a bitmap, vector art (a node of the vector display),
-// an image file path, encoded image bytes, ready GPU texture bytes, or a factory (a class or function source) that makes one of these
-// afresh every time pixels are needed, so it can be re-run after a context loss.
+// an image file path, encoded image bytes, ready GPU texture bytes, or a factory (a class or function source) that
+// makes one of these afresh every time pixels are needed, so it can be re-run after a context loss.
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <variant>
 
-#include "platform/vector/Bitmap.h"
 #include "glim/texture/TextureLoader.h"
+#include "platform/vector/Bitmap.h"
 #include "platform/vector/Node.h"
 
 namespace glim {
@@ -27,9 +27,8 @@ struct UnknownSource {
 
 struct TextureSource {
     using Value = std::variant<std::monostate, std::shared_ptr<platform::Bitmap>,
-                               std::shared_ptr<platform::vector::Node>, std::string,
-                               std::shared_ptr<TextureBytes>, std::shared_ptr<TextureLoader>, TextureFactory,
-                               UnknownSource>;
+                               std::shared_ptr<platform::vector::Node>, std::string, std::shared_ptr<TextureBytes>,
+                               std::shared_ptr<TextureLoader>, TextureFactory, UnknownSource>;
     Value value;
 
     TextureSource() = default;
@@ -56,10 +55,7 @@ struct TextureSource {
     TextureSource(UnknownSource u) : value(std::move(u)) {}
 
     bool isNone() const { return std::holds_alternative<std::monostate>(value); }
-    template <class T>
-    const T* as() const {
-        return std::get_if<T>(&value);
-    }
+    template <class T> const T* as() const { return std::get_if<T>(&value); }
 };
 
 } // namespace glim

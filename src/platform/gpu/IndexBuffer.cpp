@@ -15,7 +15,9 @@ IndexBuffer::IndexBuffer(Context& context, int numIndices) : Resource(context), 
     context.check("glBufferData (index)");
 }
 
-IndexBuffer::~IndexBuffer() { dispose(); }
+IndexBuffer::~IndexBuffer() {
+    dispose();
+}
 
 void IndexBuffer::dispose() {
     if (disposed_) return;

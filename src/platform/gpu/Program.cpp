@@ -12,11 +12,15 @@ namespace platform::gpu {
 namespace {
 std::string infoLog(GLuint object, bool isProgram) {
     GLint len = 0;
-    if (isProgram) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &len);
-    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &len);
+    if (isProgram)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &len);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &len);
     std::vector<char> buf(std::size_t(len > 1 ? len : 1));
-    if (isProgram) glGetProgramInfoLog(object, GLsizei(buf.size()), nullptr, buf.data());
-    else glGetShaderInfoLog(object, GLsizei(buf.size()), nullptr, buf.data());
+    if (isProgram)
+        glGetProgramInfoLog(object, GLsizei(buf.size()), nullptr, buf.data());
+    else
+        glGetShaderInfoLog(object, GLsizei(buf.size()), nullptr, buf.data());
     return std::string(buf.data());
 }
 
@@ -78,7 +82,9 @@ Program::Program(Context& context, const std::string& vertexSource, const std::s
     context.check("glLinkProgram");
 }
 
-Program::~Program() { dispose(); }
+Program::~Program() {
+    dispose();
+}
 
 void Program::dispose() {
     if (disposed_) return;

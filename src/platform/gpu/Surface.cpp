@@ -21,7 +21,9 @@ Surface& Surface::get(int index) {
     return *surfaces[index];
 }
 
-void Surface::setPoster(std::function<void(std::function<void()>)> p) { poster() = std::move(p); }
+void Surface::setPoster(std::function<void(std::function<void()>)> p) {
+    poster() = std::move(p);
+}
 
 void Surface::requestContext(SDL_Window* window) {
     window_ = window;
@@ -36,8 +38,10 @@ void Surface::make() {
             ErrorEvent e(ErrorEvent::ERROR, "GPU context refused: " + error);
             dispatchEvent(e);
         };
-        if (poster()) poster()(announce);
-        else announce();
+        if (poster())
+            poster()(announce);
+        else
+            announce();
         return;
     }
     context_ = created;
@@ -52,8 +56,10 @@ void Surface::make() {
         Event e(CONTEXT_CREATE);
         dispatchEvent(e);
     };
-    if (poster()) poster()(announce);
-    else announce();
+    if (poster())
+        poster()(announce);
+    else
+        announce();
 }
 
 void Surface::reset() {

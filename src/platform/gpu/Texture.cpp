@@ -23,7 +23,9 @@ Texture::Texture(Context& context, int width, int height) : Resource(context), w
     context.check("glTexParameteri");
 }
 
-Texture::~Texture() { dispose(); }
+Texture::~Texture() {
+    dispose();
+}
 
 void Texture::dispose() {
     if (disposed_) return;

@@ -17,7 +17,9 @@ VertexBuffer::VertexBuffer(Context& context, int numVertices, int floatsPerVerte
     context.check("glBufferData (vertex)");
 }
 
-VertexBuffer::~VertexBuffer() { dispose(); }
+VertexBuffer::~VertexBuffer() {
+    dispose();
+}
 
 void VertexBuffer::dispose() {
     if (disposed_) return;

@@ -67,9 +67,9 @@ protected:
         StageFixture::SetUp();
         stage->setBackgroundColor(0x000000);
         captureLog();
-        dir = std::filesystem::temp_directory_path() /
-              ("glim-pages-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("glim-pages-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
@@ -113,8 +113,9 @@ TEST_F(PageSources, WithoutAPosterImagesDecodeOnTheWorker) {
     auto bytesPage = GlimTexturePage::create(std::make_shared<TextureBytes>(bytes), Rectangle{0, 0, 16, 16}, true, 1);
     auto img = show(bytesPage, &fromBytes);
     img->setX(20);
-    auto badPage = GlimTexturePage::create(std::make_shared<TextureBytes>(std::make_shared<std::vector<std::uint8_t>>(40, 1)),
-                                           Rectangle{0, 0, 16, 16}, true, 1);
+    auto badPage =
+        GlimTexturePage::create(std::make_shared<TextureBytes>(std::make_shared<std::vector<std::uint8_t>>(40, 1)),
+                                Rectangle{0, 0, 16, 16}, true, 1);
     show(badPage, &damaged)->setX(40);
     ASSERT_TRUE(settleUntil([&] { return !fromFile.empty() && !fromBytes.empty() && !damaged.empty(); }));
     EXPECT_EQ(fromFile, std::vector<bool>{true});
@@ -209,13 +210,13 @@ TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {
         std::vector<std::uint8_t> bytes;
         std::string format;
     } cases[] = {
-        {{1, 2, 3, 4, 5}, "bgra"},                                // not a deflate stream
-        {deflateRaw(std::vector<std::uint8_t>(10, 7)), "bgra"},   // too short for 8 × 4
-        {std::vector<std::uint8_t>(32, 0), "etc1"},               // a format this GPU layer lacks
+        {{1, 2, 3, 4, 5}, "bgra"},                              // not a deflate stream
+        {deflateRaw(std::vector<std::uint8_t>(10, 7)), "bgra"}, // too short for 8 × 4
+        {std::vector<std::uint8_t>(32, 0), "etc1"},             // a format this GPU layer lacks
     };
     for (auto& c : cases) {
-        auto page =
-            GlimTexturePage::create(std::make_shared<RawLoader>(8, 4, c.bytes, c.format), Rectangle{0, 0, 8, 4}, true, 1);
+        auto page = GlimTexturePage::create(std::make_shared<RawLoader>(8, 4, c.bytes, c.format), Rectangle{0, 0, 8, 4},
+                                            true, 1);
         std::vector<bool> bound;
         show(page, &bound);
         EXPECT_EQ(bound, std::vector<bool>{false}) << c.format;

@@ -4,10 +4,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <memory>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,9 +78,8 @@ protected:
     }
     static std::shared_ptr<glim::GlimImage> image(const std::shared_ptr<platform::Bitmap>& bmp, bool transparent = true,
                                                   double x = 0, double y = 0) {
-        auto tex = glim::GlimTexture::fromAnything(bmp, glim::Rectangle{0, 0, double(bmp->width()),
-                                                                        double(bmp->height())},
-                                                   transparent);
+        auto tex = glim::GlimTexture::fromAnything(
+            bmp, glim::Rectangle{0, 0, double(bmp->width()), double(bmp->height())}, transparent);
         auto img = std::make_shared<glim::GlimImage>(tex);
         img->setX(x);
         img->setY(y);

@@ -182,9 +182,9 @@ TEST_F(NineSlice, StretchesEdgesAndKeepsCorners) {
         int x, y;
         std::uint32_t colour;
     } probes[] = {
-        {1, 1, COLOURS[0]},    {19, 19, COLOURS[0]},  {25, 1, COLOURS[1]},   {155, 1, COLOURS[1]},
-        {161, 1, COLOURS[2]},  {178, 19, COLOURS[2]}, {10, 30, COLOURS[3]},  {90, 30, COLOURS[4]},
-        {170, 30, COLOURS[5]}, {10, 50, COLOURS[6]},  {90, 50, COLOURS[7]},  {170, 58, COLOURS[8]},
+        {1, 1, COLOURS[0]},    {19, 19, COLOURS[0]},  {25, 1, COLOURS[1]},  {155, 1, COLOURS[1]},
+        {161, 1, COLOURS[2]},  {178, 19, COLOURS[2]}, {10, 30, COLOURS[3]}, {90, 30, COLOURS[4]},
+        {170, 30, COLOURS[5]}, {10, 50, COLOURS[6]},  {90, 50, COLOURS[7]}, {170, 58, COLOURS[8]},
         {181, 30, 0xFF000000}, {90, 61, 0xFF000000},
     };
     for (auto& p : probes) EXPECT_TRUE(colourNear(pixel(shot, p.x, p.y), p.colour, 8)) << p.x << "," << p.y;
@@ -268,8 +268,8 @@ TEST_F(StageRender, SamePictureAfterContextLoss) {
     EXPECT_EQ(img->removed, 0);
     EXPECT_EQ(plain->added, 1);
     EXPECT_TRUE(before == after);
-    EXPECT_EQ(GlimProgram::ShaderSourcesMade, shaders);      // shader text is made once per process
-    EXPECT_EQ(GlimProgram::ProgramsBuilt, programs + 2);     // Textured and TexturedMult again
+    EXPECT_EQ(GlimProgram::ShaderSourcesMade, shaders);  // shader text is made once per process
+    EXPECT_EQ(GlimProgram::ProgramsBuilt, programs + 2); // Textured and TexturedMult again
     EXPECT_TRUE(colourNear(pixel(after, 95, 5), 0xFF0066FF));
 }
 

@@ -20,13 +20,16 @@ struct DensityGuard {
     ~DensityGuard() { GlimUtils::ScreenPixelDensity = 1; }
 };
 
-std::shared_ptr<platform::Bitmap> bitmap(int w, int h) { return std::make_shared<platform::Bitmap>(w, h); }
+std::shared_ptr<platform::Bitmap> bitmap(int w, int h) {
+    return std::make_shared<platform::Bitmap>(w, h);
+}
 
 TEST(GlimUtils, NextPowerOfTwoTruncatesAndCaps) {
     struct {
         double in;
         unsigned out;
-    } cases[] = {{0, 1}, {1, 1}, {3, 4}, {1024, 1024}, {1025, 2048}, {5000, 2048}, {100.9, 128}, {-5, 1}, {2048.7, 2048}};
+    } cases[] = {{0, 1},       {1, 1},       {3, 4},  {1024, 1024},  {1025, 2048},
+                 {5000, 2048}, {100.9, 128}, {-5, 1}, {2048.7, 2048}};
     for (auto& c : cases) EXPECT_EQ(GlimUtils::getNextPowerOfTwo(c.in), c.out) << c.in;
 }
 
@@ -44,8 +47,8 @@ TEST(GlimUtils, ColorToVecAndTransformRect) {
     EXPECT_DOUBLE_EQ(v[1], 128 / 255.0);
     EXPECT_DOUBLE_EQ(v[2], 0);
     EXPECT_DOUBLE_EQ(v[3], 64 / 255.0);
-    Rectangle r = GlimUtils::transformRect(Matrix3D::translation(5, 0) * Matrix3D::rotationDegrees(90),
-                                           Rectangle{0, 0, 10, 20});
+    Rectangle r =
+        GlimUtils::transformRect(Matrix3D::translation(5, 0) * Matrix3D::rotationDegrees(90), Rectangle{0, 0, 10, 20});
     EXPECT_EQ(r, (Rectangle{-15, 0, 20, 10}));
 }
 
@@ -55,16 +58,16 @@ TEST(TexturePage, ScaleModes) {
         unsigned mode;
         double expected;
     } cases[] = {
-        {2, 1, GlimTexturePage::SCALE_ANY, 1},        {0.5, 1, GlimTexturePage::SCALE_ANY, 0.5},
-        {0.3, 1, GlimTexturePage::SCALE_ANY, 0.3},    {0.3, 1, GlimTexturePage::SCALE_EVEN, 0.5},
-        {0.2, 1, GlimTexturePage::SCALE_EVEN, 0.25},  {0.4, 1, GlimTexturePage::SCALE_HALF, 0.5},
-        {0.6, 1, GlimTexturePage::SCALE_HALF, 1},     {0.3, 1, GlimTexturePage::SCALE_NONE, 1},
-        {1, 2, GlimTexturePage::SCALE_ANY, 0.5},      {0.3, 1, GlimTexturePage::SCALE_PRESCALED, 0.75},
+        {2, 1, GlimTexturePage::SCALE_ANY, 1},       {0.5, 1, GlimTexturePage::SCALE_ANY, 0.5},
+        {0.3, 1, GlimTexturePage::SCALE_ANY, 0.3},   {0.3, 1, GlimTexturePage::SCALE_EVEN, 0.5},
+        {0.2, 1, GlimTexturePage::SCALE_EVEN, 0.25}, {0.4, 1, GlimTexturePage::SCALE_HALF, 0.5},
+        {0.6, 1, GlimTexturePage::SCALE_HALF, 1},    {0.3, 1, GlimTexturePage::SCALE_NONE, 1},
+        {1, 2, GlimTexturePage::SCALE_ANY, 0.5},     {0.3, 1, GlimTexturePage::SCALE_PRESCALED, 0.75},
     };
     for (auto& c : cases) {
         DensityGuard g(c.screen);
-        auto page = GlimTexturePage::create(bitmap(4, 4), Rectangle{0, 0, 4, 4}, true, c.sourceDensity, nullptr,
-                                            c.mode, 0.75);
+        auto page =
+            GlimTexturePage::create(bitmap(4, 4), Rectangle{0, 0, 4, 4}, true, c.sourceDensity, nullptr, c.mode, 0.75);
         EXPECT_DOUBLE_EQ(page->PixelScalar, c.expected) << c.screen << " mode " << c.mode;
     }
 }
@@ -253,7 +256,7 @@ TEST(GlimProgram, ChoiceFollowsPremultipliedVectors) {
     } cases[] = {
         {{1, 1, 1, 1}, {0, 0, 0, 0}, GlimProgram::Textured},
         {{0.5, 0.5, 0.5, 0.5}, {0, 0, 0, 0}, GlimProgram::TexturedMult}, // alpha 0.5, no tint
-        {{1, 1, 1, 1}, {0.2, 0, 0, 0}, GlimProgram::TexturedAdd},         // highlight at alpha 1
+        {{1, 1, 1, 1}, {0.2, 0, 0, 0}, GlimProgram::TexturedAdd},        // highlight at alpha 1
         {{0.5, 0.5, 0.5, 0.5}, {0.1, 0, 0, 0}, GlimProgram::TexturedMultAdd},
         {{1, 1, 1, 0.999}, {0, 0, 0, 0}, GlimProgram::TexturedMult},
         {{1, 1, 1, 1}, {0, 0, 0, -0.0}, GlimProgram::Textured},
