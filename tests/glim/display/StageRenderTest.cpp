@@ -341,6 +341,32 @@ TEST_F(StageRender, EveryProgramBuildsOnceAndAgainAfterALoss) {
     }
 }
 
+TEST_F(StageRender, AutoResizeFollowsTheWindow) {
+    stage->setAutoResize(true);
+    window->setSize(100, 60);
+    EXPECT_EQ(stage->ViewPort, (Rectangle{0, 0, 100, 60}));
+    EXPECT_EQ(*stage->getLocalBounds(), (Rectangle{0, 0, 100, 60}));
+    auto shot = capture();
+    EXPECT_EQ(shot.width(), 100);
+    EXPECT_EQ(shot.height(), 60);
+    stage->setAutoResize(false);
+    window->setSize(120, 80);
+    EXPECT_EQ(stage->ViewPort, (Rectangle{0, 0, 100, 60}));
+    stage->setViewport();
+    EXPECT_EQ(stage->ViewPort, (Rectangle{0, 0, 120, 80}));
+}
+
+TEST_F(StageRender, TouchSlotsFollowTheDevice) {
+    int saved = GlimStage::DeviceTouchPoints;
+    GlimStage::DeviceTouchPoints = 5;
+    EXPECT_EQ(stage->setMaxTouches(1), 5);
+    EXPECT_EQ(stage->Touches.size(), 5u);
+    GlimStage::DeviceTouchPoints = 0;
+    EXPECT_EQ(stage->setMaxTouches(0), 1);
+    EXPECT_EQ(stage->setMaxTouches(3), 3);
+    GlimStage::DeviceTouchPoints = saved;
+}
+
 TEST_F(StageRender, SecondStageOnTheSameSurfaceOnlyReportsTheContext) {
     std::shared_ptr<platform::gpu::Context> got;
     auto second = GlimStage::create(*window, [&](auto c) { got = c; });
