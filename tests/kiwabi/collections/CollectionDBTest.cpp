@@ -450,7 +450,9 @@ TEST_F(CollectionsTest, MangledManifestsAreSurvivedAndKept) {
         start();
         const bool readable = bool(CollectionManifest::parse(text));
         EXPECT_EQ(fs::exists(base() / "collections.xml.corrupt-1"), !readable);
-        if (!readable) EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), text);
+        if (!readable) {
+            EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), text);
+        }
         for (const auto& c : CollectionDB::UserCollections) {
             EXPECT_TRUE(CollectionManifest::isPlainID(c->ID)) << c->ID;
             EXPECT_FALSE(c->Items.empty());
