@@ -31,6 +31,12 @@ public:
         }
         cv_.notify_one();
     }
+    // True once the program is ending: results are no longer delivered (the loop they
+    // would go to may be gone).
+    bool stopping() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stop_;
+    }
     ~Worker() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -76,6 +82,7 @@ Result<std::vector<uint8_t>> readFile(const std::string& path) {
 }
 
 void deliver(Loop* loop, ImageDecoder::Done done, Result<Bitmap> result) {
+    if (Worker::get().stopping()) return;
     Loop& target = loop ? *loop : Loop::main();
     // the bitmap travels in a shared holder: posted functions must be copyable
     auto held = std::make_shared<Result<Bitmap>>(std::move(result));

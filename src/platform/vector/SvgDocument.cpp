@@ -59,6 +59,13 @@ bool SvgDocument::hasElement(std::string_view id) const {
 }
 
 std::optional<Rect> SvgDocument::elementBounds(std::string_view id) const {
+    if (auto it = bounds_.find(id); it != bounds_.end()) return it->second;
+    std::optional<Rect> r = measure(id);
+    bounds_.emplace(std::string(id), r);
+    return r;
+}
+
+std::optional<Rect> SvgDocument::measure(std::string_view id) const {
     if (!hasElement(id)) return std::nullopt;
     RsvgRectangle vp{box_.x, box_.y, box_.width, box_.height}, ink{}, logical{};
     if (!rsvg_handle_get_geometry_for_layer(handle_, elementRef(id).c_str(), &vp, &ink, &logical, nullptr))

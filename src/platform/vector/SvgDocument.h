@@ -2,6 +2,7 @@
 // A parsed SVG document (librsvg), shared by every picture node that shows it or one of
 // its elements. Coordinates are the document's user units: its viewBox, or its width and
 // height in pixels when it has no viewBox. Only one thread uses a document at a time.
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,11 @@ public:
 
 private:
     SvgDocument() = default;
+    std::optional<Rect> measure(std::string_view id) const;
     RsvgHandle* handle_ = nullptr;
     Rect box_;
+    // measuring an element walks the document: each id is measured once
+    mutable std::map<std::string, std::optional<Rect>, std::less<>> bounds_;
 };
 
 } // namespace platform::vector
