@@ -26,6 +26,10 @@ void TextureLoader::bind(platform::gpu::Context& context,
                          const std::function<void(std::shared_ptr<platform::gpu::Texture>)>& onComplete) {
     std::shared_ptr<platform::gpu::Texture> texture;
     try {
+        // Sizes come with the bytes: refuse absurd ones before anything is allocated.
+        if (Width == 0 || Height == 0 || Width > MAX_SIDE || Height > MAX_SIDE)
+            throw std::runtime_error("texture size " + std::to_string(Width) + " x " + std::to_string(Height) +
+                                     " out of range");
         auto bytes = getBytes();
         if (!bytes) throw std::runtime_error("no texture bytes");
         texture = context.createTexture(int(Width), int(Height));

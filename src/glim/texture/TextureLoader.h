@@ -22,6 +22,9 @@ public:
         : Width(width), Height(height), TextureFormat(std::move(format)) {}
     virtual ~TextureLoader() = default;
 
+    // The largest side a loader may ask for.
+    static constexpr unsigned MAX_SIDE = 4096;
+
     unsigned Width, Height;
     std::string TextureFormat;
 

@@ -209,17 +209,21 @@ TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {
     struct {
         std::vector<std::uint8_t> bytes;
         std::string format;
+        unsigned w = 8, h = 4;
     } cases[] = {
-        {{1, 2, 3, 4, 5}, "bgra"},                              // not a deflate stream
-        {deflateRaw(std::vector<std::uint8_t>(10, 7)), "bgra"}, // too short for 8 × 4
-        {std::vector<std::uint8_t>(32, 0), "etc1"},             // a format this GPU layer lacks
+        {{1, 2, 3, 4, 5}, "bgra"},                                               // not a deflate stream
+        {deflateRaw(std::vector<std::uint8_t>(10, 7)), "bgra"},                  // too short for 8 × 4
+        {std::vector<std::uint8_t>(32, 0), "etc1"},                              // a format this GPU layer lacks
+        {deflateRaw(std::vector<std::uint8_t>(128, 7)), "bgra", 100000, 100000}, // absurd size
+        {deflateRaw(std::vector<std::uint8_t>(128, 7)), "bgra", 0, 4},
     };
     for (auto& c : cases) {
-        auto page = GlimTexturePage::create(std::make_shared<RawLoader>(8, 4, c.bytes, c.format), Rectangle{0, 0, 8, 4},
-                                            true, 1);
+        auto loader = std::make_shared<RawLoader>(c.w, c.h, c.bytes, c.format);
+        auto page = GlimTexturePage::create(loader, Rectangle{0, 0, 8, 4}, true, 1);
         std::vector<bool> bound;
         show(page, &bound);
         EXPECT_EQ(bound, std::vector<bool>{false}) << c.format;
+        if (c.w == 0 || c.w > TextureLoader::MAX_SIDE) EXPECT_EQ(loader->calls, 0); // refused before reading
         EXPECT_EQ(page->Bindings[0]->MyTexture, nullptr);
         page->dispose();
     }
