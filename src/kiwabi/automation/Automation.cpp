@@ -61,7 +61,11 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
     const std::string name = cmd["cmd"];
     auto toPixels = [&](double v) { return v * (h.pixelsPerUnit ? h.pixelsPerUnit() : 1.0); };
     auto pointer = [&](const char* type) {
-        loop.injectPointer(type, 0, toPixels(number(cmd, "x")), toPixels(number(cmd, "y")), false);
+        double x = number(cmd, "x"), y = number(cmd, "y");
+        if (h.pointer)
+            h.pointer(type, x, y);
+        else
+            loop.injectPointer(type, 0, toPixels(x), toPixels(y), false);
     };
     nlohmann::json out = nlohmann::json::object();
 

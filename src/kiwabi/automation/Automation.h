@@ -21,6 +21,9 @@ public:
         std::function<nlohmann::json()> state;                     // screen, CurrentGame, CollectionIndex
         std::function<nlohmann::json()> sounds;                    // sounds started since the last call
         std::function<double()> pixelsPerUnit;                     // stage units to window pixels
+        // Feeds a press, move or release at stage coordinates as the device's own pointer
+        // family; without it the loop gets a mouse event at pixelsPerUnit's scale.
+        std::function<void(const std::string& type, double x, double y)> pointer;
         std::function<bool(const std::string& name)> appCommand;   // runs a console command; false if unknown
     };
     static Hooks& hooks();

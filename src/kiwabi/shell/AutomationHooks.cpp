@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "glim/display/GlimStage.h"
+#include "glim/input/GlimTouchInput.h"
 #include "kiwabi/automation/Automation.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/audio/SoundOutput.h"
@@ -110,6 +111,16 @@ void installAutomationHooks() {
                 return true;
             }
         return false;
+    };
+    h.pointer = [](const std::string& type, double x, double y) {
+        auto stage = Kiwabi::GameStage;
+        if (!stage) return;
+        if (type == "pointerDown")
+            glim::GlimTouchInput::press(*stage, x, y);
+        else if (type == "pointerMove")
+            glim::GlimTouchInput::move(*stage, x, y);
+        else
+            glim::GlimTouchInput::release(*stage, x, y);
     };
     h.pixelsPerUnit = [] { return Kiwabi::GameStage ? Kiwabi::GameStage->scaleX() : 1.0; };
 }
