@@ -34,6 +34,23 @@ Time::Time(bool selfUpdating, platform::Loop* loop)
 
 Time::~Time() {
     cleanup();
+    // What the listeners and calls hold may stop listening as it goes (an emitter inside a
+    // tween's target does, from its destructor): let go of it while the lists are still whole.
+    auto listeners = std::move(FrameListeners);
+    auto callbacks = std::move(ActiveCallbacks);
+    auto lookup = std::move(CallbackLookup);
+    auto next = std::move(NextFrameCallbacks);
+    auto spare = std::move(NextFrameSpare);
+    FrameListeners.clear();
+    ActiveCallbacks.clear();
+    CallbackLookup.clear();
+    NextFrameCallbacks.clear();
+    NextFrameSpare.clear();
+    listeners.clear();
+    callbacks.clear();
+    lookup.clear();
+    next.clear();
+    spare.clear();
 }
 
 void Time::init() {
