@@ -1,5 +1,7 @@
 // Draws a demo scene of the display engine headless and writes it as a PNG:
-//   glim-demo [out.png]
+//   glim-demo [out.png] [--lose-context]
+// With --lose-context the GPU context is thrown away before the picture is taken, so the shot
+// shows the scene as rebuilt on the new context.
 // An opaque background page, images tinted, faded, rotated and mirrored, a nine-slice panel at
 // three sizes, text, and an atlas page made from vector art.
 #include <cairo.h>
@@ -86,7 +88,15 @@ std::shared_ptr<platform::Bitmap> panel() {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string out = argc > 1 ? argv[1] : "glim-demo.png";
+    std::string out = "glim-demo.png";
+    bool lose = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--lose-context")
+            lose = true;
+        else
+            out = a;
+    }
     platform::Loop loop;
     loop.setHeadless(true);
     platform::WindowOptions o;
@@ -164,6 +174,16 @@ int main(int argc, char** argv) {
 
     loop.runPending();
     stage->draw();
+    if (lose) {
+        auto before = stage->Context;
+        stage->loseContext();
+        loop.runPending();
+        if (!stage->Context || stage->Context == before) {
+            std::fprintf(stderr, "the context was not rebuilt\n");
+            return 1;
+        }
+        std::printf("context lost and rebuilt\n");
+    }
     platform::Bitmap shot = stage->screenCapture();
     cairo_surface_t* s = shot.cairoSurface();
     cairo_status_t status = cairo_surface_write_to_png(s, out.c_str());
