@@ -106,7 +106,12 @@ TEST_F(LoadingTest, EmptyCollectionAndMissingPictures) {
     auto mine = CollectionDB::getCollection("1");
     std::vector<std::pair<std::string, bool>> itemsDone;
     mine->Items[0]->load([&](const std::shared_ptr<GameItem>& i, bool ok) { itemsDone.emplace_back(i->ID, ok); });
-    mine->Items[1]->load([&](const std::shared_ptr<GameItem>& i, bool ok) { itemsDone.emplace_back(i->ID, ok); });
+    bool imageWhenDone = false; // the fake media binds at once, inside the call that makes the texture
+    mine->Items[1]->load([&](const std::shared_ptr<GameItem>& i, bool ok) {
+        itemsDone.emplace_back(i->ID, ok);
+        imageWhenDone = bool(i->Image);
+    });
+    EXPECT_TRUE(imageWhenDone);
     EXPECT_EQ(itemsDone, (std::vector<std::pair<std::string, bool>>{{"1", true}, {"2", true}}));
     EXPECT_FALSE(mine->Items[0]->Image); // its photo is missing
     EXPECT_EQ(FakeMedia::sourceOf(mine->Items[1]->Image), "2.jxr");
