@@ -1,6 +1,9 @@
 // The overlay container: drawn only with visible children, in its two window modes.
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "platform/gpu/Context.h"
 #include "platform/vector/Overlay.h"
 #include "platform/vector/Shape.h"
 
@@ -61,4 +64,55 @@ TEST(Overlay, ScaleModes) {
     o.render(b);
     EXPECT_EQ(b.getPixel(45, 45), 0xFF00FF00u);
     EXPECT_EQ(b.getPixel(55, 10), 0u);
+}
+
+// Mesa's driver keeps allocations for the life of the process; they are not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libglapi\nleak:libLLVM\n"
+           "leak:libdrm\nleak:libSDL2\n";
+}
+
+TEST(Overlay, DrawsOverTheBackBufferAndFollowsChanges) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_Window* window = SDL_CreateWindow("overlay", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        std::string error;
+        auto ctx = gpu::Context::create(window, &error);
+        ASSERT_NE(ctx, nullptr) << error;
+        // keep Mesa's driver loaded to the end, so that its leaks are known by name
+        for (const char* lib : {"swrast_dri.so", "kms_swrast_dri.so", "libgallium_dri.so"})
+            dlopen((std::string("/usr/lib/x86_64-linux-gnu/dri/") + lib).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        ctx->enableErrorChecking(true);
+        ctx->configureBackBuffer(64, 48, 0, false);
+        Overlay o;
+        auto s = Shape::create();
+        s->graphics().beginFill(0xFF0000, 0.5);
+        s->graphics().drawRect(0, 0, 20, 10);
+        o.container()->addChild(s);
+        auto at = [&](int x, int y) { return ctx->readPixels()[size_t(y) * 64 + x]; };
+
+        ctx->clear(0, 0, 1, 1);
+        o.drawOnGpu(*ctx);
+        EXPECT_EQ(at(5, 5), 0xFF80007Fu); // half red over blue, premultiplied blending
+        EXPECT_EQ(at(19, 9), 0xFF80007Fu);
+        EXPECT_EQ(at(20, 10), 0xFF0000FFu);
+
+        s->setX(30); // a change is drawn at the next frame
+        ctx->clear(0, 0, 1, 1);
+        o.drawOnGpu(*ctx);
+        EXPECT_EQ(at(5, 5), 0xFF0000FFu);
+        EXPECT_EQ(at(35, 5), 0xFF80007Fu);
+
+        s->setVisible(false); // nothing visible: the back buffer is left alone
+        ctx->clear(0, 1, 0, 1);
+        o.drawOnGpu(*ctx);
+        EXPECT_EQ(at(35, 5), 0xFF00FF00u);
+        o.releaseGpu();
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
