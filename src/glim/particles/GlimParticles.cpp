@@ -99,7 +99,12 @@ GlimParticles::GlimParticles(std::shared_ptr<GlimTexture> texture, const zuvo::V
     SourceAngle = number(d, "sourceangle", 0);
     SourceAngleVary = number(d, "sourceanglevary", 180);
     Seed = std::uint32_t(std::int64_t(number(d, "seed", 0)));
-    if (Seed == 0) Seed = std::uint32_t(platform::Clock::now());
+    if (Seed == 0) {
+        // From the clock, but effects made in the same millisecond (the three confetti colours)
+        // must not fall in step: each one made also counts.
+        static std::uint32_t made = 0;
+        Seed = std::uint32_t(platform::Clock::now()) ^ (++made * 0x9E3779B9u);
+    }
 }
 
 GlimParticles::~GlimParticles() {

@@ -70,6 +70,14 @@ TEST(ParticleDefinition, DefaultsAndColoursFromNumbersOrTexts) {
     EXPECT_EQ(def({{"seed", 77}})->Seed, 77u);
 }
 
+TEST(ParticleDefinition, UnseededEffectsMadeTogetherDiffer) {
+    // The three confetti colours are made within one millisecond; they must not fall in step.
+    auto a = def(nlohmann::json::object()), b = def(nlohmann::json::object()), c = def({{"seed", 0}});
+    EXPECT_NE(a->Seed, b->Seed);
+    EXPECT_NE(b->Seed, c->Seed);
+    EXPECT_NE(a->Seed, c->Seed);
+}
+
 TEST(ParticleDefinition, OpaqueRedFadesToTransparent) {
     auto p = def({{"startcolor", "0xFF0000FF"}, {"seed", 5}});
     auto v = p->generate();
