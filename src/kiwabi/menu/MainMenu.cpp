@@ -12,6 +12,7 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MenuDecorations.h"
+#include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/vector/TextFormat.h"
 #include "zuvo/Console.h"
@@ -135,8 +136,7 @@ void MainMenu::build() {
     // On the shared clock, which stands still until the pause is over.
     if (microphone) {
         zuvo::Time::callAfter(zuvo::TimeCallback([] {
-                                  bool shown = !ShowedTutorial || ShowedTutorial();
-                                  if (!shown && StartTutorial) StartTutorial();
+                                  if (!Settings::ShowedTutorial && StartTutorial) StartTutorial();
                               }),
                               TUTORIAL_DELAY);
     }

@@ -50,9 +50,7 @@ public:
 
     // Whether the device has a microphone (the settings button and the tutorial need one).
     static inline std::function<bool()> HasMicrophone;
-    // Whether the settings store says the tutorial was shown; with none, it counts as shown.
-    static inline std::function<bool()> ShowedTutorial;
-    // Starts the parents' tutorial.
+    // Starts the parents' tutorial (when the settings store says it has not been shown).
     static inline std::function<void()> StartTutorial;
     // Opens the settings editor; it calls show() on the menu when it closes.
     static inline std::function<void()> OpenSettings;

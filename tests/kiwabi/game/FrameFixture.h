@@ -24,6 +24,7 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/CollectionMedia.h"
 #include "kiwabi/menu/MainMenu.h"
+#include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -144,7 +145,7 @@ protected:
         Kiwabi::CollectionIndex = 0;
         kiwabi::Collection::unloadCurrent();
         kiwabi::MainMenu::HasMicrophone = nullptr;
-        kiwabi::MainMenu::ShowedTutorial = nullptr;
+        kiwabi::Settings::ShowedTutorial = false;
         kiwabi::MainMenu::StartTutorial = nullptr;
         kiwabi::MainMenu::OpenSettings = nullptr;
         kiwabi::MainMenu::CollectionsUpdated = false;

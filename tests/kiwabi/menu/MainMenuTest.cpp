@@ -9,6 +9,7 @@
 #include "glim/display/GlimImage.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
+#include "kiwabi/settings/Settings.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
 
@@ -184,7 +185,7 @@ TEST_F(MainMenuScreen, HideAndShowKeepTheMenuUnlessTheCollectionsChanged) {
 
 TEST_F(MainMenuScreen, WithAMicrophoneTheSettingsButtonSitsTopRightAndTheTutorialStarts) {
     MainMenu::HasMicrophone = [] { return true; };
-    MainMenu::ShowedTutorial = [] { return false; };
+    kiwabi::Settings::ShowedTutorial = false;
     int tutorials = 0, settings = 0;
     MainMenu::StartTutorial = [&] { ++tutorials; };
     MainMenu::OpenSettings = [&] { ++settings; };
@@ -206,7 +207,7 @@ TEST_F(MainMenuScreen, WithAMicrophoneTheSettingsButtonSitsTopRightAndTheTutoria
 
 TEST_F(MainMenuScreen, TheTutorialWaitsWhenAlreadyShown) {
     MainMenu::HasMicrophone = [] { return true; };
-    MainMenu::ShowedTutorial = [] { return true; };
+    kiwabi::Settings::ShowedTutorial = true;
     int tutorials = 0;
     MainMenu::StartTutorial = [&] { ++tutorials; };
     open();
