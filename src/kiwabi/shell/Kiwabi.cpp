@@ -4,6 +4,8 @@
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/games/memory/MemoryGame.h"
+#include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/ui/RatePrompt.h"
 
@@ -207,6 +209,9 @@ void Kiwabi::finishInit() {
     CollectionDB::init(setup);
 
     buildRootLayers();
+    // The menu and the games its buttons start.
+    if (!MainMenuFactory) MainMenu::install();
+    MemoryGame::install();
     showMainMenu();
     installListeners();
 }
