@@ -2,8 +2,6 @@
 
 #include <cairo.h>
 #include <cmath>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <pango/pangocairo.h>
 
 #include "platform/vector/RenderUtil.h"
@@ -35,19 +33,16 @@ void setFontOptions(PangoContext* ctx, bool antialias) {
     cairo_font_options_destroy(o);
 }
 
-// Pango's default font map and fontconfig keep their caches for the whole run; they are
-// handed back at exit so leak checkers see a clean process.
-void releaseFontsAtExit() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    std::atexit([] {
-        pango_cairo_font_map_set_default(nullptr);
-        cairo_debug_reset_static_data();
-        // fontconfig comes in through Pango; it is looked up rather than linked
-        if (auto fini = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "FcFini"))) fini();
-    });
-}
+} // namespace
+} // namespace platform::vector
+
+// fontconfig keeps its configuration and font caches for the life of the process on
+// purpose (releasing them at exit breaks fonts still in use by static objects); leak checks
+// of programs that draw text are told so. Weak: a program may name more.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace platform::vector {
+namespace {
 
 bool sameFormat(const TextFormat& a, const TextFormat& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic;
@@ -203,7 +198,6 @@ void TextField::invalidate() {
 
 PangoLayout* TextField::layout() const {
     if (layout_) return layout_;
-    releaseFontsAtExit();
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* ctx = pango_font_map_create_context(map);
     setFontOptions(ctx, layoutAntialiased_);

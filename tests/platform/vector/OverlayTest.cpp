@@ -66,10 +66,11 @@ TEST(Overlay, ScaleModes) {
     EXPECT_EQ(b.getPixel(55, 10), 0u);
 }
 
-// Mesa's driver keeps allocations for the life of the process; they are not ours.
+// Mesa's driver and fontconfig keep allocations for the life of the process; they are not
+// ours (this replaces the text field's own list, which names fontconfig).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libglapi\nleak:libLLVM\n"
-           "leak:libdrm\nleak:libSDL2\n";
+           "leak:libdrm\nleak:libSDL2\nleak:libfontconfig.so\n";
 }
 
 TEST(Overlay, DrawsOverTheBackBufferAndFollowsChanges) {
