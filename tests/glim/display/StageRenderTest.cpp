@@ -273,6 +273,27 @@ TEST_F(StageRender, SamePictureAfterContextLoss) {
     EXPECT_TRUE(colourNear(pixel(after, 95, 5), 0xFF0066FF));
 }
 
+// Stands for a particle set: GPU resources of the stage outside any texture page.
+class FakeParticles : public GlimStage::StageResource {
+public:
+    void disposeStage(int stageID, bool rebind) override {
+        calls.push_back("dispose " + std::to_string(stageID) + (rebind ? " rebind" : ""));
+    }
+    void bindStage(GlimStage& stage) override { calls.push_back(stage.Context ? "bind" : "bind without context"); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(StageRender, ParticleSetsAreRebuiltAfterALoss) {
+    auto set = std::make_shared<FakeParticles>();
+    auto gone = std::make_shared<FakeParticles>();
+    stage->AllParticles[set.get()] = set;
+    stage->AllParticles[gone.get()] = gone;
+    gone.reset(); // a set that no longer exists is skipped
+    stage->loseContext();
+    settle();
+    EXPECT_EQ(set->calls, (std::vector<std::string>{"dispose 0 rebind", "bind"}));
+}
+
 TEST_F(StageRender, OwningImageReleasesItsPageWhenRemoved) {
     auto img = GlimImage::fromDisplayObject(nullptr);
     EXPECT_EQ(img->Texture, nullptr);
