@@ -235,11 +235,15 @@ void MainMenu::startGame(int k, double stageX, double stageY) {
     interactive = false;
     removeButtonListeners();
 
-    // Position and pivot both on the finger: the menu stays put and scales round it.
-    setX(stageX);
-    setY(stageY);
-    setOffsetX(stageX);
-    setOffsetY(stageY);
+    // Position and pivot both on the finger: the menu stays put and scales round it. The
+    // point is taken in CenterStage's space, which sits lower than the stage's own on screens
+    // taller than 3:4.
+    double x = stageX, y = stageY;
+    if (auto* p = parent()) p->globalToLocal(stageX, stageY, x, y);
+    setX(x);
+    setY(y);
+    setOffsetX(x);
+    setOffsetY(y);
 
     auto self = std::static_pointer_cast<MainMenu>(shared_from_this());
     zuvo::EaseAny::start(self, zuvo::Easers::accel, ZOOM_TIME,

@@ -143,6 +143,8 @@ TEST_F(MainMenuScreen, APressZoomsAwayAroundTheFingerAndStartsThatGame) {
     EXPECT_TRUE(m->isZooming()) << "the press itself starts the game";
     EXPECT_FALSE(m->interactive);
     EXPECT_DOUBLE_EQ(m->x(), x);
+    EXPECT_DOUBLE_EQ(m->offsetX(), x);
+    EXPECT_DOUBLE_EQ(m->y(), y);
     EXPECT_DOUBLE_EQ(m->offsetY(), y);
 
     // A second press during the zoom, on another button, does nothing.
@@ -163,6 +165,24 @@ TEST_F(MainMenuScreen, APressZoomsAwayAroundTheFingerAndStartsThatGame) {
     EXPECT_EQ(kiwabi::Collection::LoadedCollection, CollectionDB::Collections[2]);
     EXPECT_FALSE(Kiwabi::MainMenuContainer);
     EXPECT_FALSE(m->parent());
+}
+
+TEST_F(MainMenuScreen, TheZoomStaysOnTheFingerWhenTheDesignAreaIsMovedDown) {
+    Kiwabi::CenterStage->setY(64); // a 640 x 960 screen's offset
+    auto m = open();
+    frames(70);
+    auto card = m->GameButtons[3]->findChild("Card");
+    auto [x, y] = centre(card);
+    x -= 40; // off the card's centre, so that a wrong pivot shows
+    press(x, y);
+    frames(15);
+    ASSERT_GT(m->scaleX(), 1.2);
+    // The point under the finger is still the same point of the card.
+    double lx = 0, ly = 0;
+    card->globalToLocal(x, y, lx, ly);
+    auto local = card->getLocalBounds();
+    EXPECT_NEAR(lx, local->x + local->width / 2 - 40, 0.5);
+    EXPECT_NEAR(ly, local->y + local->height / 2, 0.5);
 }
 
 TEST_F(MainMenuScreen, HideAndShowKeepTheMenuUnlessTheCollectionsChanged) {
