@@ -10,6 +10,7 @@
 #include "StageFixture.h"
 #include "glim/texture/TextureBytes.h"
 #include "glim/texture/TextureLoader.h"
+#include "platform/gpu/Texture.h"
 #include "platform/gpu/VertexBuffer.h"
 #include "platform/vector/Shape.h"
 
@@ -198,11 +199,26 @@ TEST_F(PageSources, RawDeflatedBgraBytes) {
     EXPECT_EQ(bound, std::vector<bool>{true}); // uploaded in one step
     EXPECT_TRUE(colourNear(pixel(capture(), 4, 2), 0xFF8000FF));
 
-    // A context loss asks the loader again.
+    // A context loss asks the loader again, and so does a rebuild of the page.
     stage->loseContext();
     settle();
     EXPECT_EQ(loader->calls, 2);
     EXPECT_TRUE(colourNear(pixel(capture(), 4, 2), 0xFF8000FF));
+    auto texture = page->Bindings[0]->MyTexture;
+    std::vector<bool> updated;
+    page->updateContentsAndRebind([&](bool ok) { updated.push_back(ok); });
+    EXPECT_EQ(updated, std::vector<bool>{true});
+    EXPECT_EQ(loader->calls, 3);
+    EXPECT_NE(page->Bindings[0]->MyTexture, texture);
+    EXPECT_TRUE(texture->disposed());
+    EXPECT_TRUE(colourNear(pixel(capture(), 4, 2), 0xFF8000FF));
+
+    // updateContents does not take loader sources: it logs and never reports.
+    updated.clear();
+    page->updateContents([&](bool ok) { updated.push_back(ok); });
+    settle();
+    EXPECT_TRUE(updated.empty());
+    EXPECT_TRUE(logged("2:Texture with unknown source: "));
 }
 
 TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {

@@ -186,6 +186,15 @@ TEST(TexturePage, BitmapSourcesStayTheCallers) {
     EXPECT_EQ(got->getPixel(499, 499), 0xFF112233u);
     EXPECT_EQ(got->getPixel(505, 505), 0u);
     EXPECT_EQ(odd->getPixel(10, 10), 0xFF112233u); // still the caller's, untouched
+
+    // Wider than 2048 page pixels: cut at 2048.
+    auto wide = std::make_shared<platform::Bitmap>(3000, 4, true, 0xFF0000FF);
+    wide->fillRect(2040, 0, 960, 4, 0xFFFF0000);
+    GlimUtils::anythingToTextureBitmap(wide, Rectangle{0, 0, 3000, 4}, true, 1, [&](auto b) { got = b; });
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->width(), 2048);
+    EXPECT_EQ(got->getPixel(2030, 1), 0xFF0000FFu);
+    EXPECT_EQ(got->getPixel(2047, 1), 0xFFFF0000u);
 }
 
 TEST(TexturePage, AtlasFromVectorGroup) {
