@@ -1,12 +1,9 @@
 #include "kiwabi/shell/AutomationHooks.h"
 
 #include <cairo.h>
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
-#include <typeinfo>
-#include <vector>
 
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
@@ -16,51 +13,10 @@
 
 namespace kiwabi {
 
-namespace {
-std::string typeName(const glim::GlimObject& o) {
-    const char* mangled = typeid(o).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : mangled;
-    auto colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
-}
-
-nlohmann::json node(glim::GlimObject& o, glim::GlimStage& stage) {
-    nlohmann::json n = {{"type", typeName(o)},
-                        {"id", o.ID},
-                        {"visible", o.visible},
-                        {"alpha", o.alpha},
-                        {"interactive", o.interactive}};
-    if (auto b = o.getBounds(&stage))
-        n["bounds"] = {b->x, b->y, b->width, b->height};
-    else
-        n["bounds"] = nullptr;
-    return n;
-}
-} // namespace
-
 nlohmann::json describeStageTree() {
     auto stage = Kiwabi::GameStage;
     if (!stage) return nullptr;
-    // The walk is depth first with depths; a stack of open nodes turns it into nesting.
-    nlohmann::json root;
-    std::vector<nlohmann::json*> open;
-    stage->walkTree([&](glim::GlimObject& o, int depth) {
-        auto n = node(o, *stage);
-        n["children"] = nlohmann::json::array();
-        if (open.empty() || depth == 0) {
-            root = std::move(n);
-            open.assign(1, &root);
-            return;
-        }
-        while (int(open.size()) > depth) open.pop_back();
-        auto& kids = (*open.back())["children"];
-        kids.push_back(std::move(n));
-        open.push_back(&kids.back());
-    });
-    return root;
+    return stage->describeJson();
 }
 
 std::string writeStageShot(const std::string& path) {

@@ -10,8 +10,9 @@ namespace kiwabi {
 // Installs the app's answers into Automation::hooks().
 void installAutomationHooks();
 
-// The stage's display tree as nested objects: type, ID, global bounds in stage coordinates
-// ([x, y, width, height] or none), visible, alpha, interactive, children.
+// The stage's display tree as nested objects: type, ID, what it represents, global bounds
+// in stage coordinates ([x, y, width, height] or none), visible, alpha, interactive, drawn
+// (it and every ancestor can be seen), children.
 nlohmann::json describeStageTree();
 // Writes the stage's next frame as a PNG; "" when written, else what went wrong.
 std::string writeStageShot(const std::string& path);
