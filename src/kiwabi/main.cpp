@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
 
     if (options.configUrl) kiwabi::Settings::setConfigUrl(*options.configUrl);
 
+    // The desktop app is a local install: its host domain names the app itself, so the
+    // start-up reads "localParams.cfg" next to it.
+    zuvo::AppBase::HostDomain = "app#kiwabi";
+
     std::error_code ec;
     loop.setInvocation(args, std::filesystem::current_path(ec).string());
     int code = 0;
