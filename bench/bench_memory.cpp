@@ -1,0 +1,248 @@
+// CPU per frame of the memory game while it deals and while its celebration runs, and the
+// resident memory during play: the real game on the real GPU path (Mesa's llvmpipe when run
+// headless), 768 x 1024, with the built-in animals.
+//
+//   bench_memory [games]       (SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1)
+//
+// Each frame runs as the shell runs it: the stage's input, the shared clock (tweens, emitters,
+// timed calls, the game), the drawing and the present, then waits for the GPU to finish the
+// frame (a window's swap does that; the headless surface's present does not, and llvmpipe
+// would otherwise keep every frame's commands queued). Per frame it records the main thread's
+// CPU time (the app's own work) and the whole process's CPU time (which adds what the software
+// rasteriser's threads did in that frame), and prints the median and the 95th percentile of
+// each phase. The deal is the 72 frames after the page has turned in; the celebration the 240
+// frames from the ribbon on. Cards are turned by touches at their centres, pair after pair.
+#include <GLES2/gl2.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "glim/display/GlimImage.h"
+#include "glim/display/GlimObjectContainer.h"
+#include "glim/display/GlimStage.h"
+#include "glim/input/GlimTouchInput.h"
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Particles.h"
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/game/Game.h"
+#include "kiwabi/games/memory/MemoryGame.h"
+#include "kiwabi/games/memory/MemoryTile.h"
+#include "kiwabi/menu/MainMenu.h"
+#include "kiwabi/shell/Kiwabi.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Loop.h"
+#include "platform/Window.h"
+#include "platform/audio/SoundOutput.h"
+#include "platform/gpu/Context.h"
+#include "zuvo/Console.h"
+#include "zuvo/Time.h"
+#include "zuvo/ZuvoUtil.h"
+#include "zuvo/strings/Localize.h"
+
+namespace fs = std::filesystem;
+using kiwabi::Kiwabi;
+
+namespace {
+
+double now(clockid_t clock) {
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+double residentMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+    return 0;
+}
+
+struct Phase {
+    std::vector<double> Thread, Process;
+    void add(const Phase& o) {
+        Thread.insert(Thread.end(), o.Thread.begin(), o.Thread.end());
+        Process.insert(Process.end(), o.Process.begin(), o.Process.end());
+    }
+    void print(const char* name) const {
+        std::printf("memory %-11s main thread CPU ms/frame median %.2f p95 %.2f; process CPU ms/frame median %.2f "
+                    "p95 %.2f (budget p95 8 ms)\n",
+                    name, percentile(Thread, 0.5), percentile(Thread, 0.95), percentile(Process, 0.5),
+                    percentile(Process, 0.95));
+    }
+};
+
+platform::Loop& loop() { return platform::Loop::main(); }
+
+Phase measure(int frames) {
+    Phase p;
+    for (int i = 0; i < frames; ++i) {
+        double t0 = now(CLOCK_THREAD_CPUTIME_ID), p0 = now(CLOCK_PROCESS_CPUTIME_ID);
+        loop().stepFrames(1);
+        p.Thread.push_back(now(CLOCK_THREAD_CPUTIME_ID) - t0);
+        p.Process.push_back(now(CLOCK_PROCESS_CPUTIME_ID) - p0);
+    }
+    return p;
+}
+
+void tapCentre(glim::GlimStage& stage, const std::shared_ptr<glim::GlimObject>& o) {
+    auto b = o->getBounds(&stage);
+    if (!b) return;
+    double x = b->x + b->width / 2, y = b->y + b->height / 2;
+    glim::GlimTouchInput::press(stage, x, y);
+    loop().stepFrames(1);
+    glim::GlimTouchInput::release(stage, x, y);
+    loop().stepFrames(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int games = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    platform::Clock::setManual(true);
+    platform::Clock::advance(1000);
+    loop().setHeadless(true);
+    platform::WindowOptions o;
+    o.width = 768;
+    o.height = 1024;
+    o.headless = true;
+    o.loop = &loop();
+    auto window = platform::Window::create(o);
+    if (!window) {
+        std::fprintf(stderr, "no window: %s\n", window.error().c_str());
+        return 1;
+    }
+    std::shared_ptr<platform::gpu::Context> context;
+    auto stage = glim::GlimStage::create(**window, [&](auto c) { context = c; });
+    loop().runPending();
+    if (!context) {
+        std::fprintf(stderr, "no GPU context\n");
+        return 1;
+    }
+    platform::audio::SoundOutput::open(platform::audio::SoundOutput::Kind::Null, loop());
+
+    auto storage = fs::temp_directory_path() / ("kiwabi-bench-memory-" + std::to_string(::getpid()));
+    fs::create_directories(storage);
+    zuvo::Time::init();
+    platform::Files::setAppFolder(KIWABI_SOURCE_DIR);
+    zuvo::Localize::init();
+    zuvo::Localize::addStringsFile(std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json");
+    kiwabi::Images::init(1);
+    kiwabi::Sounds::init();
+    kiwabi::Particles::init();
+    Kiwabi::GameStage = stage;
+    kiwabi::CollectionDB::Setup setup;
+    setup.OS = "Linux";
+    setup.AppFolder = KIWABI_SOURCE_DIR;
+    setup.StorageFolder = storage;
+    setup.DocumentsFolder = storage / "documents";
+    kiwabi::CollectionDB::init(setup);
+
+    Kiwabi::Background = std::make_shared<glim::GlimObjectContainer>();
+    Kiwabi::Background->interactive = false;
+    Kiwabi::Background->addChild(std::make_shared<glim::GlimImage>(kiwabi::Images::Background));
+    stage->addChild(Kiwabi::Background);
+    Kiwabi::CenterStage = std::make_shared<glim::GlimObjectContainer>();
+    stage->addChild(Kiwabi::CenterStage);
+    kiwabi::MainMenu::install();
+    kiwabi::MemoryGame::install();
+    platform::Listener frame([&](platform::Event&) {
+        zuvo::Time::shared().frameUpdate();
+        stage->draw();
+        glFinish();
+    });
+    loop().addEventListener(platform::Loop::ENTER_FRAME, frame);
+
+    std::shared_ptr<kiwabi::Collection> animals = kiwabi::CollectionDB::getCollection("animals");
+    if (!animals) {
+        std::fprintf(stderr, "no animals collection\n");
+        return 1;
+    }
+    std::printf("%s, 768 x 1024, %d games\n", context->driverInfo().c_str(), games);
+    Phase deal, celebration;
+    double rss = 0;
+    for (int g = 0; g < games; ++g) {
+        zuvo::ZuvoUtil::seedRandom(std::uint32_t(g + 1));
+        bool loaded = false;
+        animals->load([&](const auto&, bool) { loaded = true; });
+        for (int i = 0; i < 600 && !loaded; ++i) loop().stepFrames(1);
+        auto game = std::dynamic_pointer_cast<kiwabi::MemoryGame>(kiwabi::Game::launch(0, animals));
+        if (!game) {
+            std::fprintf(stderr, "the memory game is not installed\n");
+            return 1;
+        }
+        // The page turns in for 0.5 s; init deals on the frame it ends.
+        loop().stepFrames(29);
+        Phase d = measure(72);
+        rss = std::max(rss, residentMB());
+        auto tiles = game->tiles();
+        for (auto& t : tiles) {
+            if (t->isMatched()) continue;
+            for (auto& u : tiles)
+                if (u != t && u->Item == t->Item) {
+                    tapCentre(*stage, t);
+                    tapCentre(*stage, u);
+                    loop().stepFrames(36);
+                }
+            rss = std::max(rss, residentMB());
+        }
+        // Two seconds after the last pair the celebration begins.
+        for (int i = 0; i < 240 && !game->isCelebrating(); ++i) loop().stepFrames(1);
+        Phase c = measure(240);
+        rss = std::max(rss, residentMB());
+        std::printf("game %d: %d pairs found, deal p95 %.2f ms (process %.2f), celebration p95 %.2f ms (process %.2f)\n",
+                    g + 1, int(tiles.size() / 2) - game->TilesActive, percentile(d.Thread, 0.95),
+                    percentile(d.Process, 0.95), percentile(c.Thread, 0.95), percentile(c.Process, 0.95));
+        deal.add(d);
+        celebration.add(c);
+        game->backToMain(true);
+        loop().stepFrames(60);
+        if (Kiwabi::MainMenuContainer) {
+            Kiwabi::MainMenuContainer->removeFromParent();
+            Kiwabi::MainMenuContainer.reset();
+        }
+    }
+    // The same frames without cards: the background, the panel and the back button alone,
+    // which is what every game draws under its pieces.
+    {
+        auto empty = std::make_shared<kiwabi::Collection>();
+        empty->ID = "empty";
+        auto game = kiwabi::Game::launch(0, empty);
+        loop().stepFrames(40);
+        measure(120).print("bare frame");
+        game->backToMain();
+        loop().stepFrames(60);
+    }
+    deal.print("deal");
+    celebration.print("celebration");
+    std::printf("memory during play: resident at most %.0f MB (budget 120 MB)\n", rss);
+
+    loop().removeEventListener(platform::Loop::ENTER_FRAME, frame);
+    kiwabi::Collection::unloadCurrent();
+    Kiwabi::CurrentGame.reset();
+    Kiwabi::CenterStage.reset();
+    Kiwabi::Background.reset();
+    Kiwabi::GameStage.reset();
+    stage->removeChildren();
+    stage.reset();
+    platform::audio::SoundOutput::close();
+    std::error_code ec;
+    fs::remove_all(storage, ec);
+    return 0;
+}
