@@ -9,6 +9,7 @@
 #include "kiwabi/automation/Automation.h"
 #include "kiwabi/shell/AutomationHooks.h"
 #include "kiwabi/shell/DesktopOptions.h"
+#include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
@@ -91,6 +92,10 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     loop.setInvocation(args, std::filesystem::current_path(ec).string());
+    // The parents' screens need a microphone; the desktop reports one when asked to (the
+    // recording screens' own check comes with them).
+    if (options.mic) kiwabi::MainMenu::HasMicrophone = [] { return true; };
+
     int code = 0;
     {
         kiwabi::Kiwabi app(*window);
