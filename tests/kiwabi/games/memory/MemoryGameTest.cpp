@@ -252,6 +252,34 @@ TEST_F(MemoryGameTest, TouchesDuringTheDealOnTheWaitingCardAndDuringTheJudgement
     EXPECT_FALSE(game->isJudging());
 }
 
+TEST_F(MemoryGameTest, CardTurningBackAfterAWrongPairIgnoresTouchesUntilItLiesStill) {
+    auto game = start(builtin("winter"));
+    ASSERT_TRUE(game);
+    seconds(0.7);
+    auto a = game->tiles()[0];
+    auto b = other(*game, {a});
+    touch(a);
+    touch(b);
+    // The judgement comes 0.5 s after the second touch; the turn back then takes 0.2 s.
+    seconds(0.3);
+    ASSERT_FALSE(a->isTurning());
+    ASSERT_TRUE(a->FaceUp);
+    for (int i = 0; i < 30 && !a->isTurning(); ++i) frames(1);
+    ASSERT_TRUE(a->isTurning());
+    EXPECT_TRUE(game->GameContainer->interactive);
+    touch(a);
+    seconds(0.5);
+    // Had it turned twice at once it would lie face down while counting as the waiting card.
+    EXPECT_FALSE(a->FaceUp);
+    EXPECT_TRUE(a->CardBack->visible);
+    EXPECT_DOUBLE_EQ(a->Holder->scaleX(), 1);
+    EXPECT_FALSE(game->CurrentlyFlipped);
+    touch(a);
+    seconds(0.25);
+    EXPECT_TRUE(a->FaceUp);
+    EXPECT_EQ(game->CurrentlyFlipped, a);
+}
+
 TEST_F(MemoryGameTest, PairWithoutRecordingIsSilentButPulsesAndSparkles) {
     auto two = firstItems("food", 2);
     load(two);
