@@ -88,7 +88,9 @@ struct Phase {
     }
 };
 
-platform::Loop& loop() { return platform::Loop::main(); }
+platform::Loop& loop() {
+    return platform::Loop::main();
+}
 
 Phase measure(int frames) {
     Phase p;
@@ -206,9 +208,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 240 && !game->isCelebrating(); ++i) loop().stepFrames(1);
         Phase c = measure(240);
         rss = std::max(rss, residentMB());
-        std::printf("game %d: %d pairs found, deal p95 %.2f ms (process %.2f), celebration p95 %.2f ms (process %.2f)\n",
-                    g + 1, int(tiles.size() / 2) - game->TilesActive, percentile(d.Thread, 0.95),
-                    percentile(d.Process, 0.95), percentile(c.Thread, 0.95), percentile(c.Process, 0.95));
+        std::printf(
+            "game %d: %d pairs found, deal p95 %.2f ms (process %.2f), celebration p95 %.2f ms (process %.2f)\n", g + 1,
+            int(tiles.size() / 2) - game->TilesActive, percentile(d.Thread, 0.95), percentile(d.Process, 0.95),
+            percentile(c.Thread, 0.95), percentile(c.Process, 0.95));
         deal.add(d);
         celebration.add(c);
         game->backToMain(true);

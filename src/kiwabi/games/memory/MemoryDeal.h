@@ -32,8 +32,7 @@ struct MemoryDeal {
 
     // The selection followed by the same items again, shuffled: each item on exactly two
     // cards. More than PAIRS items are cut to PAIRS (the grid holds no more).
-    template <class T>
-    static std::vector<T> deck(std::vector<T> selection) {
+    template <class T> static std::vector<T> deck(std::vector<T> selection) {
         if (selection.size() > PAIRS) selection.resize(PAIRS);
         std::vector<T> cards = selection;
         cards.insert(cards.end(), selection.begin(), selection.end());

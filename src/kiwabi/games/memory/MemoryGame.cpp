@@ -21,7 +21,9 @@ void MemoryGame::install() {
 
 MemoryGame::MemoryGame(CollectionPtr collection) : Game(std::move(collection)) {}
 
-std::shared_ptr<MemoryGame> MemoryGame::self() { return std::static_pointer_cast<MemoryGame>(shared_from_this()); }
+std::shared_ptr<MemoryGame> MemoryGame::self() {
+    return std::static_pointer_cast<MemoryGame>(shared_from_this());
+}
 
 void MemoryGame::init() {
     std::vector<std::shared_ptr<GameItem>> selection;
@@ -54,7 +56,9 @@ void MemoryGame::init() {
     zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::unlock), DEAL_LOCK);
 }
 
-void MemoryGame::unlock() { GameContainer->interactive = true; }
+void MemoryGame::unlock() {
+    GameContainer->interactive = true;
+}
 
 platform::Listener MemoryGame::downListener(const std::shared_ptr<MemoryTile>& tile) {
     // One listener per card, keyed on the card; it holds the game weakly.

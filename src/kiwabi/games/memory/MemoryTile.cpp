@@ -2,10 +2,10 @@
 
 #include "glim/display/GlimImage.h"
 #include "glim/particles/GlimEmitter.h"
+#include "glim/texture/GlimTexture.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/collections/GameItem.h"
-#include "glim/texture/GlimTexture.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
 

@@ -17,7 +17,7 @@ TEST(MemoryDeal, GridFillsRowByRowFromTheTopLeft) {
         int Index;
         double X, Y;
     };
-    const Case cases[] = {{0, 50, 120},  {1, 226, 120}, {3, 578, 120},  {4, 50, 296},
+    const Case cases[] = {{0, 50, 120},  {1, 226, 120}, {3, 578, 120}, {4, 50, 296},
                           {5, 226, 296}, {9, 226, 472}, {16, 50, 824}, {19, 578, 824}};
     for (const auto& c : cases) {
         auto p = MemoryDeal::place(c.Index);
