@@ -1,5 +1,7 @@
 #include "platform/gpu/Context.h"
 
+#include <string>
+
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 
@@ -304,6 +306,13 @@ void Context::drawTriangles(const std::shared_ptr<IndexBuffer>& indexes, int fir
 void Context::present() {
     makeCurrent();
     SDL_GL_SwapWindow(window_);
+    // An offscreen surface's swap shows nothing and so never makes the driver finish the
+    // frame: without this its commands pile up, a megabyte or more every frame.
+    static const bool offscreen = [] {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::string(driver) == "offscreen";
+    }();
+    if (offscreen) glFinish();
 }
 
 void Context::readPixelsInto(std::uint8_t* out, int stride) const {
