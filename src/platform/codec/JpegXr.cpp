@@ -337,6 +337,12 @@ Result<Bitmap> JpegXr::decode(const uint8_t* data, size_t size) {
 #endif
 }
 
+Result<Bitmap> JpegXr::decodeInProcess(const uint8_t* data, size_t size) {
+    if (!looksLike(data, size)) return Result<Bitmap>::failure("Not a JPEG XR file");
+    if (!containerComplete(data, size)) return Result<Bitmap>::failure("JPEG XR file is incomplete");
+    return decodeHere(data, size);
+}
+
 Result<std::vector<uint8_t>> JpegXr::encode(const Bitmap& bitmap) {
     using R = Result<std::vector<uint8_t>>;
     bool alpha = bitmap.transparent();
