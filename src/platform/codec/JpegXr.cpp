@@ -6,19 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
-#if defined(__linux__) // Android too
-#define KIWABI_ISOLATED_JXR 1
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#else
-#define KIWABI_ISOLATED_JXR 0
-#endif
+#include "platform/codec/DecoderProcess.h"
 
 #include <JXRGlue.h>
 
@@ -32,7 +23,9 @@ struct Growable {
     size_t pos = 0;
 };
 
-Growable* state(WMPStream* s) { return static_cast<Growable*>(s->state.pvObj); }
+Growable* state(WMPStream* s) {
+    return static_cast<Growable*>(s->state.pvObj);
+}
 
 ERR growClose(WMPStream** pme) {
     if (pme && *pme) {
@@ -42,7 +35,9 @@ ERR growClose(WMPStream** pme) {
     }
     return WMP_errSuccess;
 }
-Bool growEOS(WMPStream* me) { return state(me)->pos >= state(me)->bytes->size(); }
+Bool growEOS(WMPStream* me) {
+    return state(me)->pos >= state(me)->bytes->size();
+}
 ERR growRead(WMPStream* me, void* pv, size_t cb) {
     Growable* g = state(me);
     if (g->pos > g->bytes->size() || cb > g->bytes->size() - g->pos) return WMP_errFileIO;
@@ -79,9 +74,13 @@ WMPStream* growableStream(std::vector<uint8_t>* bytes) {
     return s;
 }
 
-std::string errorText(const char* what, ERR err) { return std::string(what) + " (jxrlib error " + std::to_string(err) + ")"; }
+std::string errorText(const char* what, ERR err) {
+    return std::string(what) + " (jxrlib error " + std::to_string(err) + ")";
+}
 
-bool same(const PKPixelFormatGUID& a, const PKPixelFormatGUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(const PKPixelFormatGUID& a, const PKPixelFormatGUID& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Source layouts we unpack ourselves.
 enum class Layout { None, BGR24, RGB24, BGRX32, RGBX32, BGRA32, RGBA32, PBGRA32, PRGBA32, Gray8 };
@@ -102,9 +101,12 @@ Layout layoutOf(const PKPixelFormatGUID& f) {
 int bytesPerPixel(Layout l) {
     switch (l) {
     case Layout::BGR24:
-    case Layout::RGB24: return 3;
-    case Layout::Gray8: return 1;
-    default: return 4;
+    case Layout::RGB24:
+        return 3;
+    case Layout::Gray8:
+        return 1;
+    default:
+        return 4;
     }
 }
 
@@ -112,29 +114,49 @@ bool hasAlpha(Layout l) {
     return l == Layout::BGRA32 || l == Layout::RGBA32 || l == Layout::PBGRA32 || l == Layout::PRGBA32;
 }
 
-// One pixel of the source as premultiplied 0xAARRGGBB.
-uint32_t unpack(Layout l, const uint8_t* p) {
+// One row of the source as premultiplied 0xAARRGGBB words.
+void unpackRow(Layout l, const uint8_t* p, uint32_t* dst, int w) {
+    auto rgb = [](uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (r << 16) | (g << 8) | b; };
+    // straight alpha: most pixels of a masked photo are opaque or clear
+    auto straight = [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        if (a == 255) return (a << 24) | (r << 16) | (g << 8) | b;
+        if (a == 0) return 0u;
+        return premultiply((a << 24) | (r << 16) | (g << 8) | b);
+    };
+    auto clamped = [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        return (a << 24) | (std::min<uint32_t>(r, a) << 16) | (std::min<uint32_t>(g, a) << 8) |
+               std::min<uint32_t>(b, a);
+    };
     switch (l) {
     case Layout::BGR24:
-    case Layout::BGRX32: return 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+        for (int x = 0; x < w; ++x, p += 3) dst[x] = rgb(p[2], p[1], p[0]);
+        break;
     case Layout::RGB24:
-    case Layout::RGBX32: return 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        for (int x = 0; x < w; ++x, p += 3) dst[x] = rgb(p[0], p[1], p[2]);
+        break;
+    case Layout::BGRX32:
+        for (int x = 0; x < w; ++x, p += 4) dst[x] = rgb(p[2], p[1], p[0]);
+        break;
+    case Layout::RGBX32:
+        for (int x = 0; x < w; ++x, p += 4) dst[x] = rgb(p[0], p[1], p[2]);
+        break;
     case Layout::BGRA32:
-        return premultiply((uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]);
+        for (int x = 0; x < w; ++x, p += 4) dst[x] = straight(p[3], p[2], p[1], p[0]);
+        break;
     case Layout::RGBA32:
-        return premultiply((uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
-    case Layout::PBGRA32: {
-        uint32_t a = p[3];
-        auto c = [a](uint8_t v) { return uint32_t(std::min<uint32_t>(v, a)); };
-        return (a << 24) | (c(p[2]) << 16) | (c(p[1]) << 8) | c(p[0]);
-    }
-    case Layout::PRGBA32: {
-        uint32_t a = p[3];
-        auto c = [a](uint8_t v) { return uint32_t(std::min<uint32_t>(v, a)); };
-        return (a << 24) | (c(p[0]) << 16) | (c(p[1]) << 8) | c(p[2]);
-    }
-    case Layout::Gray8: return 0xFF000000u | (uint32_t(p[0]) * 0x010101u);
-    default: return 0;
+        for (int x = 0; x < w; ++x, p += 4) dst[x] = straight(p[3], p[0], p[1], p[2]);
+        break;
+    case Layout::PBGRA32:
+        for (int x = 0; x < w; ++x, p += 4) dst[x] = clamped(p[3], p[2], p[1], p[0]);
+        break;
+    case Layout::PRGBA32:
+        for (int x = 0; x < w; ++x, p += 4) dst[x] = clamped(p[3], p[0], p[1], p[2]);
+        break;
+    case Layout::Gray8:
+        for (int x = 0; x < w; ++x) dst[x] = 0xFF000000u | (uint32_t(p[x]) * 0x010101u);
+        break;
+    case Layout::None:
+        break;
     }
 }
 } // namespace
@@ -144,161 +166,64 @@ bool JpegXr::looksLike(const uint8_t* data, size_t size) {
 }
 
 namespace {
-Result<Bitmap> decodeHere(const uint8_t* data, size_t size) {
-    using R = Result<Bitmap>;
+// The container's directory names where the image (and its alpha plane) lie; a file cut
+// short is recognised here, before any decoding.
+bool containerComplete(const uint8_t* d, size_t size);
+} // namespace
+
+std::string detail::decodeJpegXrInto(const uint8_t* data, size_t size, const PixelRows& rows) {
     // jxrlib's memory stream over a private copy (it takes a non-const buffer)
     std::vector<uint8_t> copy(data, data + size);
     WMPStream* stream = nullptr;
     ERR err = CreateWS_Memory(&stream, copy.data(), copy.size());
-    if (Failed(err)) return R::failure(errorText("JPEG XR stream cannot be made", err));
+    if (Failed(err)) return errorText("JPEG XR stream cannot be made", err);
     PKImageDecode* dec = nullptr;
     err = PKImageDecode_Create_WMP(&dec);
     if (Failed(err)) {
         CloseWS_Memory(&stream);
-        return R::failure(errorText("JPEG XR decoder cannot be made", err));
+        return errorText("JPEG XR decoder cannot be made", err);
     }
-    auto finish = [&](R r) {
+    auto finish = [&](std::string r) {
         dec->Release(&dec); // the stream stays ours
         CloseWS_Memory(&stream);
         return r;
     };
     err = dec->Initialize(dec, stream);
-    if (Failed(err)) return finish(R::failure(errorText("JPEG XR cannot be read", err)));
+    if (Failed(err)) return finish(errorText("JPEG XR cannot be read", err));
     PKPixelFormatGUID format{};
     I32 w = 0, h = 0;
     dec->GetPixelFormat(dec, &format);
     dec->GetSize(dec, &w, &h);
     if (!Bitmap::sizeAllowed(w, h))
-        return finish(R::failure("JPEG XR too large or empty: " + std::to_string(w) + " x " + std::to_string(h)));
+        return finish("JPEG XR too large or empty: " + std::to_string(w) + " x " + std::to_string(h));
     Layout layout = layoutOf(format);
-    if (layout == Layout::None) return finish(R::failure("JPEG XR pixel format not supported"));
+    if (layout == Layout::None) return finish("JPEG XR pixel format not supported");
     // alpha is decoded only when asked for
     dec->WMP.wmiSCP.uAlphaMode = hasAlpha(layout) ? 2 : 0;
     int bpp = bytesPerPixel(layout);
     // whole macroblocks: the decoder works in 16 × 16 blocks
     size_t stride = ((size_t(w) + 15) / 16 * 16) * size_t(bpp);
-    size_t rows = (size_t(h) + 15) / 16 * 16;
-    std::vector<uint8_t> px(stride * rows);
+    size_t padded = (size_t(h) + 15) / 16 * 16;
+    auto px = std::make_unique_for_overwrite<uint8_t[]>(stride * padded);
     PKRect rect{0, 0, w, h};
-    err = dec->Copy(dec, &rect, px.data(), U32(stride));
-    if (Failed(err)) return finish(R::failure(errorText("JPEG XR cannot be decoded", err)));
-    Bitmap out(w, h, hasAlpha(layout));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = px.data() + size_t(y) * stride;
-        uint32_t* dst = out.row(y);
-        for (int x = 0; x < w; ++x, src += bpp) dst[x] = unpack(layout, src);
-    }
-    return finish(std::move(out));
+    err = dec->Copy(dec, &rect, px.get(), U32(stride));
+    if (Failed(err)) return finish(errorText("JPEG XR cannot be decoded", err));
+    uint32_t* out = rows(w, h, hasAlpha(layout));
+    if (!out) return finish("JPEG XR: no room for the pixels");
+    for (int y = 0; y < h; ++y) unpackRow(layout, px.get() + size_t(y) * stride, out + size_t(y) * size_t(w), w);
+    return finish({});
 }
 
-#if KIWABI_ISOLATED_JXR
-// jxrlib trusts its input: damaged files make it fail assertions or read outside its
-// buffers. It therefore decodes in a child process, which sends the result back through a
-// pipe; a child that dies, or takes longer than DECODE_TIMEOUT_MS, means a damaged file.
-constexpr int DECODE_TIMEOUT_MS = 10000;
-
-struct Header {
-    int32_t ok, width, height, transparent;
-    uint32_t messageLength;
-};
-
-bool writeAll(int fd, const void* p, size_t n) {
-    auto* b = static_cast<const uint8_t*>(p);
-    while (n > 0) {
-        ssize_t k = ::write(fd, b, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        b += k;
-        n -= size_t(k);
-    }
-    return true;
+namespace {
+Result<Bitmap> decodeHere(const uint8_t* data, size_t size) {
+    std::optional<Bitmap> out;
+    std::string error = detail::decodeJpegXrInto(data, size, [&](int w, int h, bool transparent) {
+        out.emplace(w, h, transparent);
+        return out->row(0);
+    });
+    if (!error.empty()) return Result<Bitmap>::failure(error);
+    return std::move(*out);
 }
-
-// Reads exactly n bytes unless the child goes away or the deadline passes.
-bool readAll(int fd, void* p, size_t n, std::chrono::steady_clock::time_point deadline) {
-    auto* b = static_cast<uint8_t*>(p);
-    while (n > 0) {
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                           .count());
-        if (left <= 0) return false;
-        pollfd pfd{fd, POLLIN, 0};
-        int r = ::poll(&pfd, 1, left);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        ssize_t k = ::read(fd, b, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        b += k;
-        n -= size_t(k);
-    }
-    return true;
-}
-
-[[noreturn]] void childDecode(int fd, const uint8_t* data, size_t size) {
-    Result<Bitmap> r = decodeHere(data, size);
-    Header h{};
-    std::string msg = r ? std::string() : r.error();
-    h.ok = r.ok();
-    h.messageLength = uint32_t(msg.size());
-    if (r) {
-        h.width = r->width();
-        h.height = r->height();
-        h.transparent = r->transparent();
-    }
-    bool sent = writeAll(fd, &h, sizeof h) && writeAll(fd, msg.data(), msg.size());
-    if (sent && r)
-        for (int y = 0; y < r->height() && sent; ++y) sent = writeAll(fd, r->row(y), size_t(r->width()) * 4);
-    ::_exit(sent ? 0 : 1);
-}
-
-Result<Bitmap> decodeIsolated(const uint8_t* data, size_t size) {
-    using R = Result<Bitmap>;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return R::failure("JPEG XR: no pipe for the decoder");
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return R::failure("JPEG XR: the decoder process cannot start");
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        // jxrlib's complaints about damaged files are not ours to print
-        int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        childDecode(fds[1], data, size);
-    }
-    ::close(fds[1]);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(DECODE_TIMEOUT_MS);
-    R result = R::failure("JPEG XR is damaged (the decoder stopped)");
-    Header h{};
-    if (readAll(fds[0], &h, sizeof h, deadline) && h.messageLength < 4096) {
-        std::string msg(h.messageLength, '\0');
-        if (readAll(fds[0], msg.data(), msg.size(), deadline)) {
-            if (!h.ok) {
-                result = R::failure(msg);
-            } else if (Bitmap::sizeAllowed(h.width, h.height)) {
-                Bitmap out(h.width, h.height, h.transparent != 0);
-                bool whole = true;
-                for (int y = 0; y < h.height && whole; ++y)
-                    whole = readAll(fds[0], out.row(y), size_t(h.width) * 4, deadline);
-                if (whole) result = std::move(out);
-            }
-        }
-    }
-    ::close(fds[0]);
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    return result;
-}
-#endif
 
 // The container's directory names where the image (and its alpha plane) lie; a file cut
 // short is recognised here, before any decoding.
@@ -315,10 +240,14 @@ bool containerComplete(const uint8_t* d, size_t size) {
         size_t e = ifd + 2 + i * 12;
         uint32_t tag = u16(e), type = u16(e + 2);
         uint64_t value = type == 3 ? u16(e + 8) : u32(e + 8);
-        if (tag == 0xBCC0) imageOffset = value;
-        else if (tag == 0xBCC1) imageBytes = value;
-        else if (tag == 0xBCC2) alphaOffset = value;
-        else if (tag == 0xBCC3) alphaBytes = value;
+        if (tag == 0xBCC0)
+            imageOffset = value;
+        else if (tag == 0xBCC1)
+            imageBytes = value;
+        else if (tag == 0xBCC2)
+            alphaOffset = value;
+        else if (tag == 0xBCC3)
+            alphaBytes = value;
     }
     if (imageBytes == 0 || imageOffset + imageBytes > size) return false;
     if (alphaOffset == 0) return true;
@@ -330,11 +259,7 @@ bool containerComplete(const uint8_t* d, size_t size) {
 Result<Bitmap> JpegXr::decode(const uint8_t* data, size_t size) {
     if (!looksLike(data, size)) return Result<Bitmap>::failure("Not a JPEG XR file");
     if (!containerComplete(data, size)) return Result<Bitmap>::failure("JPEG XR file is incomplete");
-#if KIWABI_ISOLATED_JXR
-    return decodeIsolated(data, size);
-#else
-    return decodeHere(data, size);
-#endif
+    return DecoderProcess::decode(data, size);
 }
 
 Result<Bitmap> JpegXr::decodeInProcess(const uint8_t* data, size_t size) {
