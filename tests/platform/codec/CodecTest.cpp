@@ -2,15 +2,23 @@
 // oversized input, and asynchronous decoding reported on the event thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <zlib.h>
 
+#if defined(__linux__)
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 #include "platform/Loop.h"
+#include "platform/codec/DecoderProcess.h"
 #include "platform/codec/Exif.h"
 #include "platform/codec/ImageDecoder.h"
 #include "platform/codec/Jpeg.h"
@@ -22,14 +30,18 @@ using namespace platform::codec;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-std::string fixture(const std::string& name) { return std::string(KIWABI_FIXTURES) + "/codec/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(KIWABI_FIXTURES) + "/codec/" + name;
+}
 
 Bytes readFixture(const std::string& name) {
     std::ifstream in(fixture(name), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-int channel(uint32_t argb, int shift) { return int((argb >> shift) & 255); }
+int channel(uint32_t argb, int shift) {
+    return int((argb >> shift) & 255);
+}
 
 // Colour distance of two unpremultiplied pixels, alpha included.
 int distance(uint32_t a, uint32_t b) {
@@ -259,22 +271,31 @@ TEST(ImageDecoder, AsynchronousResultsArriveOnTheEventThreadOnce) {
     Bytes png = *Png::encode(testPicture(16, 16, true));
     int calls = 0, failures = 0;
     std::thread::id where;
-    ImageDecoder::decodeAsync(png, [&](Result<Bitmap> r) {
-        ++calls;
-        where = std::this_thread::get_id();
-        EXPECT_TRUE(r.ok());
-        if (r) {
-            EXPECT_EQ(r->width(), 16);
-        }
-    }, &loop);
-    ImageDecoder::decodeFileAsync(fixture("missing.jxr"), [&](Result<Bitmap> r) {
-        ++calls;
-        if (!r) ++failures;
-    }, &loop);
-    ImageDecoder::decodeAsync(Bytes{1, 2, 3}, [&](Result<Bitmap> r) {
-        ++calls;
-        if (!r) ++failures;
-    }, &loop);
+    ImageDecoder::decodeAsync(
+        png,
+        [&](Result<Bitmap> r) {
+            ++calls;
+            where = std::this_thread::get_id();
+            EXPECT_TRUE(r.ok());
+            if (r) {
+                EXPECT_EQ(r->width(), 16);
+            }
+        },
+        &loop);
+    ImageDecoder::decodeFileAsync(
+        fixture("missing.jxr"),
+        [&](Result<Bitmap> r) {
+            ++calls;
+            if (!r) ++failures;
+        },
+        &loop);
+    ImageDecoder::decodeAsync(
+        Bytes{1, 2, 3},
+        [&](Result<Bitmap> r) {
+            ++calls;
+            if (!r) ++failures;
+        },
+        &loop);
     EXPECT_EQ(calls, 0); // never before the loop runs
     for (int i = 0; i < 500 && calls < 3; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -285,3 +306,117 @@ TEST(ImageDecoder, AsynchronousResultsArriveOnTheEventThreadOnce) {
     EXPECT_EQ(failures, 2);
     EXPECT_EQ(where, std::this_thread::get_id());
 }
+
+#if defined(__linux__)
+namespace {
+// Waits until the helper process is gone (its id reads 0), at most a few seconds.
+bool helperGone() {
+    for (int i = 0; i < 400; ++i) {
+        if (DecoderProcess::processId() == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool decodesRight(const Bytes& file, const Bitmap& src) {
+    auto r = JpegXr::decode(file.data(), file.size());
+    return r.ok() && r->width() == src.width() && r->getPixel(3, 3) == src.getPixel(3, 3) &&
+           r->getPixel(src.width() - 1, src.height() - 1) >> 24 ==
+               src.getPixel(src.width() - 1, src.height() - 1) >> 24;
+}
+} // namespace
+
+TEST(JpegXrDecoderProcess, OneHelperServesEveryDecodeAndIsReplacedWhenKilled) {
+    Bitmap src = testPicture(64, 48, true);
+    Bytes file = *JpegXr::encode(src);
+    ASSERT_TRUE(decodesRight(file, src));
+    int first = DecoderProcess::processId();
+    ASSERT_GT(first, 0);
+    EXPECT_NE(first, int(::getpid()));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(decodesRight(file, src));
+    EXPECT_EQ(DecoderProcess::processId(), first);
+
+    // killed between two decodes: the next decode starts another one
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(helperGone());
+    EXPECT_TRUE(decodesRight(file, src));
+    EXPECT_GT(DecoderProcess::processId(), 0);
+    EXPECT_NE(DecoderProcess::processId(), first);
+}
+
+TEST(JpegXrDecoderProcess, AHelperThatDiesMidwayGivesAFailureAndTheNextDecodeWorks) {
+    Bitmap src = testPicture(64, 48, true);
+    Bytes good = *JpegXr::encode(src);
+    ASSERT_TRUE(decodesRight(good, src));
+    // a damaged file on which jxrlib divides by zero (Debian's JxrDecApp dies on it too)
+    Bytes bad = readFixture("stops-decoder.jxr");
+    ASSERT_FALSE(bad.empty());
+    for (int round = 0; round < 2; ++round) {
+        auto r = JpegXr::decode(bad.data(), bad.size());
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error().find("stopped"), std::string::npos) << r.error();
+        EXPECT_TRUE(decodesRight(good, src)) << "after round " << round;
+    }
+
+    // killed while it works on a large picture
+    Bitmap big = testPicture(2048, 2048, true);
+    Bytes large = *JpegXr::encode(big);
+    int helper = DecoderProcess::processId();
+    ASSERT_GT(helper, 0);
+    auto cpuTicks = [helper] {
+        std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::stol(field); // user and system time
+        return ticks;
+    };
+    long idle = cpuTicks();
+    std::thread killer([&] {
+        // once the helper has been busy for a few clock ticks it is inside this decode
+        for (int i = 0; i < 2000 && cpuTicks() < idle + 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(helper, SIGKILL);
+    });
+    auto r = JpegXr::decode(large.data(), large.size());
+    killer.join();
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(decodesRight(good, src));
+    EXPECT_NE(DecoderProcess::processId(), helper);
+}
+
+TEST(JpegXrDecoderProcess, AHelperThatHangsIsStoppedAfterTheTimeout) {
+    Bitmap src = testPicture(64, 48, true);
+    Bytes file = *JpegXr::encode(src);
+    ASSERT_TRUE(decodesRight(file, src));
+    int helper = DecoderProcess::processId();
+    ASSERT_GT(helper, 0);
+    ASSERT_EQ(::kill(helper, SIGSTOP), 0);
+    DecoderProcess::setTimeout(300);
+    auto start = std::chrono::steady_clock::now();
+    auto r = JpegXr::decode(file.data(), file.size());
+    auto took = std::chrono::steady_clock::now() - start;
+    DecoderProcess::setTimeout(DecoderProcess::DEFAULT_TIMEOUT_MS);
+    EXPECT_FALSE(r.ok());
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_NE(DecoderProcess::processId(), helper); // the stopped one was ended, not left behind
+    EXPECT_NE(::kill(helper, 0), 0);
+    EXPECT_TRUE(decodesRight(file, src));
+}
+
+TEST(JpegXrDecoderProcess, DecodesFromSeveralThreadsAtOnce) {
+    Bitmap a = testPicture(40, 30, true), b = testPicture(33, 17, false);
+    Bytes fa = *JpegXr::encode(a), fb = *JpegXr::encode(b);
+    std::atomic<int> right{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) right += (t % 2 ? decodesRight(fa, a) : decodesRight(fb, b)) ? 1 : 0;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(right.load(), 40);
+}
+#endif
