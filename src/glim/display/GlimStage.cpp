@@ -197,6 +197,7 @@ int GlimStage::setMaxTouches(int count) {
     int device = DeviceTouchPoints < 0 ? 0 : DeviceTouchPoints;
     int n = std::max({count, device, 1});
     Touches.assign(std::size_t(n), TouchInfo{});
+    HeldTouches.assign(std::size_t(n), {});
     return n;
 }
 
@@ -228,43 +229,79 @@ void GlimStage::onPointer(platform::Event& event) {
     if (!pe || pe->isTouch != UsesTouch) return; // one family only
     if (!interactive || !visible || Touches.empty()) return;
     TouchInfo& slot = Touches[0];
+    std::deque<HeldTouch>& held = HeldTouches[0];
+    auto pressOrRelease = [this](const TouchEvent* e) { return e == &MouseDown || e == &MouseUp; };
     double px = pe->x - ViewPort.x, py = pe->y - ViewPort.y, w = ViewPort.width, h = ViewPort.height;
     if (UsesTouch) {
         if (px < 0 || px > w || py < 0 || py > h) return; // ignored, the slot stays as it was
     } else if (px < 0 || px >= w || py < 0 || py >= h) {
-        slot.Active = false; // the pointer left: hover ends
+        // The pointer left: hover ends, once a press or release recorded before has been walked.
+        if (!held.empty())
+            held.back().Deactivate = true;
+        else if (pressOrRelease(slot.CurrEvent))
+            slot.Deactivate = true;
+        else
+            slot.Active = false;
         return;
     }
     slot.Active = true;
-    slot.StageX = px;
-    slot.StageY = py;
     double sx, sy;
     getInverseLocalTransform().transform(px, py, sx, sy);
     std::uint32_t now = std::uint32_t(std::max<std::int64_t>(1, platform::Clock::now()));
     const std::string& type = pe->type();
-    if (type == platform::PointerEvent::POINTER_DOWN) {
-        slot.setEvent(&MouseDown, sx, sy);
-        slot.DownTime = now;
-        slot.DownX = sx;
-        slot.DownY = sy;
-    } else if (type == platform::PointerEvent::POINTER_UP) {
-        slot.setEvent(&MouseUp, sx, sy);
-        if (slot.DownTime > 0 && now - slot.DownTime < ClickTimer) {
-            slot.ClickEvent = &MouseClick;
-            MouseClick.stageX = sx;
-            MouseClick.stageY = sy;
+    bool isPress = type == platform::PointerEvent::POINTER_DOWN, isRelease = type == platform::PointerEvent::POINTER_UP;
+
+    // A press or release never replaces one that has not been walked yet, and a move after an
+    // unwalked press does not move it away from where it was made: both wait for a walk of their
+    // own. Anything else lands on the last recorded input, as a later move only moves it.
+    TouchEvent* last = held.empty() ? slot.CurrEvent : held.back().Event;
+    if (((isPress || isRelease) && (!held.empty() || pressOrRelease(last))) || last == &MouseDown) held.emplace_back();
+    HeldTouch* step = held.empty() ? nullptr : &held.back();
+    auto record = [&](TouchEvent* replacement) {
+        if (step) {
+            if (replacement) step->Event = replacement;
+            step->X = sx;
+            step->Y = sy;
+            step->PixelX = px;
+            step->PixelY = py;
+            if (!UsesTouch) step->Deactivate = false; // the pointer is back inside
+            return;
         }
-        slot.DownTime = 0;
-        if (UsesTouch) slot.Deactivate = true;
-    } else {
-        double dx = sx - slot.DownX, dy = sy - slot.DownY;
-        if (slot.DownTime > 0 && dx * dx + dy * dy > ClickDistanceSqr) slot.DownTime = 0;
+        if (replacement) slot.CurrEvent = replacement;
         if (slot.CurrEvent) {
             slot.CurrEvent->stageX = sx;
             slot.CurrEvent->stageY = sy;
-        } else {
-            slot.setEvent(UsesTouch || pe->buttonDown ? &MouseDrag : &MouseMove, sx, sy);
         }
+        slot.StageX = px;
+        slot.StageY = py;
+        if (!UsesTouch) slot.Deactivate = false;
+    };
+
+    if (isPress) {
+        record(&MouseDown);
+        slot.DownTime = now;
+        slot.DownX = sx;
+        slot.DownY = sy;
+    } else if (isRelease) {
+        record(&MouseUp);
+        if (slot.DownTime > 0 && now - slot.DownTime < ClickTimer) {
+            if (step) {
+                step->Click = true;
+                step->ClickX = sx;
+                step->ClickY = sy;
+            } else {
+                slot.ClickEvent = &MouseClick;
+                MouseClick.stageX = sx;
+                MouseClick.stageY = sy;
+            }
+        }
+        slot.DownTime = 0;
+        if (UsesTouch) (step ? step->Deactivate : slot.Deactivate) = true;
+    } else {
+        double dx = sx - slot.DownX, dy = sy - slot.DownY;
+        if (slot.DownTime > 0 && dx * dx + dy * dy > ClickDistanceSqr) slot.DownTime = 0;
+        TouchEvent* pending = step ? step->Event : slot.CurrEvent;
+        record(pending ? nullptr : UsesTouch || pe->buttonDown ? &MouseDrag : &MouseMove);
     }
 }
 

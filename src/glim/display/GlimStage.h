@@ -10,6 +10,7 @@
 //   platform::Bitmap shot = stage->screenCapture();        // what the next frame shows
 // Headless runs work the same: make the window headless and step the loop's frames.
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +93,18 @@ public:
     TouchEvent MouseDown{TouchEvent::DOWN, true}, MouseMove{TouchEvent::MOVE}, MouseDrag{TouchEvent::DRAG, true},
         MouseOver{TouchEvent::OVER}, MouseOut{TouchEvent::OUT}, MouseUp{TouchEvent::UP}, MouseClick{TouchEvent::CLICK};
     std::vector<TouchInfo> Touches;
+    // A press or release that comes while the slot still holds one the walk has not seen yet
+    // (a quick tap between two frames), and a move after such a press, wait here, one walk
+    // each, in the order they were recorded: every press reaches what lay under it.
+    struct HeldTouch {
+        TouchEvent* Event = nullptr;
+        double X = 0, Y = 0;           // stage coordinates
+        double PixelX = 0, PixelY = 0; // viewport pixels: where the walk looks
+        bool Click = false;
+        double ClickX = 0, ClickY = 0;
+        bool Deactivate = false;
+    };
+    std::vector<std::deque<HeldTouch>> HeldTouches; // one queue per slot of Touches
     std::shared_ptr<GlimObjectContainer> StageEventContainer;
     std::vector<std::weak_ptr<GlimObject>> LastHovered, CurrentlyHovered;
     // Which pointer family the stage records: touch points, or the mouse.

@@ -1,5 +1,6 @@
 #include "glim/input/GlimTouchInput.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,21 @@ void GlimTouchInput::processFrame(GlimStage& stage) {
         slot.CurrEvent = nullptr;
         slot.ClickEvent = nullptr;
         slot.Stopped = false;
-        if (slot.Deactivate) {
+        if (i < stage.HeldTouches.size() && !stage.HeldTouches[i].empty()) {
+            std::deque<GlimStage::HeldTouch>& held = stage.HeldTouches[i];
+            // Input held back behind the press or release just walked is the next walk's.
+            GlimStage::HeldTouch next = held.front();
+            held.pop_front();
+            if (next.Event) slot.setEvent(next.Event, next.X, next.Y);
+            if (next.Click) {
+                slot.ClickEvent = &stage.MouseClick;
+                stage.MouseClick.stageX = next.ClickX;
+                stage.MouseClick.stageY = next.ClickY;
+            }
+            slot.StageX = next.PixelX;
+            slot.StageY = next.PixelY;
+            slot.Deactivate = next.Deactivate;
+        } else if (slot.Deactivate) {
             slot.Active = false;
             slot.Deactivate = false;
         }

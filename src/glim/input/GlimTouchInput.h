@@ -30,7 +30,9 @@ public:
     // children top to bottom and delivers to each one hit; true when any child was hit.
     static bool walk(GlimObjectContainer& container, TouchInfo& info, double x, double y);
     // The stage's per-frame step: walks every active slot, then sends "GTEOut" to the objects
-    // hit in the previous frame and not in this one.
+    // hit in the previous frame and not in this one. A slot walks one press or release per
+    // frame: a quick tap recorded between two frames gives "GTEDown" in the first frame and
+    // "GTEUp" (and "GTEClick") in the next, as if the finger had rested for one frame.
     static void processFrame(GlimStage& stage);
 };
 

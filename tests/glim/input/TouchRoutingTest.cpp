@@ -119,6 +119,7 @@ protected:
 };
 
 const std::string kDownA = "a:Over a:Down box:Over box:Down stage:Over stage:Down";
+const std::string kClickA = "a:Up a:Click box:Up box:Click stage:Up stage:Click";
 
 const Case kCases[] = {
     {"TouchTap",
@@ -143,9 +144,40 @@ const Case kCases[] = {
      {pressAt(21, 21), expectFrame(kDownA), moveTo(48, 48), expectFrame("a:Drag box:Drag stage:Drag"), moveTo(21, 21),
       expectFrame("a:Drag box:Drag stage:Drag"), releaseAt(21, 21),
       expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")}},
-    {"PressAndReleaseInOneFrame",
+    // Input recorded between two frames: every press and release is walked in a frame of its
+    // own, in order, as if the finger had rested for a frame.
+    {"QuickClickInOneFrame",
      false,
-     {pressAt(30, 30), releaseAt(30, 30), expectFrame("a:Over a:Up box:Over box:Up stage:Over stage:Up")}},
+     {pressAt(30, 30), releaseAt(30, 30), expectFrame(kDownA), expectFrame(kClickA), expectFrame("")}},
+    {"QuickTapInOneFrame",
+     true,
+     {pressAt(30, 30), releaseAt(30, 30), expectFrame(kDownA), expectFrame(kClickA),
+      expectFrame("a:Out box:Out stage:Out"), expectFrame("")}},
+    {"TwoQuickTapsInOneFrame",
+     true,
+     {pressAt(30, 30), releaseAt(30, 30), pressAt(30, 30), releaseAt(30, 30), expectFrame(kDownA), expectFrame(kClickA),
+      expectFrame("a:Down box:Down stage:Down"), expectFrame(kClickA), expectFrame("a:Out box:Out stage:Out"),
+      expectFrame("")}},
+    {"ReleaseAndPressAgainInOneFrame",
+     true,
+     {pressAt(30, 30), expectFrame(kDownA), releaseAt(30, 30), pressAt(30, 30), expectFrame(kClickA),
+      expectFrame("a:Down box:Down stage:Down"), releaseAt(30, 30), expectFrame(kClickA)}},
+    {"PressMoveReleaseInOneFrame",
+     true,
+     {pressAt(30, 30), moveTo(32, 31), releaseAt(32, 31), expectFrame(kDownA),
+      expectFrame("a:Drag box:Drag stage:Drag"), expectFrame(kClickA), expectFrame("a:Out box:Out stage:Out")}},
+    {"PressDragAwayReleaseInOneFrame",
+     false,
+     {pressAt(21, 21), moveTo(40, 40), moveTo(50, 50), releaseAt(50, 50), expectFrame(kDownA),
+      expectFrame("b:Over b:Drag a:Drag box:Drag stage:Drag"), expectFrame("b:Up a:Up box:Up stage:Up"),
+      expectFrame("")}},
+    {"QuickClickThenThePointerLeaves",
+     false,
+     {pressAt(30, 30), releaseAt(30, 30), moveTo(kRight, 10), expectFrame(kDownA), expectFrame(kClickA),
+      expectFrame("a:Out box:Out stage:Out"), expectFrame("")}},
+    {"HoldOf2000msBetweenTwoFramesDoesNotClick",
+     false,
+     {pressAt(30, 30), waitMs(2000), releaseAt(30, 30), expectFrame(kDownA), expectFrame("a:Up box:Up stage:Up")}},
     {"OverlappingImagesTopmostFirst",
      false,
      {pressAt(60, 40), expectFrame("b:Over b:Down a:Over a:Down box:Over box:Down stage:Over stage:Down")}},
