@@ -10,13 +10,17 @@
 // in this process (jxrlib's own work) and through the decoder the app uses (JpegXr::decode,
 // which keeps jxrlib out of the app's process); the first decode of the process, which
 // starts the decoder, is printed on its own before the benchmarks. Times are wall-clock:
-// the isolated decoder's work happens in another process.
+// the isolated decoder's work happens in another process. For comparison, the same picture
+// written with the settings that decode quicker (JpegXr::Settings: colour at half resolution,
+// no overlap filter) goes through the same decoder; colour_err is the largest colour
+// difference of an opaque pixel (alpha is checked to be exact).
 //
 // The item picture is a Twemoji drawing (its 36-unit box scaled to 512 pixels) drawn through
 // an SvgPicture into a 512 × 512 bitmap, from the parsed document and from the file.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,17 +98,20 @@ Bitmap parentsPicture() {
     return b;
 }
 
+Bytes encodeOrStop(const Bitmap& picture, const JpegXr::Settings& settings) {
+    auto bytes = JpegXr::encode(picture, settings);
+    if (!bytes) {
+        std::fprintf(stderr, "encoding failed: %s\n", bytes.error().c_str());
+        std::exit(1);
+    }
+    return std::move(*bytes);
+}
+
 struct Fixture {
     Bitmap picture = parentsPicture();
-    Bytes file;
-    Fixture() {
-        auto bytes = JpegXr::encode(picture);
-        if (!bytes) {
-            std::fprintf(stderr, "encoding failed: %s\n", bytes.error().c_str());
-            std::exit(1);
-        }
-        file = std::move(*bytes);
-    }
+    Bytes file = encodeOrStop(picture, {});
+    // the same picture with the settings that decode quicker (half-resolution colour, no overlap filter)
+    Bytes quickFile = encodeOrStop(picture, {.subsampledColour = true, .overlapFilter = false});
 };
 
 Fixture& fixture() {
@@ -112,16 +119,23 @@ Fixture& fixture() {
     return f;
 }
 
-// A decoded picture must be the saved one, alpha exactly; anything else stops the run.
+// A decoded picture must be the saved one, alpha exactly; anything else stops the run. The
+// largest colour difference of an opaque pixel goes into the report.
 void checkDecoded(const Result<Bitmap>& r, benchmark::State& state) {
     if (!r) return state.SkipWithError(("decode failed: " + r.error()).c_str());
     const Bitmap& src = fixture().picture;
     if (r->width() != SIDE || r->height() != SIDE || !r->transparent())
         return state.SkipWithError("decoded picture has the wrong shape");
-    for (int y = 0; y < SIDE; y += 3)
-        for (int x = 0; x < SIDE; x += 3)
-            if ((r->getPixel(x, y) >> 24) != (src.getPixel(x, y) >> 24))
-                return state.SkipWithError("decoded alpha differs from the saved picture");
+    int worst = 0;
+    for (int y = 0; y < SIDE; ++y)
+        for (int x = 0; x < SIDE; ++x) {
+            uint32_t want = src.getPixel(x, y), got = r->getPixel(x, y);
+            if ((want >> 24) != (got >> 24)) return state.SkipWithError("decoded alpha differs from the saved picture");
+            if ((want >> 24) == 255)
+                for (int shift : {0, 8, 16})
+                    worst = std::max(worst, std::abs(int((want >> shift) & 255) - int((got >> shift) & 255)));
+        }
+    state.counters["colour_err"] = worst;
 }
 
 void BM_JxrEncodeParentsPicture(benchmark::State& state) {
@@ -150,6 +164,17 @@ void BM_JxrDecodeSafe(benchmark::State& state) {
         auto r = codec::ImageDecoder::decode(file);
         benchmark::DoNotOptimize(r);
     }
+}
+
+// The quicker settings, for comparison: what the app writes is measured above.
+void BM_JxrDecodeSafeQuickSettings(benchmark::State& state) {
+    const Bytes& file = fixture().quickFile;
+    checkDecoded(codec::ImageDecoder::decode(file), state);
+    for (auto _ : state) {
+        auto r = codec::ImageDecoder::decode(file);
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["file_kB"] = double(file.size()) / 1024;
 }
 
 Matrix itemScale(const vector::SvgDocument& doc) {
@@ -195,6 +220,7 @@ void BM_SvgItemPictureLoadAndDraw(benchmark::State& state) {
 BENCHMARK(BM_JxrEncodeParentsPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JxrDecodeInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JxrDecodeSafe)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JxrDecodeSafeQuickSettings)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SvgItemPictureDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SvgItemPictureLoadAndDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 

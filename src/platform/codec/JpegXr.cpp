@@ -269,6 +269,10 @@ Result<Bitmap> JpegXr::decodeInProcess(const uint8_t* data, size_t size) {
 }
 
 Result<std::vector<uint8_t>> JpegXr::encode(const Bitmap& bitmap) {
+    return encode(bitmap, Settings{});
+}
+
+Result<std::vector<uint8_t>> JpegXr::encode(const Bitmap& bitmap, const Settings& settings) {
     using R = Result<std::vector<uint8_t>>;
     bool alpha = bitmap.transparent();
     int bpp = alpha ? 4 : 3;
@@ -297,11 +301,11 @@ Result<std::vector<uint8_t>> JpegXr::encode(const Bitmap& bitmap) {
     CWMIStrCodecParam p;
     std::memset(&p, 0, sizeof p);
     // the reference encoder's defaults
-    p.cfColorFormat = YUV_444;
+    p.cfColorFormat = settings.subsampledColour ? YUV_420 : YUV_444;
     p.bdBitDepth = BD_LONG;
     p.bfBitstreamFormat = FREQUENCY;
     p.bProgressiveMode = TRUE;
-    p.olOverlap = OL_ONE;
+    p.olOverlap = settings.overlapFilter ? OL_ONE : OL_NONE;
     p.sbSubband = SB_ALL;
     p.uiDefaultQPIndex = 1;
     p.uiDefaultQPIndexAlpha = 1;

@@ -23,6 +23,14 @@ public:
     // transparent bitmap keeps its alpha (32bppBGRA with planar alpha), an opaque one is
     // written as 24bppBGR.
     static Result<std::vector<uint8_t>> encode(const Bitmap& bitmap);
+
+    // Departures from the defaults that make the file quicker to decode; alpha stays exact
+    // with either. Every decoder reads the files they give.
+    struct Settings {
+        bool subsampledColour = false; // colour at half resolution (4:2:0); brightness and alpha exact
+        bool overlapFilter = true;     // the one-level overlap filter across block edges
+    };
+    static Result<std::vector<uint8_t>> encode(const Bitmap& bitmap, const Settings& settings);
     // "II" followed by 0xBC: a JPEG XR (HD Photo) container.
     static bool looksLike(const uint8_t* data, size_t size);
 };

@@ -174,6 +174,57 @@ TEST(JpegXr, TransparentPictureRoundTripsWithItsAlpha) {
     EXPECT_LE(worst, 2);
 }
 
+TEST(JpegXr, QuickerSettingsKeepAlphaExactAndColourClose) {
+    // colour blocks of 32 × 32 (half-resolution colour keeps their insides)
+    auto blocks = [](int w, int h, bool transparent) {
+        Bitmap b(w, h, transparent);
+        const uint32_t colours[] = {0xE03020, 0x20A040, 0x3050D0, 0xF0D020};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // every alpha along the blocks' left edges, one level inside each block
+                uint32_t level = 255 - uint32_t((x / 32 + 2 * (y / 32)) % 3) * 25;
+                uint32_t a = !transparent ? 255 : x % 32 < 4 ? uint32_t(255 - (x * 37 + y * 11) % 256) : level;
+                b.setPixel(x, y, (a << 24) | colours[(x / 32 + y / 32) % 4]);
+            }
+        return b;
+    };
+    struct Case {
+        int w, h;
+        bool transparent;
+        JpegXr::Settings settings;
+    } cases[] = {{512, 512, true, {true, false}},
+                 {96, 80, true, {true, true}},
+                 {96, 80, true, {false, false}},
+                 {77, 45, false, {true, false}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " subsampled " << c.settings.subsampledColour
+                                        << " overlap " << c.settings.overlapFilter);
+        Bitmap src = blocks(c.w, c.h, c.transparent);
+        auto bytes = JpegXr::encode(src, c.settings);
+        ASSERT_TRUE(bytes.ok()) << bytes.error();
+        auto back = JpegXr::decode(bytes->data(), bytes->size());
+        ASSERT_TRUE(back.ok()) << back.error();
+        ASSERT_EQ(back->width(), c.w);
+        ASSERT_EQ(back->height(), c.h);
+        EXPECT_EQ(back->transparent(), c.transparent);
+        int alphaWrong = 0, worst = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                uint32_t want = src.getPixel(x, y), got = back->getPixel(x, y);
+                alphaWrong += (want >> 24) != (got >> 24);
+                // well inside a block, where colour does not change, and opaque enough to keep it
+                bool inside = x % 32 >= 6 && x % 32 < 26 && y % 32 >= 6 && y % 32 < 26 && x < c.w - 6 && y < c.h - 6;
+                if (inside && (want >> 24) >= 200) worst = std::max(worst, distance(want, got));
+            }
+        EXPECT_EQ(alphaWrong, 0);
+        EXPECT_LE(worst, c.settings.subsampledColour ? 12 : 2);
+        // half the colour samples: a smaller file than the defaults give
+        if (c.settings.subsampledColour) {
+            EXPECT_LT(bytes->size(), JpegXr::encode(src)->size() * 9 / 10);
+        }
+    }
+}
+
 TEST(JpegXr, OpaqueOddSizesAndTheReferenceEncodersFile) {
     Bitmap src = testPicture(37, 23, false);
     auto bytes = JpegXr::encode(src);
