@@ -3,8 +3,10 @@
 // kiwabi binary builds it (headless window, null sound output, manual clock) and stepped one
 // frame at a time.
 //
-//   bench_frames [frames] [--threads N]   (SDL_VIDEODRIVER=offscreen; --threads sets llvmpipe's
-//                                          rasteriser threads, LP_NUM_THREADS; default one per core)
+//   bench_frames [frames] [--threads N] [--layers]
+//       (SDL_VIDEODRIVER=offscreen; --threads sets llvmpipe's rasteriser threads, LP_NUM_THREADS,
+//        default one per core; --layers also measures the menu with each kind of node hidden,
+//        all nodes of one ID at once, to show what each costs)
 //
 // llvmpipe rasterises on its own threads, and a headless surface's present does not wait for
 // them, so each measured frame ends with glFinish: its CPU time is the whole process's (main
@@ -26,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "glim/display/GlimObjectContainer.h"
+#include "glim/display/GlimStage.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
@@ -76,13 +80,30 @@ struct Frames {
     }
 };
 
+// Every node under root by ID, in tree order.
+void collect(const std::shared_ptr<glim::GlimObject>& node,
+             std::vector<std::pair<std::string, std::vector<std::shared_ptr<glim::GlimObject>>>>& byID) {
+    auto container = std::dynamic_pointer_cast<glim::GlimObjectContainer>(node);
+    if (!container) return;
+    for (int i = 0; i < container->numChildren(); ++i) {
+        auto child = container->getChildAt(i);
+        auto it = std::find_if(byID.begin(), byID.end(), [&](auto& e) { return e.first == child->ID; });
+        if (it == byID.end()) it = byID.insert(byID.end(), {child->ID, {}});
+        it->second.push_back(child);
+        collect(child, byID);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int frames = 600;
+    bool layers = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--threads" && i + 1 < argc)
+        if (a == "--layers")
+            layers = true;
+        else if (a == "--threads" && i + 1 < argc)
             setenv("LP_NUM_THREADS", argv[++i], 1);
         else
             frames = std::max(10, std::atoi(argv[i]));
@@ -164,6 +185,42 @@ int main(int argc, char** argv) {
                         "(budget 120 MB)\n",
                         std::max(shown, 5 * FPS) / double(FPS), mem["VmRSS"], mem["RssAnon"], mem["RssFile"],
                         mem["VmHWM"]);
+
+            if (layers) {
+                std::vector<std::pair<std::string, std::vector<std::shared_ptr<glim::GlimObject>>>> byID;
+                collect(kiwabi::Kiwabi::GameStage, byID);
+                std::vector<std::shared_ptr<glim::GlimObject>> everything;
+                for (auto& [id, nodes] : byID)
+                    if (id == "Background" || id == "CenterStage")
+                        everything.insert(everything.end(), nodes.begin(), nodes.end());
+                byID.insert(byID.begin(), {"(everything: clear and present alone)", everything});
+                // Shown and hidden in turns, so that the machine's load falls on both alike.
+                auto hiddenCost = [&](const std::vector<std::shared_ptr<glim::GlimObject>>& nodes, double& shown) {
+                    std::vector<double> with, without;
+                    for (int round = 0; round < 6; ++round) {
+                        auto a = measure(20).cpu;
+                        with.insert(with.end(), a.begin(), a.end());
+                        std::vector<bool> was;
+                        for (auto& n : nodes) {
+                            was.push_back(n->visible);
+                            n->visible = false;
+                        }
+                        auto b = measure(20).cpu;
+                        without.insert(without.end(), b.begin(), b.end());
+                        for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->visible = was[i];
+                    }
+                    shown = percentile(with, .5);
+                    return percentile(without, .5);
+                };
+                std::printf(
+                    "what each kind of node costs: CPU per frame p50, shown and hidden in turns (120 frames each)\n");
+                for (auto& [id, nodes] : byID) {
+                    double shown = 0;
+                    const double hidden = hiddenCost(nodes, shown);
+                    std::printf("  %-38s x%-2zu shown %6.2f ms, hidden %6.2f ms: costs %5.2f ms\n", id.c_str(),
+                                nodes.size(), shown, hidden, shown - hidden);
+                }
+            }
         }
         std::fflush(stdout);
     }
