@@ -321,6 +321,10 @@ TEST_F(TouchRouting, SdlMouseEventsOfTheWindowReachTheTree) {
     run({expectFrame("a:Drag box:Drag stage:Drag")});
     push(SDL_MOUSEBUTTONUP, 32, 31);
     run({expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")});
+    // A quick click: the window reports press and release before the same frame.
+    push(SDL_MOUSEBUTTONDOWN, 40, 30);
+    push(SDL_MOUSEBUTTONUP, 40, 30);
+    run({expectFrame("a:Down box:Down stage:Down"), expectFrame(kClickA)});
 }
 
 TEST_F(TouchRouting, InputWhileTheStageIsNotInteractiveIsDropped) {
