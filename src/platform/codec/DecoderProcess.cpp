@@ -137,7 +137,7 @@ struct Mapping {
         length = 0;
     }
     size_t fileSize() const {
-        struct stat st {};
+        struct stat st = {};
         return ::fstat(fd, &st) == 0 ? size_t(st.st_size) : 0;
     }
 };
@@ -153,10 +153,9 @@ struct Mapping {
         if (q.inputBytes > fileSize || q.outputOffset < q.inputBytes || !memory.cover(size_t(q.inputBytes))) {
             message = "JPEG XR: the decoder got no file";
         } else {
-            // the file is copied out: the mapping moves when it grows for the pixels
-            std::vector<uint8_t> file(memory.base, memory.base + q.inputBytes);
-            message =
-                detail::decodeJpegXrInto(file.data(), file.size(), [&](int w, int h, bool transparent) -> uint32_t* {
+            // the decoder copies the file before it asks for rows (which may move the mapping)
+            message = detail::decodeJpegXrInto(
+                memory.base, size_t(q.inputBytes), [&](int w, int h, bool transparent) -> uint32_t* {
                     size_t need = size_t(q.outputOffset) + size_t(w) * size_t(h) * 4;
                     if (memory.fileSize() < need && ::ftruncate(memory.fd, off_t(need)) != 0) return nullptr;
                     if (!memory.cover(need)) return nullptr;
@@ -179,8 +178,8 @@ struct Mapping {
 __attribute__((constructor(101))) void serveWhenStartedAsHelper() {
     const char* mode = std::getenv(MODE_VARIABLE);
     if (!mode || std::strcmp(mode, "1") != 0) return;
-    struct stat s {
-    }, m{};
+    struct stat s = {};
+    struct stat m = {};
     if (::fstat(SOCKET_FD, &s) != 0 || !S_ISSOCK(s.st_mode) || ::fstat(MEMORY_FD, &m) != 0 || !S_ISREG(m.st_mode)) {
         ::unsetenv(MODE_VARIABLE); // not started by us: run as the program
         return;

@@ -172,7 +172,8 @@ bool containerComplete(const uint8_t* d, size_t size);
 } // namespace
 
 std::string detail::decodeJpegXrInto(const uint8_t* data, size_t size, const PixelRows& rows) {
-    // jxrlib's memory stream over a private copy (it takes a non-const buffer)
+    // jxrlib's memory stream over a private copy (it takes a non-const buffer); data is not
+    // read again after this, so rows may move it
     std::vector<uint8_t> copy(data, data + size);
     WMPStream* stream = nullptr;
     ERR err = CreateWS_Memory(&stream, copy.data(), copy.size());
