@@ -141,6 +141,16 @@ class MenuTest(unittest.TestCase):
             state = self.wait_for(app, "game")
             self.assertEqual(state["CurrentGame"], "outline")
 
+    def test_a_tap_quicker_than_a_frame_still_starts_the_game(self):
+        with Kiwabi(BINARY) as app:
+            tree = self.settled_menu(app)
+            _, card = card_of(tree, "MemoryButton")
+            x, y = centre(card)
+            app.press(x, y)
+            app.release(x, y)
+            state = self.wait_for(app, "game")
+            self.assertEqual(state["CurrentGame"], "memory")
+
 
 if __name__ == "__main__":
     BINARY = binary_from_argv()
