@@ -13,8 +13,8 @@ class JpegXr {
 public:
     // 8-bit RGB, BGR, grey and their alpha forms; transparent when the file has alpha.
     // Fails for damaged or incomplete data and for sizes over Bitmap's limits (checked from
-    // the header). jxrlib trusts its input, so on Linux it runs in a short-lived child
-    // process: a damaged file costs that process, never this one.
+    // the header). jxrlib trusts its input, so on Linux it runs in a helper process kept
+    // for the next decodes (DecoderProcess): a damaged file costs that process, never this one.
     static Result<Bitmap> decode(const uint8_t* data, size_t size);
     // The same decoding in this process, without the isolation: only for bytes this
     // process has just made itself (measurements, tools). Never for files read from disk.
