@@ -1,5 +1,7 @@
 #include "glim/display/GlimImage.h"
 
+#include <cmath>
+
 #include "glim/display/GlimStage.h"
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
@@ -7,6 +9,26 @@
 #include "platform/gpu/Context.h"
 
 namespace glim {
+
+namespace {
+
+bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// Whether the quad puts one texel on each back-buffer pixel, edges on pixel edges, unturned. Then
+// every pixel centre lies on a texel centre, where linear filtering returns the texel itself, and
+// the cheaper nearest sampling draws the same picture (the background, panels, text at 1:1).
+bool texelPerPixel(const Matrix3D& mv, const GlimTexture& t, int viewW, int viewH) {
+    const auto& m = mv.m;
+    if (m[1] != 0 || m[4] != 0 || m[12] != 0 || m[13] != 0 || m[15] != 1) return false;
+    if (!t.Width || !t.Height || viewW <= 0 || viewH <= 0) return false;
+    double sx = m[0] * viewW / 2, sy = -m[5] * viewH / 2; // back-buffer pixels per local unit
+    if (std::abs(std::abs(sx) * t.Width - t.PixelWidth) > 1e-6 || std::abs(std::abs(sy) * t.Height - t.PixelHeight) > 1e-6)
+        return false;
+    double left = (m[0] * t.OffsetX + m[3] + 1) * viewW / 2, top = (1 - (m[5] * t.OffsetY + m[7])) * viewH / 2;
+    return whole(left) && whole(top);
+}
+
+} // namespace
 
 GlimImage::GlimImage(std::shared_ptr<GlimTexture> texture, bool smoothing)
     : Texture(std::move(texture)), Smoothing(smoothing) {
@@ -84,7 +106,9 @@ void GlimImage::render(const Matrix3D& modelView, double orientation) {
     }
     ProgramKind = GlimProgram::chooseTextured(m, o);
     Program = GlimProgram::get(stage, ProgramKind);
-    ctx.setSamplerLinear(Smoothing);
+    bool plain = !Use9Slice || !Texture->SliceRect || !Texture->SliceTextures;
+    ctx.setSamplerLinear(Smoothing &&
+                         !(plain && texelPerPixel(modelView, *Texture, ctx.backBufferWidth(), ctx.backBufferHeight())));
     ctx.setTextureAt(0, TextureBinding->MyTexture);
     ctx.setProgram(Program);
     ctx.setVertexBufferAt(0, TextureBinding->Vertexes, 0, 2);
@@ -93,7 +117,7 @@ void GlimImage::render(const Matrix3D& modelView, double orientation) {
                    float(o[0]), float(o[1]), float(o[2]), float(o[3])};
     ctx.setFragmentConstants(0, fc, 2);
 
-    if (!Use9Slice || !Texture->SliceRect || !Texture->SliceTextures) {
+    if (plain) {
         drawQuad(modelView, Texture->TriangleIndex);
         return;
     }
