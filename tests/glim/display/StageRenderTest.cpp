@@ -119,6 +119,34 @@ TEST_F(StageRender, MirroredChildIsDrawnNotCulled) {
     EXPECT_TRUE(colourNear(pixel(shot, 100, 48), 0xFF0000FF));
 }
 
+TEST_F(StageRender, SmoothedImageFiltersUnlessEachTexelLandsOnAPixel) {
+    // Red and blue halves meeting at texel 16. Placed on whole pixels at 1:1 the edge is sharp
+    // either way; half a pixel off, or scaled, a smoothed image mixes the two across the edge.
+    struct Case {
+        double x, scale;
+        bool mixed;
+    } cases[] = {{0, 1, false}, {0.5, 1, true}, {0, 1.5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " scale " << c.scale);
+        stage->removeChildren();
+        stage->setBackgroundColor(0x000000);
+        auto img = image(halves(32, 8, 0xFFFF0000, 0xFF0000FF), true, c.x, 0);
+        img->setScaleX(c.scale);
+        stage->addChild(img);
+        auto shot = capture();
+        int edge = int(16 * c.scale + c.x); // the pixel whose centre lies nearest the edge
+        std::uint32_t p = pixel(shot, edge, 4);
+        int red = (p >> 16) & 0xFF, blue = p & 0xFF;
+        if (c.mixed) {
+            EXPECT_GT(red, 40) << std::hex << p;
+            EXPECT_GT(blue, 40) << std::hex << p;
+        } else {
+            EXPECT_TRUE(colourNear(pixel(shot, 15, 4), 0xFFFF0000, 0)) << std::hex << pixel(shot, 15, 4);
+            EXPECT_TRUE(colourNear(p, 0xFF0000FF, 0)) << std::hex << p;
+        }
+    }
+}
+
 TEST_F(StageRender, HighlightLightsTheWholeQuad) {
     stage->setBackgroundColor(0x000000);
     auto bmp = solid(16, 16, 0x00000000);
