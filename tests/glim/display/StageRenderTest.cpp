@@ -1,3 +1,4 @@
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include "StageFixture.h"
@@ -27,6 +28,17 @@ TEST_F(StageRender, ClearsToTheBackgroundColourWithOpaqueAlpha) {
     ASSERT_EQ(shot.height(), H);
     EXPECT_TRUE(colourNear(pixel(shot, 0, 0), 0xFF336699));
     EXPECT_TRUE(colourNear(pixel(shot, W - 1, H - 1), 0xFF336699));
+}
+
+TEST_F(StageRender, BackBufferHasNoDepthOrStencil) {
+    // The engine draws in list order and tests neither; a depth buffer would only slow the
+    // software rasteriser down.
+    ready->makeCurrent();
+    GLint depth = -1, stencil = -1;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(stencil, 0);
 }
 
 TEST_F(StageRender, ProjectionMapsViewportCornersToClipSpace) {
