@@ -59,13 +59,10 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
     auto& loop = platform::Loop::main();
     auto& h = hooks();
     const std::string name = cmd["cmd"];
-    auto toPixels = [&](double v) { return v * (h.pixelsPerUnit ? h.pixelsPerUnit() : 1.0); };
     auto pointer = [&](const char* type) {
         double x = number(cmd, "x"), y = number(cmd, "y");
-        if (h.pointer)
-            h.pointer(type, x, y);
-        else
-            loop.injectPointer(type, 0, toPixels(x), toPixels(y), false);
+        if (!h.pointer) throw std::runtime_error("no stage to touch yet");
+        h.pointer(type, x, y);
     };
     nlohmann::json out = nlohmann::json::object();
 

@@ -20,9 +20,7 @@ public:
         std::function<std::string(const std::string& path)> shot;  // "" when written, else the error
         std::function<nlohmann::json()> state;                     // screen, CurrentGame, CollectionIndex
         std::function<nlohmann::json()> sounds;                    // sounds started since the last call
-        std::function<double()> pixelsPerUnit;                     // stage units to window pixels
-        // Feeds a press, move or release at stage coordinates as the device's own pointer
-        // family; without it the loop gets a mouse event at pixelsPerUnit's scale.
+        // Feeds a press, move or release at stage coordinates as the device's own pointer family.
         std::function<void(const std::string& type, double x, double y)> pointer;
         std::function<bool(const std::string& name)> appCommand;   // runs a console command; false if unknown
     };

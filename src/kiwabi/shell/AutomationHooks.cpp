@@ -1,15 +1,13 @@
 #include "kiwabi/shell/AutomationHooks.h"
 
-#include <cairo.h>
-
-#include <cstdlib>
-#include <memory>
 
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
 #include "kiwabi/automation/Automation.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "platform/Files.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/codec/Png.h"
 
 namespace kiwabi {
 
@@ -24,12 +22,10 @@ std::string writeStageShot(const std::string& path) {
     if (!stage || !Kiwabi::Singleton || !Kiwabi::Singleton->stageReady()) return "nothing drawn yet";
     platform::Bitmap shot = stage->screenCapture();
     if (shot.width() <= 0 || shot.height() <= 0) return "the stage gave an empty picture";
-    cairo_surface_t* surface = shot.cairoSurface();
-    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) return std::string("couldn't write ") + path + ": " +
-                                               cairo_status_to_string(status);
-    return "";
+    auto png = platform::codec::Png::encode(shot);
+    if (!png) return png.error();
+    auto written = platform::Files::writeBytes(path, *png);
+    return written.ok() ? "" : written.error();
 }
 
 nlohmann::json describeAppState() {
@@ -78,7 +74,6 @@ void installAutomationHooks() {
         else
             glim::GlimTouchInput::release(*stage, x, y);
     };
-    h.pixelsPerUnit = [] { return Kiwabi::GameStage ? Kiwabi::GameStage->scaleX() : 1.0; };
 }
 
 } // namespace kiwabi

@@ -17,14 +17,12 @@
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
-#include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimUtils.h"
 #include "platform/Files.h"
 #include "platform/KeyboardEvent.h"
 #include "platform/PointerEvent.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
-#include "platform/vector/Draw.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/Shape.h"
 #include "platform/vector/SvgPicture.h"
@@ -109,22 +107,22 @@ void Kiwabi::appInitialized(const std::vector<std::string>& args) {
     auto options = parseArgs(args);
     DebugScale = debugScaleFrom(*options);
     Version = AppVersion;
-    // No viewport: the stage takes the window's pixel size as it is now.
-    // The context may already exist while the stage is being made: then the ready step waits
-    // until the stage is stored.
-    bool creating = true, readyWhileCreating = false;
-    GameStage = glim::GlimStage::create(getStage(), [this, &creating, &readyWhileCreating](auto context) {
+    // No viewport: the stage takes the window's pixel size as it is now. The context may
+    // already exist while the stage is being made: then the ready step waits until the stage
+    // is stored.
+    CreatingStage = true;
+    GameStage = glim::GlimStage::create(getStage(), [this](auto context) {
         if (!context) {
             zuvo::Console::error("The GPU context could not be created; nothing can be drawn.");
             return;
         }
-        if (creating)
-            readyWhileCreating = true;
+        if (CreatingStage)
+            ReadyWhileCreating = true;
         else
             onStageReady();
     });
-    creating = false;
-    if (readyWhileCreating) onStageReady();
+    CreatingStage = false;
+    if (ReadyWhileCreating) onStageReady();
 }
 
 void Kiwabi::onStageReady() {
@@ -146,10 +144,10 @@ void Kiwabi::showLoadingPicture() {
     if (fit <= 0 || !platform::Bitmap::sizeAllowed(w, h)) return;
     auto picture = platform::vector::SvgPicture::load(
         (platform::Files::appFolder() / "assets" / "art" / "waiting.svg").string());
-    auto bitmap = std::make_shared<platform::Bitmap>(w, h, false, 0xFF000000);
-    platform::vector::draw(*picture, *bitmap, platform::Matrix::scaling(fit, fit));
-    auto image = std::make_shared<glim::GlimImage>(glim::GlimTexture::fromAnything(bitmap, glim::Rectangle{0, 0, double(w), double(h)}));
-    image->TextureOwner = true;
+    picture->setScale(fit);
+    auto scaled = platform::vector::Group::create();
+    scaled->addChild(picture);
+    auto image = glim::GlimImage::fromDisplayObject(scaled, true, glim::Rectangle{0, 0, double(w), double(h)});
     image->ID = "LoadingPicture";
     image->setY((window.height() - h) / 2.0);
     LoadingPicture = image;
@@ -323,10 +321,7 @@ void Kiwabi::fpsTextChanged(const std::string& text) {
     label->setAlpha(0.8);
     label->setText(text);
     group->addChild(label);
-    auto bitmap = std::make_shared<platform::Bitmap>(30, 16, true, 0);
-    vec::draw(*group, *bitmap);
-    auto image = std::make_shared<glim::GlimImage>(glim::GlimTexture::fromAnything(bitmap, glim::Rectangle{0, 0, 30, 16}));
-    image->TextureOwner = true;
+    auto image = glim::GlimImage::fromDisplayObject(group, true, glim::Rectangle{0, 0, 30, 16});
     image->interactive = false;
     FPSBox->removeChildren();
     FPSBox->addChild(image);

@@ -115,6 +115,7 @@ private:
     std::shared_ptr<glim::GlimObject> LoadingPicture;
     bool Active = true;
     bool StageReady = false;
+    bool CreatingStage = false, ReadyWhileCreating = false;
     bool ListenersInstalled = false;
 };
 
