@@ -2,8 +2,9 @@
 JOBS ?= $(shell nproc)
 BUILD_RUN  := build/release
 BUILD_TEST := build/asan
+BUILD_PKG  := build/package
 
-.PHONY: all setup run test build bench clean
+.PHONY: all setup run test build bench package clean
 
 all: build
 
@@ -28,6 +29,13 @@ bench: setup
 	@cmake --build $(BUILD_RUN) -j $(JOBS) --target kiwabi
 	@for b in $(BUILD_RUN)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; SDL_VIDEODRIVER=offscreen $$b || exit 1; done
 	@echo "== bench/startup.py"; /usr/bin/python3 bench/startup.py $(BUILD_RUN)/kiwabi
+
+# The Debian package, kiwabi_<version>_<arch>.deb, in build/package.
+package: setup
+	@cmake -S . -B $(BUILD_PKG) -DCMAKE_BUILD_TYPE=Release -DKIWABI_TESTS=OFF -DKIWABI_BENCH=OFF \
+		-DKIWABI_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake --build $(BUILD_PKG) -j $(JOBS)
+	@cd $(BUILD_PKG) && cpack -G DEB >/dev/null && ls kiwabi_*.deb
 
 clean:
 	rm -rf build

@@ -44,6 +44,10 @@ void defaultWindowSize(int& width, int& height) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = kiwabi::DesktopOptions::parse(args);
+    if (options.version) {
+        std::cout << "kiwabi " << KIWABI_VERSION << "\n";
+        return 0;
+    }
     if (options.help) {
         std::cout << kiwabi::DesktopOptions::usage();
         return 0;

@@ -19,6 +19,7 @@ const char* DesktopOptions::usage() {
            "  --mic             report a microphone in headless runs\n"
            "  --mic-file WAV    what the headless microphone hears\n"
            "  --photos DIR      pictures offered by the photo picker\n"
+           "  --version         print the version and exit\n"
            "  --help            show this text\n";
 }
 
@@ -36,6 +37,8 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--window") {
             auto v = value(i, a);
             if (!v) break;

@@ -20,6 +20,7 @@ struct DesktopOptions {
     std::string photosDir;
     std::string micFile;
     bool help = false;
+    bool version = false;
     std::vector<std::string> arguments; // everything after the program name
     std::string error;                  // set when the command line cannot be used
 
