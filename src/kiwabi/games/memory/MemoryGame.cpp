@@ -56,6 +56,12 @@ void MemoryGame::init() {
     zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::unlock), DEAL_LOCK);
 }
 
+void MemoryGame::prePageTurnCleanup() {
+    zuvo::Time::cancelCall(platform::fn(self(), &MemoryGame::judge));
+    zuvo::Time::cancelCall(platform::fn(self(), &MemoryGame::endGame));
+    GameContainer->interactive = false;
+}
+
 void MemoryGame::unlock() {
     GameContainer->interactive = true;
 }

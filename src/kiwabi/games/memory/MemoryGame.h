@@ -31,6 +31,8 @@ public:
 
     // Deals the cards once the page has turned in.
     void init() override;
+    // A game that has been left makes no sound: a pending judgement is dropped.
+    void prePageTurnCleanup() override;
 
     // The card turned face up that waits for its partner.
     std::shared_ptr<MemoryTile> CurrentlyFlipped;

@@ -327,6 +327,30 @@ TEST_F(MemoryGameTest, PairWithoutRecordingIsSilentButPulsesAndSparkles) {
     EXPECT_FALSE(game->CurrentlyFlipped);
 }
 
+// A pair turned up, then the back key before its judgement: neither "wrong" nor the
+// item's name may sound while the page turns out.
+class MemoryLeaveTest : public MemoryGameTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MemoryLeaveTest, LeavingWhileAPairIsJudgedMakesNoSound) {
+    bool rightPair = GetParam();
+    auto game = start(builtin("animals"));
+    ASSERT_TRUE(game);
+    seconds(0.7);
+    auto a = game->tiles()[0];
+    auto b = rightPair ? partner(*game, a) : other(*game, {a});
+    touch(a);
+    touch(b);
+    ASSERT_TRUE(game->isJudging());
+    ASSERT_TRUE(Kiwabi::BackButtonHandler);
+    Kiwabi::BackButtonHandler();
+    played(); // the back button's own click
+    seconds(1.5);
+    EXPECT_TRUE(played().empty()) << (rightPair ? "the name" : "\"wrong\"") << " played after leaving";
+    EXPECT_FALSE(Kiwabi::CurrentGame);
+}
+
+INSTANTIATE_TEST_SUITE_P(WrongAndRightPair, MemoryLeaveTest, testing::Bool());
+
 TEST_F(MemoryGameTest, EmptyCollectionDealsNothingAndBackStillLeaves) {
     auto empty = std::make_shared<kiwabi::Collection>();
     empty->ID = "empty";
