@@ -13,6 +13,7 @@
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
+#include "platform/vector/Fonts.h"
 #include "platform/Loop.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
         std::cerr << "kiwabi: " << options.error << "\n\n" << kiwabi::DesktopOptions::usage();
         return 2;
     }
+
+    // The art's font names resolve through the app's own font configuration.
+    auto fonts = platform::vector::Fonts::useConfiguration(platform::Files::appFolder() / "assets" / "fonts" /
+                                                           "fonts.conf");
+    if (!fonts.ok()) std::cerr << "kiwabi: " << fonts.error() << "\n";
 
     auto& loop = platform::Loop::main();
     if (options.headless) loop.setHeadless(true);

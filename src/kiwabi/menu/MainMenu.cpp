@@ -1,5 +1,7 @@
 #include "kiwabi/menu/MainMenu.h"
 
+#include <cmath>
+
 #include "glim/controls/GlimButton.h"
 #include "glim/display/GlimImage.h"
 #include "glim/events/TouchEvent.h"
@@ -51,6 +53,19 @@ void resumeSharedClockAfter(double seconds) {
                        seconds);
 }
 } // namespace
+
+std::shared_ptr<glim::GlimImage> MainMenu::footerLine(const std::string& text) {
+    platform::vector::TextFormat format("Helvetica Neue", 16, 0xFFFFFF, false, false,
+                                        platform::vector::TextAlign::Left);
+    auto line = glim::GlimImage::fromText(text, format);
+    const double room = 768 - 2 * FOOTER_MARGIN;
+    if (line->width() > room) {
+        // Drawn again at the size that fits, rather than scaled, so the letters stay sharp.
+        format.size = std::floor(16 * room / line->width() * 4) / 4;
+        line = glim::GlimImage::fromText(text, format);
+    }
+    return line;
+}
 
 void MainMenu::install() {
     Kiwabi::MainMenuFactory = []() -> std::shared_ptr<glim::GlimObjectContainer> { return create(); };
@@ -104,9 +119,7 @@ void MainMenu::build() {
 
     zuvo::Time::shared().pause();
 
-    platform::vector::TextFormat footerFormat("Helvetica Neue", 16, 0xFFFFFF, false, false,
-                                              platform::vector::TextAlign::Left);
-    auto footer = glim::GlimImage::fromText(zuvo::L["Copyright"], footerFormat);
+    auto footer = footerLine(zuvo::L["Copyright"]);
     footer->ID = "Footer";
     footer->interactive = false;
     footer->setX((768 - footer->width()) / 2);

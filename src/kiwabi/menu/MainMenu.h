@@ -19,6 +19,7 @@
 
 namespace glim {
 class GlimButton;
+class GlimImage;
 class TouchEvent;
 } // namespace glim
 namespace platform::vector {
@@ -66,6 +67,10 @@ public:
     // no items, the next active one with items; when no active collection has any, the
     // first built-in one with items. None when there is nothing to play at all.
     static CollectionPtr collectionFor(int k);
+    // The footer's copyright line: 16 units high, made smaller when a long translation
+    // would not fit across the screen with FOOTER_MARGIN to spare at each side.
+    static std::shared_ptr<glim::GlimImage> footerLine(const std::string& text);
+    static constexpr double FOOTER_MARGIN = 12;
 
     void show();
     void hide();

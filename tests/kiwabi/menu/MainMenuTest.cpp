@@ -2,6 +2,7 @@
 // the bounce-in, the decorations, the zoom away from the finger into a game, show and hide.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "../game/FrameFixture.h"
@@ -10,6 +11,8 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/settings/Settings.h"
+#include "platform/vector/Fonts.h"
+#include "zuvo/strings/Localize.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
 
@@ -276,6 +279,26 @@ TEST_F(MainMenuScreen, DrawsTheTitleTheFourCardsAndTheirPictures) {
             dark = red(c) < 40 && green(c) < 40 && blue(c) < 40;
         }
     EXPECT_TRUE(dark) << "no black silhouette on the trace card";
+}
+
+TEST_F(MainMenuScreen, TheCopyrightLineFitsAcrossTheScreenInEveryLocale) {
+    ASSERT_TRUE(platform::vector::Fonts::useConfiguration(std::filesystem::path(KIWABI_SOURCE_DIR) /
+                                                          "assets/fonts/fonts.conf")
+                    .ok());
+    for (const char* locale : {"en-US", "en-BASIC", "es"}) {
+        SCOPED_TRACE(locale);
+        zuvo::Localize::init(locale);
+        ASSERT_FALSE(zuvo::L["Copyright"].empty());
+        auto line = MainMenu::footerLine(zuvo::L["Copyright"]);
+        EXPECT_LE(line->width(), 768 - 2 * MainMenu::FOOTER_MARGIN);
+        EXPECT_GT(line->height(), 10) << "shrunk only as much as it must";
+    }
+    // A line far too long is drawn smaller until it fits; a short one keeps its size.
+    std::string longLine(300, 'W');
+    auto shrunk = MainMenu::footerLine(longLine);
+    auto kept = MainMenu::footerLine("short");
+    EXPECT_LE(shrunk->width(), 768 - 2 * MainMenu::FOOTER_MARGIN);
+    EXPECT_LT(shrunk->height(), kept->height());
 }
 
 } // namespace
