@@ -7,17 +7,17 @@
 #include <iostream>
 
 #include "kiwabi/automation/Automation.h"
-#include "kiwabi/shell/AutomationHooks.h"
-#include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
+#include "kiwabi/shell/AutomationHooks.h"
+#include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
-#include "platform/vector/Fonts.h"
 #include "platform/Loop.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/vector/Fonts.h"
 
 namespace {
 // A 3:4 portrait window as large as the display's usable area allows (768 x 1024 when the
@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     }
 
     // The art's font names resolve through the app's own font configuration.
-    auto fonts = platform::vector::Fonts::useConfiguration(platform::Files::appFolder() / "assets" / "fonts" /
-                                                           "fonts.conf");
+    auto fonts =
+        platform::vector::Fonts::useConfiguration(platform::Files::appFolder() / "assets" / "fonts" / "fonts.conf");
     if (!fonts.ok()) std::cerr << "kiwabi: " << fonts.error() << "\n";
 
     auto& loop = platform::Loop::main();
