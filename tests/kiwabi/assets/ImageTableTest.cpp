@@ -5,18 +5,24 @@
 #include <librsvg/rsvg.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include "kiwabi/assets/ImageTable.h"
 #include "kiwabi/assets/ParticleTable.h"
+#include "platform/vector/Fonts.h"
 #include "platform/vector/Group.h"
+#include "platform/vector/SvgSheet.h"
 #include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
+#include "zuvo/ZuvoUtil.h"
+#include "zuvo/strings/Localize.h"
 
 using kiwabi::ImageTable;
 
@@ -149,8 +155,8 @@ TEST_F(SheetsTest, PartsHaveTheSizesTheirLayoutsUse) {
     EXPECT_TRUE(near(part("Dot").ink.w, part("NextDot").ink.w, 1));
     // Spokes turn about their origin at the centre of the spinner's background.
     const auto& spoke = part("Spinner").ink;
-    const double reach = std::max({std::fabs(spoke.x), std::fabs(spoke.right()), std::fabs(spoke.y),
-                                   std::fabs(spoke.bottom())});
+    const double reach =
+        std::max({std::fabs(spoke.x), std::fabs(spoke.right()), std::fabs(spoke.y), std::fabs(spoke.bottom())});
     EXPECT_LT(reach, part("SpinnerBG").ink.w / 2);
     EXPECT_LE(part("Title").ink.w, 768);
 }
@@ -186,6 +192,33 @@ TEST_F(SheetsTest, LocalizedTextsHaveTheirFields) {
     }
     EXPECT_TRUE(ImageTable::textsOf(1).empty());
     EXPECT_EQ(ImageTable::textsOf(2).size(), 2u);
+}
+
+TEST(ImageTable, EveryLocalesTextsFitTheirFieldsOnTheDrawnSheets) {
+    ASSERT_TRUE(platform::vector::Fonts::useConfiguration(SOURCE + "/assets/fonts/fonts.conf").ok());
+    std::ifstream in(SOURCE + "/assets/strings.json");
+    auto table = nlohmann::json::parse(in);
+    ASSERT_GE(table.size(), 3u);
+    for (auto& [locale, strings] : table.items()) {
+        SCOPED_TRACE(locale);
+        zuvo::Localize::init(locale);
+        for (int s = 1; s <= ImageTable::SHEETS; ++s) {
+            auto sheet = platform::vector::SvgSheet::fromFile(SOURCE + "/" + ImageTable::sheetPath(s));
+            ASSERT_TRUE(sheet) << s;
+            auto drawn = sheet.value()->makeSheet();
+            ImageTable::localize(
+                s, *drawn, [](std::string_view key) { return zuvo::L[std::string(key)]; },
+                [](platform::vector::TextField& f, const std::string& t) { zuvo::ZuvoUtil::setText(f, t); });
+            for (const auto& t : ImageTable::textsOf(s)) {
+                auto part = drawn->childAs<platform::vector::Group>(t.Part);
+                auto field = part ? part->childAs<platform::vector::TextField>(t.Field) : nullptr;
+                ASSERT_TRUE(field) << t.Part;
+                EXPECT_EQ(field->text(), zuvo::L[std::string(t.StringKey)]);
+                EXPECT_EQ(field->maxScrollH(), 0) << t.StringKey << " is wider than its field";
+                EXPECT_LE(field->maxScrollV(), 1) << t.StringKey << " is taller than its field";
+            }
+        }
+    }
 }
 
 TEST(ImageTable, ParticlesDrawPicturesOfTheTable) {
@@ -227,9 +260,12 @@ TEST(ImageTable, LocalizeSetsEachFieldFromItsStringAndLogsWhatIsMissing) {
     zuvo::Console::LogHook = [&](int level, const std::string& t) {
         if (level == 2) errors.push_back(t);
     };
-    const std::map<std::string, std::string, std::less<>> es = {
-        {"ConfirmDelete", "¿Seguro que quieres borrarlo?"}, {"OK", "Vale"}, {"Cancel", "Cancelar"},
-        {"TryAgain", "Otra vez"}, {"ON", "Sí"}, {"OFF", "No"}};
+    const std::map<std::string, std::string, std::less<>> es = {{"ConfirmDelete", "¿Seguro que quieres borrarlo?"},
+                                                                {"OK", "Vale"},
+                                                                {"Cancel", "Cancelar"},
+                                                                {"TryAgain", "Otra vez"},
+                                                                {"ON", "Sí"},
+                                                                {"OFF", "No"}};
     auto lookup = [&](std::string_view key) { return es.find(key)->second; };
     auto set = [](TextField& f, const std::string& text) { f.setText(text); };
 
