@@ -2,16 +2,30 @@
 
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/events/TouchEvent.h"
+#include "glim/texture/GlimTexture.h"
+#include "glim/texture/GlimTexturePage.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/games/memory/MemoryDeal.h"
 #include "kiwabi/games/memory/MemoryTile.h"
+#include "platform/vector/Shape.h"
 #include "zuvo/Time.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
 
 namespace kiwabi {
+
+namespace {
+// A white rounded square of the given side, drawn at twice its size so it stays crisp.
+std::shared_ptr<glim::GlimTexture> makeInset(double side) {
+    auto shape = platform::vector::Shape::create();
+    shape->graphics().beginFill(0xFFFFFF);
+    shape->graphics().drawRoundRect(0, 0, 2 * side, 2 * side, 4 * MemoryTile::INSET_RADIUS);
+    shape->graphics().endFill();
+    return glim::GlimTexture::fromDisplayObject(shape, glim::Rectangle{0, 0, 2 * side, 2 * side});
+}
+} // namespace
 
 void MemoryGame::install() {
     Game::Makers[0] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
@@ -32,9 +46,11 @@ void MemoryGame::init() {
 
     GameContainer->interactive = false;
     auto deck = MemoryDeal::deck(std::move(selection));
+    if (!deck.empty()) MatchedInset = makeInset(CARD_SIZE - 2 * MemoryTile::INSET_MARGIN);
 
     for (std::size_t i = 0; i < deck.size(); ++i) {
         auto tile = std::make_shared<MemoryTile>(deck[i], CARD_SIZE);
+        tile->MatchedInset = MatchedInset;
         tile->ID = "Card:" + (deck[i] ? deck[i]->ID : std::string()) + ":" + std::to_string(i);
         auto place = MemoryDeal::place(int(i));
         tile->setX(place.X);
@@ -54,6 +70,12 @@ void MemoryGame::init() {
 
     TilesActive = pairs;
     zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::unlock), DEAL_LOCK);
+}
+
+void MemoryGame::cleanup() {
+    for (auto& tile : Tiles) tile->MatchedInset = nullptr;
+    if (MatchedInset) MatchedInset->Page->dispose();
+    MatchedInset = nullptr;
 }
 
 void MemoryGame::prePageTurnCleanup() {

@@ -13,6 +13,10 @@
 #include "kiwabi/game/Game.h"
 #include "platform/EventDispatcher.h"
 
+namespace glim {
+class GlimTexture;
+}
+
 namespace kiwabi {
 
 class MemoryTile;
@@ -33,6 +37,8 @@ public:
     void init() override;
     // A game that has been left makes no sound: a pending judgement is dropped.
     void prePageTurnCleanup() override;
+    // Releases the found cards' inset.
+    void cleanup() override;
 
     // The card turned face up that waits for its partner.
     std::shared_ptr<MemoryTile> CurrentlyFlipped;
@@ -55,6 +61,7 @@ private:
 
     std::vector<std::shared_ptr<MemoryTile>> Tiles;
     std::shared_ptr<MemoryTile> SecondFlipped;
+    std::shared_ptr<glim::GlimTexture> MatchedInset;
 };
 
 } // namespace kiwabi

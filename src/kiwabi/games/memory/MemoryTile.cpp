@@ -73,6 +73,16 @@ void MemoryTile::matched() {
     Matched = true;
     interactive = false;
     CardFront->setTint(MATCHED_TINT);
+    if (MatchedInset) {
+        auto inset = std::make_shared<glim::GlimImage>(MatchedInset, true);
+        inset->ID = "MatchedInset";
+        double side = Size - 2 * INSET_MARGIN;
+        inset->setWidth(side);
+        inset->setHeight(side);
+        inset->setX(-side / 2);
+        inset->setY(-side / 2);
+        Holder->addChildAt(inset, Holder->getChildIndex(CardImage.get()));
+    }
     // sine4 runs two full waves and ends where it started: 1, up to 1.3, down to 0.7, ..., 1.
     zuvo::EaseAny::start(Holder, zuvo::Easers::sine4, PULSE_TIME)
         ->add("scaleX", 1, PULSE_SCALE)

@@ -12,7 +12,8 @@
 
 namespace glim {
 class GlimImage;
-}
+class GlimTexture;
+} // namespace glim
 
 namespace kiwabi {
 
@@ -25,13 +26,17 @@ public:
     static constexpr double PULSE_SCALE = 1.3;
     static constexpr double SPARKLE_LIFETIME = 0.1;
     static constexpr std::uint32_t MATCHED_TINT = 0xFF9999;
+    // A found card keeps its pink edge, but its picture lies on a white inset, so a pink
+    // picture (the pig) still stands out; the inset leaves INSET_MARGIN of pink all round.
+    static constexpr double INSET_MARGIN = 12;
+    static constexpr double INSET_RADIUS = 14;
 
     MemoryTile(std::shared_ptr<GameItem> item, double size);
 
     // Turns the card over in 0.2 seconds; the face changes half way through.
     void flip();
     // Marks the card as half of a found pair: it stops taking touches, its face turns pink,
-    // it pulses twice and sparkles burst behind it.
+    // its picture lies on a white inset, it pulses twice and sparkles burst behind it.
     void matched();
 
     bool isTurning() const { return Turning; }
@@ -43,6 +48,8 @@ public:
     std::shared_ptr<glim::GlimImage> CardBack;
     std::shared_ptr<glim::GlimImage> CardFront;
     std::shared_ptr<glim::GlimImage> CardImage;
+    // The white inset a found card's picture lies on; its page belongs to the game.
+    std::shared_ptr<glim::GlimTexture> MatchedInset;
     bool FaceUp = false;
 
 private:

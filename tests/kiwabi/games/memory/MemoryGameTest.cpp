@@ -304,6 +304,11 @@ TEST_F(MemoryGameTest, PairWithoutRecordingIsSilentButPulsesAndSparkles) {
         EXPECT_TRUE(t->FaceUp);
         EXPECT_FALSE(t->interactive);
         EXPECT_EQ(t->CardFront->tint(), MemoryTile::MATCHED_TINT);
+        // The picture lies on the white inset, which leaves the pink edge showing.
+        auto inset = t->Holder->findChild("MatchedInset");
+        ASSERT_TRUE(inset);
+        EXPECT_EQ(t->Holder->getChildIndex(inset.get()) + 1, t->Holder->getChildIndex(t->CardImage.get()));
+        EXPECT_DOUBLE_EQ(inset->x(), -(MemoryGame::CARD_SIZE / 2 - MemoryTile::INSET_MARGIN));
         auto sparkles = std::dynamic_pointer_cast<glim::GlimEmitter>(t->getChildAt(0));
         ASSERT_TRUE(sparkles) << "the sparkles lie behind the card";
         EXPECT_DOUBLE_EQ(sparkles->x(), 70);
