@@ -91,6 +91,26 @@ class StartupTest(unittest.TestCase):
             app.frames(5)
             answer = app.key("back")
             self.assertFalse(answer["defaultPrevented"])
+            # Not kept, the back key closes the app, as it does on the desktop.
+            self.assertEqual(app.proc.wait(timeout=30), 0)
+
+    def test_a_second_back_key_in_a_game_closes_the_app(self):
+        with Kiwabi(BINARY) as app:
+            for _ in range(60):
+                app.frames(10)
+                if app.state()["screen"] == "menu" and find_id(app.tree(), "MemoryButton"):
+                    break
+            app.frames(60)
+            button, = find_id(app.tree(), "MemoryButton")
+            x, y, w, h = button["bounds"]
+            app.tap(x + w / 2, y + h / 2)
+            for _ in range(60):
+                app.frames(10)
+                if app.state()["CurrentGame"] == "memory":
+                    break
+            self.assertTrue(app.key("back")["defaultPrevented"], "the game keeps the first back key")
+            self.assertFalse(app.key("back")["defaultPrevented"])
+            self.assertEqual(app.proc.wait(timeout=30), 0)
 
 
 if __name__ == "__main__":

@@ -37,6 +37,8 @@ int Automation::run(std::istream& in, std::ostream& out) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         out << handle(line) << '\n';
         out.flush();
+        // The app closed itself (a back key it did not keep): the run ends, as on the desktop.
+        if (platform::Loop::main().quitting()) finished_ = true;
     }
     return platform::Loop::main().exitCode();
 }
