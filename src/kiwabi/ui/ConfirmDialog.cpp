@@ -59,7 +59,8 @@ void ConfirmDialog::build() {
 }
 
 void ConfirmDialog::answer(bool confirmed) {
-    if (!parent()) return; // answered already
+    if (Answered) return;
+    Answered = true;
     Sounds::play(Sounds::Click);
     auto keep = shared_from_this();
     removeFromParent();

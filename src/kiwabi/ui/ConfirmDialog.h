@@ -39,6 +39,7 @@ public:
 private:
     void build();
     void answer(bool confirmed);
+    bool Answered = false;
 };
 
 } // namespace kiwabi
