@@ -102,9 +102,8 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     loop.setInvocation(args, std::filesystem::current_path(ec).string());
-    // The parents' screens need a microphone; the desktop reports one when asked to (the
-    // recording screens' own check comes with them).
-    if (options.mic) kiwabi::MainMenu::HasMicrophone = [] { return true; };
+    // The parents' screens need a microphone: the machine's own, or the headless one of --mic.
+    kiwabi::MainMenu::HasMicrophone = options.microphoneCheck();
 
     int code = 0;
     {

@@ -1,6 +1,10 @@
 #include "kiwabi/shell/DesktopOptions.h"
 
 #include <cstdlib>
+#include <memory>
+
+#include "platform/audio/CaptureDevices.h"
+#include "zuvo/Console.h"
 
 namespace kiwabi {
 
@@ -16,11 +20,16 @@ const char* DesktopOptions::usage() {
            "  --headless        run without showing a window (manual clock, silent sound)\n"
            "  --automation      read one JSON command per line on standard input (see tests/e2e/README.md)\n"
            "  --seed N          make random choices reproducible\n"
-           "  --mic             report a microphone in headless runs\n"
+           "  --mic             report a microphone: headless runs have none without it; a window\n"
+           "                    looks for the machine's own and takes this as one when it finds none\n"
            "  --mic-file WAV    what the headless microphone hears\n"
            "  --photos DIR      pictures offered by the photo picker\n"
            "  --version         print the version and exit\n"
-           "  --help            show this text\n";
+           "  --help            show this text\n"
+           "\n"
+           "Parents reach the settings (which collections the games play, and their own collections)\n"
+           "through the settings button at the top right of the main menu. It is offered when the\n"
+           "machine has a microphone (see --mic), since parents record the names of their pictures.\n";
 }
 
 DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
@@ -93,6 +102,28 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
         // Anything else is the app's own (such as "-scale 0.5") and reaches it unchanged.
     }
     return o;
+}
+
+std::function<bool()> DesktopOptions::microphoneCheck(std::function<std::optional<std::string>()> find) const {
+    if (!find) find = [] { return platform::audio::CaptureDevices::first(); };
+    auto known = std::make_shared<std::optional<bool>>();
+    return [known, find = std::move(find), headless = headless, mic = mic, micFile = micFile] {
+        if (*known) return **known;
+        std::optional<std::string> found = headless ? std::nullopt : find();
+        if (found)
+            zuvo::Console::info("Microphone: " + *found);
+        else if (mic && headless)
+            zuvo::Console::info(micFile.empty() ? std::string("Microphone: the headless one (--mic)")
+                                                : "Microphone: the headless one, hearing " + micFile);
+        else if (mic)
+            zuvo::Console::info("No microphone found; --mic reports one anyway");
+        else
+            zuvo::Console::info(
+                headless ? "No microphone in a headless run without --mic: the settings button is not offered"
+                         : "No microphone found: the settings button is not offered");
+        *known = found.has_value() || mic;
+        return **known;
+    };
 }
 
 } // namespace kiwabi

@@ -2,6 +2,7 @@
 // The desktop's command line: how the window opens and how a headless, scripted run is set
 // up. The app itself sees every argument too (through the invocation notice), so its own
 // options such as "-scale 0.5" pass through untouched.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ struct DesktopOptions {
 
     static DesktopOptions parse(const std::vector<std::string>& args);
     static const char* usage();
+
+    // Whether the machine has a microphone, which the parents' settings need. A headless run
+    // has one only with --mic, so scripted runs never depend on the machine; a windowed run
+    // asks the sound layer (find; the machine's first microphone when none is given), and --mic
+    // vouches for one it does not see. Found and logged on the first call, then remembered.
+    std::function<bool()> microphoneCheck(std::function<std::optional<std::string>()> find = {}) const;
 };
 
 } // namespace kiwabi

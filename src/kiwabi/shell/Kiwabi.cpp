@@ -4,6 +4,7 @@
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/memory/MemoryGame.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
@@ -210,6 +211,7 @@ void Kiwabi::finishInit() {
     // The menu and the games its buttons start.
     if (!MainMenuFactory) MainMenu::install();
     MemoryGame::install();
+    SettingsEditor::install();
     showMainMenu();
     installListeners();
 }

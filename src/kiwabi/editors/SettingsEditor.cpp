@@ -1,0 +1,327 @@
+#include "kiwabi/editors/SettingsEditor.h"
+
+#include <algorithm>
+
+#include "glim/controls/GlimButton.h"
+#include "glim/controls/GlimTouchScroller.h"
+#include "glim/display/GlimStage.h"
+#include "glim/texture/GlimTexture.h"
+#include "glim/texture/GlimTexturePage.h"
+#include "kiwabi/assets/ImageTable.h"
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/collections/GameItem.h"
+#include "kiwabi/editors/CollectionEditorPlaceholder.h"
+#include "kiwabi/editors/CollectionIcon.h"
+#include "kiwabi/game/Game.h"
+#include "kiwabi/menu/MainMenu.h"
+#include "kiwabi/settings/Settings.h"
+#include "kiwabi/shell/Kiwabi.h"
+#include "platform/Files.h"
+#include "platform/vector/Group.h"
+#include "platform/vector/SvgSheet.h"
+#include "zuvo/Console.h"
+
+namespace kiwabi {
+
+namespace {
+// The card art is drawn 256 units square, the size of an icon; item pictures are 512.
+constexpr double CARD_SCALE = 1;
+constexpr double PICTURE_SCALE = 0.5;
+constexpr double PLUS_SCALE = 1.4, PLUS_X = 30, PLUS_Y = 30;
+} // namespace
+
+// One place of the grid: the collection it is for (none for the plus card) and its icon once
+// the icon is ready.
+struct SettingsEditor::Slot {
+    CollectionPtr SlotCollection;
+    std::shared_ptr<CollectionIcon> Icon;
+};
+
+void SettingsEditor::install() {
+    MainMenu::OpenSettings = [] { open(); };
+}
+
+std::shared_ptr<SettingsEditor> SettingsEditor::open() {
+    if (Singleton) return Singleton;
+    auto editor = std::make_shared<SettingsEditor>();
+    Singleton = editor;
+    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(editor);
+    editor->build();
+    return editor;
+}
+
+void SettingsEditor::unhide() {
+    auto editor = Singleton;
+    if (!editor) return;
+    editor->visible = true;
+    std::weak_ptr<glim::GlimObject> weak = editor;
+    Kiwabi::BackButtonHandler = [weak] {
+        if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->backToMain();
+    };
+}
+
+SettingsEditor::SettingsEditor() {
+    ID = "SettingsEditor";
+}
+
+SettingsEditor::~SettingsEditor() = default;
+
+std::pair<double, double> SettingsEditor::placeOf(std::size_t i) {
+    return {FIRST_X + STEP_X * double(i % 2), STEP_Y * double(i / 2)};
+}
+
+int SettingsEditor::contentHeightFor(std::size_t count) {
+    if (count == 0) return 0;
+    return int(placeOf(count - 1).second + ICON_HEIGHT);
+}
+
+std::shared_ptr<platform::vector::Node> SettingsEditor::sheetPart(int sheet, const char* part) {
+    auto& loaded = sheet == 1 ? CardSheet : PlusSheet;
+    if (!loaded) {
+        const auto path = (platform::Files::appFolder() / ImageTable::sheetPath(sheet)).string();
+        auto read = platform::vector::SvgSheet::fromFile(path);
+        if (!read) {
+            zuvo::Console::error("Couldn't read drawing " + path + ": " + read.error());
+            return nullptr;
+        }
+        loaded = *read;
+    }
+    auto made = loaded->makePart(part);
+    if (!made) zuvo::Console::error(std::string("Missing drawing ") + part);
+    return made;
+}
+
+void SettingsEditor::build() {
+    const bool camera = !HasCamera || HasCamera();
+    HasAddButton = camera && CollectionDB::UserCollections.size() < MAX_USER_COLLECTIONS;
+
+    Scroller =
+        std::make_shared<glim::GlimTouchScroller>(int(VIEW_WIDTH), Kiwabi::LogicalScreenHeight - int(SCROLLER_Y));
+    Scroller->ID = "Scroller";
+    Scroller->Represents = "settings grid";
+    Scroller->setX(SCROLLER_X);
+    Scroller->setY(SCROLLER_Y);
+    Scroller->ScrollHorizontal = false;
+    Scroller->ScrollVertical = true;
+    Scroller->ContentWidth = int(VIEW_WIDTH);
+    addChild(Scroller);
+
+    BackButton = std::make_shared<glim::GlimButton>(nullptr, Images::BackButton, nullptr, false);
+    BackButton->ID = "BackButton";
+    BackButton->Represents = "back to the main menu";
+    BackButton->setX(BACK_X);
+    BackButton->setY(BACK_Y);
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    auto back = [weak] {
+        if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->backToMain();
+    };
+    BackButton->ClickHandler = [back](const std::optional<zuvo::Value>&) { back(); };
+    addChild(BackButton);
+    Kiwabi::BackButtonHandler = back;
+
+    std::vector<CollectionPtr> all = CollectionDB::SystemCollections;
+    all.insert(all.end(), CollectionDB::UserCollections.begin(), CollectionDB::UserCollections.end());
+    IconsToLoad = int(all.size()) + (HasAddButton ? 1 : 0);
+    for (const auto& c : all) Slots.push_back(std::make_shared<Slot>(Slot{c, nullptr}));
+    if (HasAddButton) Slots.push_back(std::make_shared<Slot>());
+
+    // Copies: an icon that is ready at once may lay the grid out (and change nothing else).
+    const auto slots = Slots;
+    for (const auto& slot : slots) {
+        if (slot->SlotCollection)
+            makeCardIcon(slot);
+        else
+            makeNewCollectionIcon(slot);
+    }
+    if (slots.empty()) layout();
+}
+
+void SettingsEditor::makeCardIcon(const std::shared_ptr<Slot>& slot) {
+    const CollectionPtr collection = slot->SlotCollection;
+    Displayed[collection] = true;
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    auto finish = [weak, slot](std::shared_ptr<platform::vector::Node> picture) {
+        auto self = std::static_pointer_cast<SettingsEditor>(weak.lock());
+        if (!self || self->Closed) return; // the screen closed while the picture was on its way
+        auto art = platform::vector::Group::create();
+        if (auto card = self->sheetPart(1, "cardfront")) {
+            card->setScale(CARD_SCALE);
+            art->addChild(card);
+        }
+        if (picture) {
+            auto holder = platform::vector::Group::create();
+            holder->addChild(picture);
+            holder->setScale(PICTURE_SCALE);
+            art->addChild(holder);
+        }
+        auto texture = glim::GlimTexture::fromDisplayObject(art, glim::Rectangle{0, 0, ICON_SIZE, ICON_SIZE});
+        if (texture) self->CollectionTextures.push_back(texture);
+
+        const CollectionPtr c = slot->SlotCollection;
+        auto icon = CollectionIcon::forCollection(c, texture);
+        icon->CollectionButton->ClickHandler = [weak](const std::optional<zuvo::Value>& context) {
+            auto editor = std::static_pointer_cast<SettingsEditor>(weak.lock());
+            if (editor && context) editor->editCollection(context->objectAs<Collection>());
+        };
+        auto toggle = [weak, c](const std::optional<zuvo::Value>&) {
+            if (auto editor = std::static_pointer_cast<SettingsEditor>(weak.lock())) editor->toggle(c);
+        };
+        icon->ToggleOn->ClickHandler = toggle;
+        icon->ToggleOff->ClickHandler = toggle;
+        slot->Icon = icon;
+        self->iconReady();
+    };
+
+    std::shared_ptr<GameItem> first = collection->Items.empty() ? nullptr : collection->Items.front();
+    if (!first) {
+        finish(nullptr); // the blank card
+        return;
+    }
+    first->getDisplayObject(finish);
+}
+
+void SettingsEditor::makeNewCollectionIcon(const std::shared_ptr<Slot>& slot) {
+    auto art = platform::vector::Group::create();
+    if (auto plus = sheetPart(2, "plusbutton")) {
+        plus->setScale(PLUS_SCALE);
+        plus->setX(PLUS_X);
+        plus->setY(PLUS_Y);
+        art->addChild(plus);
+    }
+    auto texture = glim::GlimTexture::fromDisplayObject(art, glim::Rectangle{0, 0, ICON_SIZE, ICON_SIZE});
+    if (texture) CollectionTextures.push_back(texture);
+    auto icon = CollectionIcon::forNewCollection(texture);
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    icon->CollectionButton->ClickHandler = [weak](const std::optional<zuvo::Value>&) {
+        if (auto editor = std::static_pointer_cast<SettingsEditor>(weak.lock())) editor->newCollection();
+    };
+    slot->Icon = icon;
+    iconReady();
+}
+
+void SettingsEditor::iconReady() {
+    if (--IconsToLoad <= 0) {
+        IconsToLoad = 0;
+        layout();
+    }
+}
+
+void SettingsEditor::layout() {
+    if (Closed || !Scroller) return;
+    CollectionButtons.clear();
+    for (const auto& slot : Slots)
+        if (slot->Icon) CollectionButtons.push_back(slot->Icon);
+    for (std::size_t i = 0; i < CollectionButtons.size(); ++i) {
+        auto& icon = CollectionButtons[i];
+        if (icon->parent() != Scroller->Content.get()) Scroller->Content->addChild(icon);
+        auto [x, y] = placeOf(i);
+        icon->setX(x);
+        icon->setY(y);
+    }
+    Scroller->ContentHeight = contentHeightFor(CollectionButtons.size());
+    updateSwitches();
+    Ready = true;
+    platform::EventDispatcher* target = Notices;
+    if (!target) target = Kiwabi::Singleton;
+    if (target) {
+        platform::Event ready(SETTINGS_READY);
+        target->dispatchEvent(ready);
+    }
+}
+
+void SettingsEditor::updateSwitches() {
+    const auto& active = CollectionDB::Collections;
+    const CollectionPtr lastOn = active.size() == 1 ? active.front() : nullptr;
+    for (const auto& icon : CollectionButtons) {
+        const auto& c = icon->IconCollection;
+        if (!c) continue;
+        icon->showSwitch(c->Active, c != lastOn);
+    }
+}
+
+void SettingsEditor::toggle(const CollectionPtr& collection) {
+    if (!collection) return;
+    const auto& active = CollectionDB::Collections;
+    // The last collection switched on stays on (its switch is not shown).
+    if (collection->Active && active.size() == 1 && active.front() == collection) return;
+    collection->Active = !collection->Active;
+    if (collection->Active)
+        Settings::setCollectionEnabled(collection->ID);
+    else
+        Settings::setCollectionDisabled(collection->ID);
+    CollectionDB::updateCollectionActiveness(collection);
+    if (!CollectionDB::Collections.empty()) Kiwabi::CollectionIndex %= int(CollectionDB::Collections.size());
+    MainMenu::CollectionsUpdated = true;
+    updateSwitches();
+}
+
+void SettingsEditor::editCollection(const CollectionPtr& collection) {
+    if (!collection || Closed) return;
+    if (OpenCollectionEditor)
+        OpenCollectionEditor(collection);
+    else
+        CollectionEditorPlaceholder::open(collection);
+    Sounds::play(Sounds::Click);
+    visible = false;
+}
+
+void SettingsEditor::newCollection() {
+    if (Closed) return;
+    Sounds::play(Sounds::Click);
+    auto collection = CollectionDB::makeNewCollection();
+    if (!collection) return;
+    if (OpenCollectionEditor)
+        OpenCollectionEditor(collection);
+    else
+        CollectionEditorPlaceholder::open(collection);
+    visible = false;
+}
+
+void SettingsEditor::addCollection(const CollectionPtr& collection) {
+    if (!collection || Closed || Displayed.count(collection)) return;
+    auto slot = std::make_shared<Slot>(Slot{collection, nullptr});
+    auto at = Slots.end();
+    if (HasAddButton && !Slots.empty() && !Slots.back()->SlotCollection) at = Slots.end() - 1;
+    Slots.insert(at, slot);
+    MainMenu::CollectionsUpdated = true;
+    IconsToLoad = 1;
+    makeCardIcon(slot);
+}
+
+void SettingsEditor::removeCollection(const CollectionPtr& collection) {
+    if (!collection || Closed) return;
+    auto it = std::find_if(Slots.begin(), Slots.end(),
+                           [&](const std::shared_ptr<Slot>& s) { return s->SlotCollection == collection; });
+    if (it != Slots.end()) {
+        if ((*it)->Icon) (*it)->Icon->removeFromParent();
+        Slots.erase(it);
+        MainMenu::CollectionsUpdated = true;
+    }
+    Displayed.erase(collection);
+    if (IconsToLoad == 0) layout();
+}
+
+void SettingsEditor::backToMain() {
+    if (Closed) return;
+    Closed = true;
+    auto keep = std::static_pointer_cast<SettingsEditor>(shared_from_this());
+    removeFromParent();
+    if (Singleton == keep) Singleton.reset();
+    for (auto& texture : CollectionTextures)
+        if (texture && texture->Page) texture->Page->dispose();
+    CollectionTextures.clear();
+    CollectionButtons.clear();
+    Slots.clear();
+    Displayed.clear();
+    Sounds::play(Sounds::Click);
+    if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer))
+        menu->show();
+    else
+        Game::showMainMenu();
+    Kiwabi::BackButtonHandler = nullptr;
+}
+
+} // namespace kiwabi

@@ -1,0 +1,115 @@
+#pragma once
+// The parents' settings: every collection as a large card in a two-column grid that scrolls
+// up and down, the built-in collections first, then the parents' own. Each card shows the
+// collection's first picture and its on/off switch, which decides whether the games play
+// it; the last collection switched on has no switch, so one always stays on. Tapping a card
+// opens the collection editor on it; the plus card after the last one makes a new
+// collection (while there are fewer than 20 of the parents' own). The back button and the
+// back key return to the main menu, rebuilt when the switches changed.
+//
+// The screen lies on the game stage at its top-left, over the hidden main menu. While a
+// collection editor is open it is hidden; the editor calls unhide, and addCollection or
+// removeCollection, when it closes. Each time the grid has been laid out the app object
+// gets "SettingsReady" (the parents' tutorial waits for it).
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "glim/display/GlimObjectContainer.h"
+
+namespace glim {
+class GlimButton;
+class GlimTexture;
+class GlimTouchScroller;
+} // namespace glim
+namespace platform {
+class EventDispatcher;
+}
+namespace platform::vector {
+class Node;
+class SvgSheet;
+} // namespace platform::vector
+
+namespace kiwabi {
+
+class Collection;
+class CollectionIcon;
+
+class SettingsEditor : public glim::GlimObjectContainer {
+public:
+    using CollectionPtr = std::shared_ptr<Collection>;
+
+    static constexpr const char* SETTINGS_READY = "SettingsReady";
+    static constexpr std::size_t MAX_USER_COLLECTIONS = 20;
+    static constexpr double SCROLLER_X = 40, SCROLLER_Y = 40, VIEW_WIDTH = 748;
+    static constexpr double BACK_X = 0, BACK_Y = 10;
+    static constexpr double FIRST_X = 60, STEP_X = 300, LAST_X = 360, STEP_Y = 360, ICON_HEIGHT = 300;
+    static constexpr double ICON_SIZE = 256;
+
+    static inline std::shared_ptr<SettingsEditor> Singleton;
+    // Whether the device can take photos (the plus card needs it); none: the desktop's photo
+    // picker, which is always there.
+    static inline std::function<bool()> HasCamera;
+    // Opens the collection editor on a collection; none: a placeholder screen that only
+    // goes back, until the collection editor exists.
+    static inline std::function<void(const CollectionPtr&)> OpenCollectionEditor;
+    // Where "SettingsReady" goes; none: the app object (Kiwabi::Singleton).
+    static inline platform::EventDispatcher* Notices = nullptr;
+
+    // Makes the main menu's settings button open this screen.
+    static void install();
+    // Makes the screen (unless one is open), adds it to the game stage and builds it.
+    static std::shared_ptr<SettingsEditor> open();
+    // Shows the screen again after a collection editor and takes back the back key.
+    static void unhide();
+
+    // Closes the screen and shows the main menu again. The back button and the back key.
+    void backToMain();
+    // A collection the grid does not show yet gets its card after the last collection's,
+    // in front of the plus card.
+    void addCollection(const CollectionPtr& collection);
+    // The collection's card leaves the grid, which is laid out again.
+    void removeCollection(const CollectionPtr& collection);
+
+    // Where the grid's icon i stands inside the scroller's content, and the content's height
+    // for count icons.
+    static std::pair<double, double> placeOf(std::size_t i);
+    static int contentHeightFor(std::size_t count);
+
+    std::shared_ptr<glim::GlimTouchScroller> Scroller;
+    std::shared_ptr<glim::GlimButton> BackButton;
+    // In display order; the new-collection icon, when there is one, is last.
+    std::vector<std::shared_ptr<CollectionIcon>> CollectionButtons;
+    // Every icon texture this screen made; released when it closes.
+    std::vector<std::shared_ptr<glim::GlimTexture>> CollectionTextures;
+    bool HasAddButton = false;
+    int IconsToLoad = 0;
+    std::map<CollectionPtr, bool> Displayed;
+    bool Ready = false;
+
+    SettingsEditor();
+    ~SettingsEditor() override;
+
+private:
+    struct Slot;
+
+    void build();
+    // Makes the card for the collection in the slot; it is ready now or once its picture is.
+    void makeCardIcon(const std::shared_ptr<Slot>& slot);
+    void iconReady();
+    void makeNewCollectionIcon(const std::shared_ptr<Slot>& slot);
+    void layout();
+    void updateSwitches();
+    void toggle(const CollectionPtr& collection);
+    void editCollection(const CollectionPtr& collection);
+    void newCollection();
+    std::shared_ptr<platform::vector::Node> sheetPart(int sheet, const char* part);
+
+    std::vector<std::shared_ptr<Slot>> Slots; // one per place, in display order
+    std::shared_ptr<platform::vector::SvgSheet> CardSheet, PlusSheet;
+    bool Closed = false;
+};
+
+} // namespace kiwabi

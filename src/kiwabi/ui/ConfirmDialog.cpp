@@ -1,0 +1,74 @@
+#include "kiwabi/ui/ConfirmDialog.h"
+
+#include "glim/controls/GlimButton.h"
+#include "glim/controls/GlimTapTarget.h"
+#include "glim/display/GlimImage.h"
+#include "glim/display/GlimStage.h"
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/shell/Kiwabi.h"
+#include "zuvo/strings/Localize.h"
+
+namespace kiwabi {
+
+std::shared_ptr<ConfirmDialog> ConfirmDialog::show(Done onDone) {
+    auto dialog = std::make_shared<ConfirmDialog>(std::move(onDone));
+    dialog->build();
+    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(dialog);
+    return dialog;
+}
+
+ConfirmDialog::ConfirmDialog(Done onDone) : OnDone(std::move(onDone)) {
+    ID = "ConfirmDialog";
+    stopClicks = true;
+}
+
+void ConfirmDialog::build() {
+    Blocker = std::make_shared<glim::GlimTapTarget>(Kiwabi::LogicalScreenWidth, Kiwabi::LogicalScreenHeight);
+    Blocker->ID = "Blocker";
+    Blocker->Represents = "dialog backdrop";
+    addChild(Blocker);
+
+    Panel = std::make_shared<glim::GlimObjectContainer>();
+    Panel->ID = "Panel";
+    Question = std::make_shared<glim::GlimImage>(Images::ConfirmDialog, false);
+    Question->ID = "Question";
+    Question->Represents = "dialog question " + zuvo::L["ConfirmDelete"];
+    Question->stopClicks = true;
+    Panel->addChild(Question);
+    Panel->setX((Kiwabi::LogicalScreenWidth - Question->width()) * 0.5);
+    Panel->setY((Kiwabi::LogicalScreenHeight - Question->height()) * 0.5);
+    addChild(Panel);
+
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    auto makeButton = [&](const Images::TexturePtr& texture, const char* id, const char* represents, double x, double y,
+                          bool confirmed) {
+        auto button = std::make_shared<glim::GlimButton>(nullptr, texture, nullptr, false);
+        button->ID = id;
+        button->Represents = represents;
+        button->setX(x);
+        button->setY(y);
+        button->ClickHandler = [weak, confirmed](const std::optional<zuvo::Value>&) {
+            if (auto self = std::static_pointer_cast<ConfirmDialog>(weak.lock())) self->answer(confirmed);
+        };
+        Panel->addChild(button);
+        return button;
+    };
+    CancelButton = makeButton(Images::CancelButton, "CancelButton", "dialog cancel", CANCEL_X, CANCEL_Y, false);
+    ConfirmButton = makeButton(Images::ConfirmButton, "ConfirmButton", "dialog confirm", CONFIRM_X, CONFIRM_Y, true);
+}
+
+void ConfirmDialog::answer(bool confirmed) {
+    if (Answered) return;
+    Answered = true;
+    Sounds::play(Sounds::Click);
+    auto keep = shared_from_this();
+    removeFromParent();
+    if (OnDone) {
+        Done done = std::move(OnDone);
+        OnDone = nullptr;
+        done(confirmed);
+    }
+}
+
+} // namespace kiwabi

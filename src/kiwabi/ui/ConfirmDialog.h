@@ -1,0 +1,45 @@
+#pragma once
+// The modal yes/no question asked before something is deleted: a panel with the question
+// drawn in and two buttons, cancel and confirm, centred on the screen over everything, with
+// the whole screen blocked below it. Either button plays the click, takes the dialog away
+// and then reports the answer. The dialog leaves the back key to whoever holds it.
+//
+//   ConfirmDialog::show([](bool confirmed) { if (confirmed) deleteIt(); });
+#include <functional>
+#include <memory>
+
+#include "glim/display/GlimObjectContainer.h"
+
+namespace glim {
+class GlimButton;
+class GlimImage;
+class GlimTapTarget;
+} // namespace glim
+
+namespace kiwabi {
+
+class ConfirmDialog : public glim::GlimObjectContainer {
+public:
+    using Done = std::function<void(bool confirmed)>;
+
+    static constexpr double CANCEL_X = 20, CANCEL_Y = 170;
+    static constexpr double CONFIRM_X = 270, CONFIRM_Y = 170;
+
+    // Makes a dialog and adds it on top of Kiwabi::GameStage.
+    static std::shared_ptr<ConfirmDialog> show(Done onDone);
+
+    explicit ConfirmDialog(Done onDone);
+
+    Done OnDone;
+    std::shared_ptr<glim::GlimTapTarget> Blocker;
+    std::shared_ptr<glim::GlimObjectContainer> Panel;
+    std::shared_ptr<glim::GlimImage> Question;
+    std::shared_ptr<glim::GlimButton> CancelButton, ConfirmButton;
+
+private:
+    void build();
+    void answer(bool confirmed);
+    bool Answered = false;
+};
+
+} // namespace kiwabi

@@ -1,0 +1,95 @@
+// The confirmation dialog over a live screen: where its parts stand, that nothing but its
+// two buttons answers a press, and that each button answers once and takes it away.
+#include <gtest/gtest.h>
+
+#include "../game/FrameFixture.h"
+#include "glim/controls/GlimButton.h"
+#include "glim/controls/GlimTapTarget.h"
+#include "kiwabi/ui/ConfirmDialog.h"
+#include "kiwabi/ui/RatePrompt.h"
+
+using kiwabi::ConfirmDialog;
+
+namespace {
+
+class Dialogs : public kiwabitest::FrameFixture {
+protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        // Something to press below the dialog, where its panel does not reach.
+        below = std::make_shared<glim::GlimButton>(nullptr, kiwabi::Images::BackButton);
+        below->ClickHandler = [this](const std::optional<zuvo::Value>&) { ++belowClicks; };
+        stage->addChild(below);
+        frames(1);
+    }
+    std::shared_ptr<ConfirmDialog> show() {
+        return ConfirmDialog::show([this](bool confirmed) { answers.push_back(confirmed); });
+    }
+    void tapAt(const std::shared_ptr<glim::GlimObject>& o) {
+        auto [x, y] = centre(o);
+        tap(x, y);
+    }
+
+    std::shared_ptr<glim::GlimButton> below;
+    int belowClicks = 0;
+    std::vector<bool> answers;
+};
+
+TEST_F(Dialogs, TheDialogBlocksTheScreenWithItsPanelCentred) {
+    auto dialog = show();
+    ASSERT_EQ(stage->getChildAt(stage->numChildren() - 1), dialog) << "above everything";
+    auto blocker = std::dynamic_pointer_cast<glim::GlimTapTarget>(dialog->getChildAt(0));
+    ASSERT_TRUE(blocker);
+    EXPECT_EQ(blocker->Width, 768);
+    EXPECT_EQ(blocker->Height, 1024);
+    ASSERT_GT(dialog->Question->width(), 0);
+    EXPECT_DOUBLE_EQ(dialog->Panel->x(), (768 - dialog->Question->width()) / 2);
+    EXPECT_DOUBLE_EQ(dialog->Panel->y(), (1024 - dialog->Question->height()) / 2);
+    EXPECT_DOUBLE_EQ(dialog->CancelButton->x(), 20);
+    EXPECT_DOUBLE_EQ(dialog->CancelButton->y(), 170);
+    EXPECT_DOUBLE_EQ(dialog->ConfirmButton->x(), 270);
+    EXPECT_DOUBLE_EQ(dialog->ConfirmButton->y(), 170);
+    EXPECT_EQ(dialog->Question->Represents, "dialog question Are you sure you want to delete it?");
+    frames(1);
+    shot("confirm-dialog");
+}
+
+TEST_F(Dialogs, APressOutsideItsButtonsDoesNothing) {
+    auto dialog = show();
+    frames(1);
+    auto [qx, qy] = centre(dialog->Question);
+    const std::pair<double, double> presses[] = {
+        {qx, dialog->Panel->y() + 40}, // on the question
+        {5, 1015},                     // the bare screen
+    };
+    for (auto [x, y] : presses) tap(x, y);
+    tapAt(below); // what lies below the dialog
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(belowClicks, 0);
+    EXPECT_EQ(dialog->parent(), stage.get());
+}
+
+TEST_F(Dialogs, EachButtonAnswersOnceAndTakesTheDialogAway) {
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirm" : "cancel");
+        answers.clear();
+        auto dialog = show();
+        frames(1);
+        auto button = confirm ? dialog->ConfirmButton : dialog->CancelButton;
+        tapAt(button);
+        ASSERT_EQ(answers, std::vector<bool>{confirm});
+        EXPECT_FALSE(dialog->parent());
+        tapAt(below);
+        EXPECT_EQ(belowClicks, 1) << "the screen below takes presses again";
+        belowClicks = 0;
+    }
+}
+
+TEST(RatePrompt, CountsEachEventAndShowsNothingOnTheDesktop) {
+    kiwabi::RatePrompt::init();
+    EXPECT_FALSE(kiwabi::RatePrompt::isAvailable());
+    for (int i = 0; i < 4; ++i) kiwabi::RatePrompt::trigger();
+    EXPECT_EQ(kiwabi::RatePrompt::Events, 4);
+}
+
+} // namespace
