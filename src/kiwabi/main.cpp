@@ -12,6 +12,7 @@
 #include "kiwabi/shell/AutomationHooks.h"
 #include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "platform/DisplayLoss.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/Random.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    platform::DisplayLoss::endCleanlyWhenLost();
     platform::audio::SoundOutput::openBest(options.headless, loop);
 
     if (options.configUrl) kiwabi::Settings::setConfigUrl(*options.configUrl);
