@@ -223,6 +223,10 @@ void OutlineGame::touchDown(platform::Event& e) {
         }
     }
     if (!nearest) return;
+    // A press while a picture is still held (the mouse let go outside the window): that
+    // picture goes back to the tray first.
+    if (CurrItem && CurrItem != nearest)
+        CurrItem->moveTo(CurrItem->StartX, CurrItem->StartY, SLIDE_TIME, zuvo::Easers::deccel, zuvo::Easers::deccel);
     CurrItem = nearest;
     // A picture still sliding back stops under the finger.
     CurrItem->stopMoving();

@@ -41,7 +41,8 @@ public:
     LateMedia(glim::GlimStage& stage, const kiwabi::ItemPicture* stand) : StageMedia(stage), Stand(stand) {}
 
     Texture makeTexture(const kiwabi::ItemImageSource& source, std::function<void(bool)> bound) override {
-        if (std::holds_alternative<fs::path>(source)) return StageMedia::makeTexture(kiwabi::ItemImageSource(Stand), std::move(bound));
+        if (std::holds_alternative<fs::path>(source))
+            return StageMedia::makeTexture(kiwabi::ItemImageSource(Stand), std::move(bound));
         return StageMedia::makeTexture(source, std::move(bound));
     }
     void decodePicture(const fs::path& file, std::function<void(Picture)> done) override {
@@ -393,6 +394,24 @@ TEST_F(OutlineGameTest, PictureOnAnotherSilhouetteGoesBackAndCanBeTakenAgainOnTh
     frames(1);
     EXPECT_FALSE(inPlay(*game, a)) << "let go on its own silhouette";
     EXPECT_EQ(played(), std::vector<std::string>{a->Item->ID});
+
+    // A press on another picture while one is held (its release never came, outside the
+    // window): the held one goes back to the tray, the new one follows the finger.
+    auto c = game->pictures()[2];
+    game->GameContainer->localToGlobal(b->x(), b->y(), sx, sy);
+    press(sx, sy);
+    frames(1);
+    glim::GlimTouchInput::move(*stage, sx, sy - 150);
+    frames(1);
+    ASSERT_EQ(game->CurrItem, b);
+    game->GameContainer->localToGlobal(c->x(), c->y(), sx, sy);
+    press(sx, sy);
+    frames(1);
+    EXPECT_EQ(game->CurrItem, c);
+    seconds(0.55);
+    EXPECT_EQ(b->x(), b->StartX);
+    EXPECT_EQ(b->y(), b->StartY);
+    EXPECT_TRUE(played().empty());
 }
 
 TEST_F(OutlineGameTest, TouchesBeforePlayStartsDoNothing) {
