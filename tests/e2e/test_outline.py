@@ -23,7 +23,14 @@ SHOTS = os.environ.get("KIWABI_SHOTS")
 
 PICTURE = "outline picture "
 SILHOUETTE = "outline silhouette "
-TRAY_TOP = 560  # every tray place lies below this; every silhouette place above it
+TRAY_TOP = 560  # in the design area: every tray place lies below, every silhouette place above
+
+
+def below_tray_top(tree, node):
+    """Whether the node's centre lies in the tray; the design area sits lower on a taller
+    screen, by as much as the game's panel (at y 90 of the design area) does."""
+    panel, = find_id(tree, "Panel")
+    return centre(node)[1] - (panel["bounds"][1] - 90) > TRAY_TOP
 
 
 def wait_for(app, pred, seconds=10, step=6):
@@ -129,9 +136,10 @@ class OutlineGameTest(unittest.TestCase):
         app.tap(*centre(button))
         self.assertTrue(wait_for(app, lambda: app.state()["CurrentGame"] == "outline"), "the game did not start")
         # The pictures are made on their silhouettes, then drop into the tray once the page is in.
-        self.assertTrue(wait_for(app, lambda: any(n["bounds"] and centre(n)[1] > TRAY_TOP
-                                                  for n, _ in pieces(app.tree(), PICTURE).values()), step=2),
-                        "the pictures never dropped into the tray")
+        def dropping():
+            tree = app.tree()
+            return any(n["bounds"] and below_tray_top(tree, n) for n, _ in pieces(tree, PICTURE).values())
+        self.assertTrue(wait_for(app, dropping, step=2), "the pictures never dropped into the tray")
         app.frames(4)
         self.shot(app, name + "-dropping.png")
         self.assertIn("pop", heard(app))
@@ -145,8 +153,8 @@ class OutlineGameTest(unittest.TestCase):
         for item, (node, placed) in pictures.items():
             self.assertFalse(placed)
             self.assertTrue(node["drawn"])
-            self.assertGreater(centre(node)[1], TRAY_TOP, item)
-            self.assertLess(centre(silhouettes[item][0])[1], TRAY_TOP, item)
+            self.assertTrue(below_tray_top(tree, node), item)
+            self.assertFalse(below_tray_top(tree, silhouettes[item][0]), item)
         heard(app)
 
         # One picture onto another item's silhouette: "wrong", and back to its tray place.
@@ -182,9 +190,10 @@ class OutlineGameTest(unittest.TestCase):
         # Each silhouette goes half a second after its picture lands on it.
         app.seconds(0.5)
         self.assertEqual(pieces(app.tree(), SILHOUETTE), {})
-        placed_at = {item: centre(node) for item, (node, _) in pieces(app.tree(), PICTURE).items()}
-        self.assertEqual(len(placed_at), items_expected)
-        self.assertTrue(all(y < TRAY_TOP for _, y in placed_at.values()))
+        tree = app.tree()
+        placed = pieces(tree, PICTURE)
+        self.assertEqual(len(placed), items_expected)
+        self.assertTrue(all(is_placed and not below_tray_top(tree, n) for n, is_placed in placed.values()))
 
         # 1.5 seconds after the last silhouette went: the fade and the celebration.
         app.seconds(1.6)
