@@ -6,6 +6,7 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/memory/MemoryGame.h"
+#include "kiwabi/games/outline/OutlineGame.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/ui/RatePrompt.h"
@@ -211,6 +212,7 @@ void Kiwabi::finishInit() {
     // The menu and the games its buttons start.
     if (!MainMenuFactory) MainMenu::install();
     MemoryGame::install();
+    OutlineGame::install();
     SettingsEditor::install();
     showMainMenu();
     installListeners();
