@@ -17,6 +17,7 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/camera/PhotoFolder.h"
 
 namespace {
 // A 3:4 portrait window as large as the display's usable area allows (768 x 1024 when the
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     platform::audio::SoundOutput::openBest(options.headless, loop);
 
     if (options.configUrl) kiwabi::Settings::setConfigUrl(*options.configUrl);
+    if (!options.photosDir.empty()) platform::camera::PhotoFolder::setFolder(std::filesystem::absolute(options.photosDir));
 
     // The desktop app is a local install: its host domain names the app itself, so the
     // start-up reads "localParams.cfg" next to it.
