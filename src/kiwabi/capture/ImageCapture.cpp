@@ -15,7 +15,7 @@ using zuvo::Console;
 
 void ImageCapture::takeSnapshot(Done closure) {
     if (!Camera) {
-        Camera = CameraFactory ? CameraFactory() : std::make_shared<PhotoPicker>();
+        Camera = CameraFactory ? CameraFactory() : std::make_shared<DesktopCamera>();
         if (!Camera) return;
         Camera->OnComplete = [](platform::Bytes file) { photoTaken(std::move(file)); };
         Camera->OnCancel = [] { cancelled(); };

@@ -55,9 +55,7 @@ PhotoPicker::PhotoPicker() {
     Represents = "photo picker";
 }
 
-PhotoPicker::~PhotoPicker() {
-    if (Open) close();
-}
+PhotoPicker::~PhotoPicker() { Thumbs.reset(); }
 
 double PhotoPicker::cellSize() const {
     return (Kiwabi::LogicalScreenWidth - 2 * MARGIN - (COLUMNS - 1) * GAP) / COLUMNS;
@@ -72,6 +70,22 @@ int PhotoPicker::thumbnailsShown() const {
     int n = 0;
     for (auto& c : Cells) n += c.Thumbnail != nullptr;
     return n;
+}
+
+void DesktopCamera::launch() {
+    if (auto open = Picker.lock(); open && open->isOpen()) return;
+    auto picker = std::make_shared<PhotoPicker>();
+    picker->OnComplete = [this](platform::Bytes file) {
+        if (OnComplete) OnComplete(std::move(file));
+    };
+    picker->OnCancel = [this] {
+        if (OnCancel) OnCancel();
+    };
+    picker->OnError = [this](const std::string& error) {
+        if (OnError) OnError(error);
+    };
+    Picker = picker;
+    picker->launch();
 }
 
 void PhotoPicker::launch() {
@@ -89,12 +103,15 @@ void PhotoPicker::launch() {
     if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(shared_from_this());
 
     PreviousBackHandler = Kiwabi::BackButtonHandler;
-    Kiwabi::BackButtonHandler = [this] { cancel(); };
-    platform::camera::FileDrop::install();
-    platform::camera::FileDrop::OnDrop = [this](const std::string& path) {
-        if (Open) pick(path);
+    std::weak_ptr<PhotoPicker> weak = self();
+    Kiwabi::BackButtonHandler = [weak] {
+        if (auto picker = weak.lock()) picker->cancel();
     };
-    zuvo::Time::frameListen(platform::fn(this, &PhotoPicker::frameUpdate));
+    platform::camera::FileDrop::install();
+    platform::camera::FileDrop::OnDrop = [weak](const std::string& path) {
+        if (auto picker = weak.lock()) picker->pick(path);
+    };
+    zuvo::Time::frameListen(platform::fn(self(), &PhotoPicker::frameUpdate));
     updateThumbnails();
 }
 
@@ -245,35 +262,38 @@ void PhotoPicker::cellClicked(int index) {
     pick(Photos[std::size_t(index)].Path);
 }
 
-void PhotoPicker::pick(const std::filesystem::path& file) {
+std::shared_ptr<PhotoPicker> PhotoPicker::self() { return std::static_pointer_cast<PhotoPicker>(shared_from_this()); }
+
+void PhotoPicker::pick(std::filesystem::path file) {
     if (!Open) return;
+    auto keep = self(); // the stage held the last reference
     close();
     zuvo::Console::info("Photo picked: " + file.string());
-    platform::camera::PhotoFolder::readAsync(file, [this](platform::Result<platform::Bytes> bytes) {
+    platform::camera::PhotoFolder::readAsync(std::move(file), [complete = OnComplete, error = OnError](
+                                                       platform::Result<platform::Bytes> bytes) {
         if (bytes) {
-            if (OnComplete) OnComplete(std::move(*bytes));
-        } else if (OnError) {
-            OnError(bytes.error());
+            if (complete) complete(std::move(*bytes));
+        } else if (error) {
+            error(bytes.error());
         }
     });
 }
 
 void PhotoPicker::cancel() {
     if (!Open) return;
+    auto keep = self();
     close();
     if (OnCancel) OnCancel();
 }
 
 void PhotoPicker::close() {
     Open = false;
-    zuvo::Time::stopFrameListen(platform::fn(this, &PhotoPicker::frameUpdate));
+    if (zuvo::Time::Singleton) zuvo::Time::stopFrameListen(platform::fn(self(), &PhotoPicker::frameUpdate));
     platform::camera::FileDrop::OnDrop = nullptr;
     Kiwabi::BackButtonHandler = std::move(PreviousBackHandler);
     PreviousBackHandler = nullptr;
     Thumbs.reset(); // waits for the decodes under way; their results are dropped
     removeFromParent();
-    for (auto& c : Cells)
-        if (c.Button) c.Button->ClickHandler = nullptr;
     removeChildren(); // owning thumbnails let their pages go as they leave the stage
     Cells.clear();
     Photos.clear();

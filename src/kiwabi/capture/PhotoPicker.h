@@ -4,6 +4,9 @@
 // cancel button. A file dropped onto the window while it shows is taken as the pick.
 // Thumbnails are made on worker threads and fill in as they arrive; only the rows near the
 // view hold one, so a folder of any size costs a few screens of thumbnails.
+//
+// DesktopCamera is the capture screen photo capture keeps for the app's whole run; each launch
+// puts up a new picker that only the stage holds, so nothing of it outlives the stage.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +32,18 @@ class TimeEvent;
 }
 
 namespace kiwabi {
+
+class PhotoPicker;
+
+class DesktopCamera : public CaptureScreen {
+public:
+    void launch() override;
+    // The picker on screen, if any.
+    std::shared_ptr<PhotoPicker> picker() const { return Picker.lock(); }
+
+private:
+    std::weak_ptr<PhotoPicker> Picker;
+};
 
 class PhotoPicker : public glim::GlimObjectContainer, public CaptureScreen {
 public:
@@ -61,10 +76,11 @@ public:
     int thumbnailSide() const;
     int thumbnailsShown() const;
     // The file is picked (the same as a tap on its thumbnail, or a drop).
-    void pick(const std::filesystem::path& file);
+    void pick(std::filesystem::path file);
     void cancel();
 
 private:
+    std::shared_ptr<PhotoPicker> self();
     void build();
     void close();
     void frameUpdate(zuvo::TimeEvent& e);

@@ -45,12 +45,7 @@ std::shared_ptr<glim::GlimImage> headline() {
     if (!part) return std::make_shared<glim::GlimImage>(nullptr);
     if (auto field = part->childAs<platform::vector::TextField>("Text"))
         zuvo::ZuvoUtil::setText(*field, zuvo::L["DrawOutline"]);
-    auto image = glim::GlimImage::fromDisplayObject(part, true);
-    // The image's corner is the part's box corner; the part's origin is its top centre.
-    auto bounds = part->getBounds(part.get());
-    image->setOffsetX(-bounds.x);
-    image->setOffsetY(-bounds.y);
-    return image;
+    return glim::GlimImage::fromDisplayObject(part, true);
 }
 
 std::shared_ptr<glim::GlimTexture> pageOf(const std::shared_ptr<platform::Bitmap>& bitmap, bool transparent, int w,
