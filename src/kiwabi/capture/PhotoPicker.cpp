@@ -136,15 +136,38 @@ void PhotoPicker::build() {
     title->setX(MARGIN);
     title->setY(22);
     addChild(title);
-    auto hint = text(Photos.empty() ? "No photos in " + platform::camera::PhotoFolder::folder().string() +
-                                          ". Drop a picture file onto the window."
-                                    : "Tap a photo, or drop a picture file onto the window.",
-                     22, 0xC9D3E3, false);
-    hint->ID = "PhotoPickerHint";
-    hint->Represents = Photos.empty() ? "photo picker empty folder" : "photo picker hint";
-    hint->setX(MARGIN);
-    hint->setY(76);
-    addChild(hint);
+    if (Photos.empty()) {
+        // A message in the middle of the empty grid, each line fitted to the screen's width.
+        auto name = platform::camera::PhotoFolder::folder().filename().string();
+        if (name.empty()) name = platform::camera::PhotoFolder::folder().string();
+        if (name.size() > 40) name = name.substr(0, 38) + "…";
+        const std::pair<std::string, double> lines[] = {{"No photos in \u201C" + name + "\u201D", 32},
+                                                        {"Drop a picture file onto the window,", 24},
+                                                        {"or put JPEG or PNG files in that folder.", 24}};
+        double y = H * 0.4;
+        for (auto& [line, size] : lines) {
+            auto t = text(line, size, 0xC9D3E3, size > 30);
+            t->ID = "PhotoPickerEmpty";
+            t->Represents = "photo picker empty folder";
+            auto b = t->getLocalBounds();
+            const double w = b ? b->width : 0;
+            if (w > W - 2 * MARGIN) {
+                t->setScaleX((W - 2 * MARGIN) / w);
+                t->setScaleY((W - 2 * MARGIN) / w);
+            }
+            t->setX((W - std::min(w, W - 2 * MARGIN)) / 2);
+            t->setY(y);
+            y += size * 1.6;
+            addChild(t);
+        }
+    } else {
+        auto hint = text("Tap a photo, or drop a picture file onto the window.", 22, 0xC9D3E3, false);
+        hint->ID = "PhotoPickerHint";
+        hint->Represents = "photo picker hint";
+        hint->setX(MARGIN);
+        hint->setY(76);
+        addChild(hint);
+    }
 
     const double cell = cellSize();
     const int viewH = int(H - GRID_TOP - BOTTOM_BAR);
