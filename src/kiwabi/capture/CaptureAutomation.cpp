@@ -24,7 +24,8 @@ void CaptureAutomation::install() {
         if (cmd.contains("collection")) {
             if (!cmd["collection"].is_string()) throw std::invalid_argument("\"collection\" must be a text");
             collection = CollectionDB::getCollection(cmd["collection"].get<std::string>());
-            if (!collection) throw std::invalid_argument("no collection \"" + cmd["collection"].get<std::string>() + "\"");
+            if (!collection)
+                throw std::invalid_argument("no collection \"" + cmd["collection"].get<std::string>() + "\"");
             if (collection->Builtin) throw std::invalid_argument("a built-in collection takes no new items");
         }
         if (ImageCapture::isCapturing()) throw std::runtime_error("a capture is already running");

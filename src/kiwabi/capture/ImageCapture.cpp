@@ -50,7 +50,8 @@ void ImageCapture::photoTaken(platform::Bytes file) {
         }
         std::shared_ptr<platform::Bitmap> upright;
         try {
-            upright = std::make_shared<platform::Bitmap>(platform::camera::Orientation::apply(*decoded, int(Orientation)));
+            upright =
+                std::make_shared<platform::Bitmap>(platform::camera::Orientation::apply(*decoded, int(Orientation)));
         } catch (const std::exception& e) {
             Console::warning("Error turning photo: ", e);
         }
@@ -58,7 +59,9 @@ void ImageCapture::photoTaken(platform::Bytes file) {
     });
 }
 
-void ImageCapture::cancelled() { finish(nullptr); }
+void ImageCapture::cancelled() {
+    finish(nullptr);
+}
 
 void ImageCapture::failed(const std::string& error) {
     if (Closure) Console::warning("Camera error: " + error);

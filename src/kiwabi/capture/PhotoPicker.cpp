@@ -26,8 +26,8 @@ namespace kiwabi {
 namespace {
 constexpr std::uint32_t BACKDROP_COLOUR = 0x27303F;
 constexpr std::uint32_t TILE_COLOUR = 0x3A4558;
-constexpr double SWATCH = 16;       // side of the one-colour textures, stretched where used
-constexpr double TAP_SLOP = 8;      // a press that scrolled farther than this is no tap
+constexpr double SWATCH = 16;  // side of the one-colour textures, stretched where used
+constexpr double TAP_SLOP = 8; // a press that scrolled farther than this is no tap
 
 std::shared_ptr<glim::GlimTexture> swatch(std::uint32_t colour) {
     auto shape = platform::vector::Shape::create();
@@ -55,7 +55,9 @@ PhotoPicker::PhotoPicker() {
     Represents = "photo picker";
 }
 
-PhotoPicker::~PhotoPicker() { Thumbs.reset(); }
+PhotoPicker::~PhotoPicker() {
+    Thumbs.reset();
+}
 
 double PhotoPicker::cellSize() const {
     return (Kiwabi::LogicalScreenWidth - 2 * MARGIN - (COLUMNS - 1) * GAP) / COLUMNS;
@@ -211,7 +213,9 @@ void PhotoPicker::build() {
     addChild(CancelButton);
 }
 
-void PhotoPicker::frameUpdate(zuvo::TimeEvent&) { updateThumbnails(); }
+void PhotoPicker::frameUpdate(zuvo::TimeEvent&) {
+    updateThumbnails();
+}
 
 void PhotoPicker::updateThumbnails() {
     if (!Open || !Grid || !Thumbs) return;
@@ -264,8 +268,8 @@ void PhotoPicker::thumbnailArrived(int index, platform::Result<platform::Bitmap>
     }
     const int side = thumbnail->width();
     auto bitmap = std::make_shared<platform::Bitmap>(std::move(*thumbnail));
-    auto page = glim::GlimTexturePage::create(glim::TextureSource(bitmap), glim::Rectangle{0, 0, double(side), double(side)},
-                                              false, 1);
+    auto page = glim::GlimTexturePage::create(glim::TextureSource(bitmap),
+                                              glim::Rectangle{0, 0, double(side), double(side)}, false, 1);
     auto texture = page->add("thumbnail", 0, 0, unsigned(side), unsigned(side));
     auto image = std::make_shared<glim::GlimImage>(texture, true);
     image->TextureOwner = true;
@@ -285,21 +289,23 @@ void PhotoPicker::cellClicked(int index) {
     pick(Photos[std::size_t(index)].Path);
 }
 
-std::shared_ptr<PhotoPicker> PhotoPicker::self() { return std::static_pointer_cast<PhotoPicker>(shared_from_this()); }
+std::shared_ptr<PhotoPicker> PhotoPicker::self() {
+    return std::static_pointer_cast<PhotoPicker>(shared_from_this());
+}
 
 void PhotoPicker::pick(std::filesystem::path file) {
     if (!Open) return;
     auto keep = self(); // the stage held the last reference
     close();
     zuvo::Console::info("Photo picked: " + file.string());
-    platform::camera::PhotoFolder::readAsync(std::move(file), [complete = OnComplete, error = OnError](
-                                                       platform::Result<platform::Bytes> bytes) {
-        if (bytes) {
-            if (complete) complete(std::move(*bytes));
-        } else if (error) {
-            error(bytes.error());
-        }
-    });
+    platform::camera::PhotoFolder::readAsync(
+        std::move(file), [complete = OnComplete, error = OnError](platform::Result<platform::Bytes> bytes) {
+            if (bytes) {
+                if (complete) complete(std::move(*bytes));
+            } else if (error) {
+                error(bytes.error());
+            }
+        });
 }
 
 void PhotoPicker::cancel() {

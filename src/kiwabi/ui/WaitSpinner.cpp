@@ -15,7 +15,9 @@ constexpr std::uint32_t TAIL[] = {0xFFFFFF, 0xCCCCCC, 0x999999, 0x666666, 0x3333
 constexpr double SPINNER_BG_SIZE = 200;
 } // namespace
 
-WaitSpinner::WaitSpinner() { ID = "WaitSpinner"; }
+WaitSpinner::WaitSpinner() {
+    ID = "WaitSpinner";
+}
 
 std::uint32_t WaitSpinner::spokeTint(int i, int current) {
     // Spoke i trails the bright one by d steps.

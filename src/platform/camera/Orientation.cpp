@@ -5,14 +5,22 @@ namespace platform::camera {
 Matrix Orientation::transform(int orientation, int width, int height) {
     const double W = width, H = height;
     switch (normalized(orientation)) {
-    case 2: return {-1, 0, 0, 1, W, 0};   // (W - x, y)
-    case 3: return {-1, 0, 0, -1, W, H};  // (W - x, H - y)
-    case 4: return {1, 0, 0, -1, 0, H};   // (x, H - y)
-    case 5: return {0, 1, 1, 0, 0, 0};    // (y, x)
-    case 6: return {0, 1, -1, 0, H, 0};   // (H - y, x)
-    case 7: return {0, -1, -1, 0, H, W};  // (H - y, W - x)
-    case 8: return {0, -1, 1, 0, 0, W};   // (y, W - x)
-    default: return {};
+    case 2:
+        return {-1, 0, 0, 1, W, 0}; // (W - x, y)
+    case 3:
+        return {-1, 0, 0, -1, W, H}; // (W - x, H - y)
+    case 4:
+        return {1, 0, 0, -1, 0, H}; // (x, H - y)
+    case 5:
+        return {0, 1, 1, 0, 0, 0}; // (y, x)
+    case 6:
+        return {0, 1, -1, 0, H, 0}; // (H - y, x)
+    case 7:
+        return {0, -1, -1, 0, H, W}; // (H - y, W - x)
+    case 8:
+        return {0, -1, 1, 0, 0, W}; // (y, W - x)
+    default:
+        return {};
     }
 }
 

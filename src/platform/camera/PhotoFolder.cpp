@@ -15,7 +15,9 @@ namespace platform::camera {
 
 namespace fs = std::filesystem;
 
-fs::path PhotoFolder::folder() { return Folder.empty() ? defaultFolder() : Folder; }
+fs::path PhotoFolder::folder() {
+    return Folder.empty() ? defaultFolder() : Folder;
+}
 
 fs::path PhotoFolder::defaultFolder() {
     if (const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES); pictures && *pictures)

@@ -86,7 +86,8 @@ Bitmap Thumbnailer::squareDown(const Bitmap& picture, int side) {
     const int sq = std::min(w, h);
     const int x0 = (w - sq) / 2, y0 = (h - sq) / 2;
     for (int oy = 0; oy < side; ++oy) {
-        const int sy0 = y0 + int(int64_t(oy) * sq / side), sy1 = std::max(sy0 + 1, y0 + int(int64_t(oy + 1) * sq / side));
+        const int sy0 = y0 + int(int64_t(oy) * sq / side),
+                  sy1 = std::max(sy0 + 1, y0 + int(int64_t(oy + 1) * sq / side));
         uint32_t* dst = out.row(oy);
         for (int ox = 0; ox < side; ++ox) {
             const int sx0 = x0 + int(int64_t(ox) * sq / side);

@@ -110,7 +110,8 @@ TEST_F(ImageCaptureTest, DamagedFilesGiveNoPictureWithTheReasonLogged) {
     auto jpeg = phototest::jpegOf(phototest::quadrants(256, 192));
     const std::pair<const char*, platform::Bytes> bad[] = {
         {"truncated", platform::Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 3)},
-        {"damaged", [&] {
+        {"damaged",
+         [&] {
              auto d = jpeg;
              for (std::size_t i = d.size() / 2; i < d.size() / 2 + 64; ++i) d[i] = 0xFF;
              d.resize(d.size() - 2); // no end marker either

@@ -77,8 +77,10 @@ TEST_F(ImageOutlinerTest, TheWorkingPhotoIsAtMost2048InAPowerOfTwoBlackBitmap) {
     struct Case {
         int W, H, Width, Height, BitmapW, BitmapH;
     };
-    const Case cases[] = {{3264, 2448, 2048, 1536, 2048, 2048}, {1000, 600, 1000, 600, 1024, 1024},
-                          {2448, 3264, 1536, 2048, 2048, 2048}, {4000, 3000, 2048, 1536, 2048, 2048},
+    const Case cases[] = {{3264, 2448, 2048, 1536, 2048, 2048},
+                          {1000, 600, 1000, 600, 1024, 1024},
+                          {2448, 3264, 1536, 2048, 2048, 2048},
+                          {4000, 3000, 2048, 1536, 2048, 2048},
                           {300, 700, 300, 700, 512, 1024}};
     for (auto& c : cases) {
         auto w = ImageOutliner::prepare(*photo(c.W, c.H));
@@ -88,7 +90,8 @@ TEST_F(ImageOutlinerTest, TheWorkingPhotoIsAtMost2048InAPowerOfTwoBlackBitmap) {
         EXPECT_EQ(w.Bitmap->height(), c.BitmapH) << c.W << "x" << c.H;
         EXPECT_FALSE(w.Bitmap->transparent());
         // Black beyond the photo, the photo in the top-left corner.
-        EXPECT_EQ(w.Bitmap->getPixel(c.BitmapW - 1, c.BitmapH - 1) & 0xFFFFFF, c.BitmapW == c.Width && c.BitmapH == c.Height ? 0x204020u : 0u);
+        EXPECT_EQ(w.Bitmap->getPixel(c.BitmapW - 1, c.BitmapH - 1) & 0xFFFFFF,
+                  c.BitmapW == c.Width && c.BitmapH == c.Height ? 0x204020u : 0u);
         EXPECT_EQ(w.Bitmap->getPixel(1, 1), 0xFF204020u);
     }
     // Unscaled, the pixels are the photo's own.
@@ -119,7 +122,10 @@ TEST_F(ImageOutlinerTest, TheClosingRule) {
     };
     const Case cases[] = {
         {"never leaves the circle", {{200, 200}, {210, 200}, {215, 200}, {200, 210}, {201, 200}}, false, 5},
-        {"back to exactly the threshold", {{200, 200}, {200 + r + 1, 200}, {260, 260}, {200, 260}, {200, 200 + r}}, true, 4},
+        {"back to exactly the threshold",
+         {{200, 200}, {200 + r + 1, 200}, {260, 260}, {200, 260}, {200, 200 + r}},
+         true,
+         4},
         {"back to just beyond it", {{200, 200}, {260, 200}, {260, 260}, {200, 260}, {200, 200 + r + 0.01}}, false, 5},
         {"near the start before leaving does not close", {{200, 200}, {205, 205}, {260, 200}, {203, 203}}, true, 3},
     };

@@ -32,7 +32,8 @@ protected:
         const std::uint32_t tail[] = {0xFFFFFF, 0xCCCCCC, 0x999999, 0x666666, 0x333333};
         for (int d = 0; d < WaitSpinner::SPOKES; ++d) {
             int i = (bright - d + WaitSpinner::SPOKES) % WaitSpinner::SPOKES;
-            EXPECT_EQ(s.Spokes[std::size_t(i)]->tint(), d < 5 ? tail[d] : 0x000000u) << "spoke " << i << ", " << d << " behind";
+            EXPECT_EQ(s.Spokes[std::size_t(i)]->tint(), d < 5 ? tail[d] : 0x000000u)
+                << "spoke " << i << ", " << d << " behind";
         }
         return bright;
     }

@@ -24,9 +24,8 @@ namespace {
 class TempFolder {
 public:
     TempFolder() {
-        path = fs::temp_directory_path() /
-               ("kiwabi-camera-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = fs::temp_directory_path() / ("kiwabi-camera-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -52,7 +51,8 @@ TEST(Orientation, EveryValueMovesEveryPixelAsTheTableSays) {
     const int W = 3, H = 2;
     Bitmap in(W, H, false);
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) in.setPixel(x, y, 0xFF000000u | std::uint32_t(x * 0x50 + 0x10) << 16 | std::uint32_t(y * 0x70 + 0x20) << 8);
+        for (int x = 0; x < W; ++x)
+            in.setPixel(x, y, 0xFF000000u | std::uint32_t(x * 0x50 + 0x10) << 16 | std::uint32_t(y * 0x70 + 0x20) << 8);
     struct Case {
         int O, OutW, OutH;
         int (*X)(int x, int y, int W, int H);
@@ -134,9 +134,9 @@ TEST(Thumbnailer, MakesAnUprightSquareOfThePhotosCentre) {
     EXPECT_EQ(r->width(), 64);
     EXPECT_EQ(r->height(), 64);
     EXPECT_FALSE(r->transparent());
-    EXPECT_TRUE(phototest::near(r->getPixel(4, 4), 0xFF0000));    // red top-left
-    EXPECT_TRUE(phototest::near(r->getPixel(60, 4), 0x00FF00));   // green top-right
-    EXPECT_TRUE(phototest::near(r->getPixel(4, 60), 0x0000FF));   // blue bottom-left
+    EXPECT_TRUE(phototest::near(r->getPixel(4, 4), 0xFF0000));  // red top-left
+    EXPECT_TRUE(phototest::near(r->getPixel(60, 4), 0x00FF00)); // green top-right
+    EXPECT_TRUE(phototest::near(r->getPixel(4, 60), 0x0000FF)); // blue bottom-left
     // Turned a quarter clockwise: red comes to the top-right, blue to the top-left.
     auto q = Thumbnailer::make(turned, 64);
     ASSERT_TRUE(q) << q.error();

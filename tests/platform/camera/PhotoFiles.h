@@ -15,10 +15,10 @@ namespace phototest {
 // The JPEG with an APP1 EXIF block (little-endian TIFF, one IFD0 entry: Orientation)
 // right after its start marker.
 inline platform::Bytes withOrientation(const platform::Bytes& jpeg, int orientation) {
-    const std::uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,                         // header, IFD0 at 8
-                                 1, 0,                                                // one entry
-                                 0x12, 0x01, 3, 0, 1, 0, 0, 0, std::uint8_t(orientation), 0, 0, 0,
-                                 0, 0, 0, 0};                                         // no next IFD
+    const std::uint8_t tiff[] = {'I',  'I',  42, 0, 8, 0, 0, 0, // header, IFD0 at 8
+                                 1,    0,                       // one entry
+                                 0x12, 0x01, 3,  0, 1, 0, 0, 0, std::uint8_t(orientation),
+                                 0,    0,    0,  0, 0, 0, 0}; // no next IFD
     platform::Bytes app1 = {'E', 'x', 'i', 'f', 0, 0};
     app1.insert(app1.end(), std::begin(tiff), std::end(tiff));
     const std::size_t length = app1.size() + 2;
