@@ -108,8 +108,10 @@ ImageOutliner::~ImageOutliner() {
 }
 
 void ImageOutliner::build() {
+    Represents = "image outliner";
     auto panel = std::make_shared<glim::GlimImage>(Images::Panel, false);
     panel->ID = "Panel";
+    panel->Represents = "outliner panel";
     panel->setX(20);
     panel->setY(90);
     addChild(panel);
