@@ -87,6 +87,10 @@ class CaptureTest(unittest.TestCase):
         x, y, w, h = photo["bounds"]
         self.assertAlmostEqual(w, 700, delta=1)
         self.assertAlmostEqual(h, 525, delta=1)
+        # The device's back key does nothing here: the app keeps it, the outliner stays.
+        self.assertTrue(app.key("back")["defaultPrevented"])
+        app.frames(2)
+        self.assertTrue(represents(app.tree(), "outliner photo"))
 
         # Round the ball (its centre at 320, 240 of 640 x 480) with one finger.
         cx, cy, r = x + w / 2, y + h / 2, 0.2 * w

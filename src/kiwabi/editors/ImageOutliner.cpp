@@ -90,7 +90,9 @@ void ImageOutliner::show(std::shared_ptr<platform::Bitmap> photo, CollectionPtr 
     Singleton = outliner;
     outliner->build();
     if (Kiwabi::CenterStage) Kiwabi::CenterStage->addChild(outliner);
-    Kiwabi::BackButtonHandler = nullptr;
+    // The device's back key does nothing here. With no handler at all the platform's own
+    // action would run, which closes the app and loses the outline.
+    Kiwabi::BackButtonHandler = [] {};
 }
 
 ImageOutliner::ImageOutliner(WorkingPhoto photo, CollectionPtr collection)
@@ -333,6 +335,7 @@ void ImageOutliner::backClicked() {
 void ImageOutliner::leave() {
     auto self = std::static_pointer_cast<ImageOutliner>(shared_from_this());
     auto collection = CurrCollection;
+    Kiwabi::BackButtonHandler = nullptr; // the next screen sets its own
     removeFromParent();
     if (Singleton.get() == this) Singleton.reset();
     for (auto* b : {&OKButton, &TryAgainButton, &BackButton})

@@ -106,7 +106,11 @@ TEST_F(ImageOutlinerTest, TheWorkingPhotoIsAtMost2048InAPowerOfTwoBlackBitmap) {
     EXPECT_DOUBLE_EQ(o.PicScaledHeight, 525);
     EXPECT_DOUBLE_EQ(o.Picture->x(), 34);
     EXPECT_DOUBLE_EQ(o.Picture->y(), 150);
-    EXPECT_FALSE(kiwabi::Kiwabi::BackButtonHandler);
+    // The device's back key is kept and does nothing (the app stays, and so does the outliner).
+    ASSERT_TRUE(kiwabi::Kiwabi::BackButtonHandler);
+    kiwabi::Kiwabi::BackButtonHandler();
+    EXPECT_TRUE(ImageOutliner::Singleton);
+    EXPECT_FALSE(platform::Loop::main().quitting());
     shot("outliner-open");
 }
 
