@@ -91,6 +91,8 @@ class CaptureTest(unittest.TestCase):
         self.assertTrue(app.key("back")["defaultPrevented"])
         app.frames(2)
         self.assertTrue(represents(app.tree(), "outliner photo"))
+        # No second capture while the outliner is open.
+        self.assertFalse(app.send({"cmd": "capture", "collection": collection}, check=False)["ok"])
 
         # Round the ball (its centre at 320, 240 of 640 x 480) with one finger.
         cx, cy, r = x + w / 2, y + h / 2, 0.2 * w

@@ -5,6 +5,7 @@
 #include "kiwabi/capture/ImageCapture.h"
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/camera/FileDrop.h"
@@ -29,6 +30,7 @@ void CaptureAutomation::install() {
             if (collection->Builtin) throw std::invalid_argument("a built-in collection takes no new items");
         }
         if (ImageCapture::isCapturing()) throw std::runtime_error("a capture is already running");
+        if (ImageOutliner::Singleton) throw std::runtime_error("the image outliner is open");
         if (!collection) collection = CollectionDB::makeNewCollection();
         // The screen the editor would leave: the menu steps aside while the photo is taken
         // and outlined, and comes back when nothing came of it or the outliner has finished.

@@ -11,7 +11,8 @@ namespace kiwabi {
 
 bool CaptureFlow::addItem(std::shared_ptr<Collection> collection, std::function<void()> onNoPicture,
                           std::function<void()> beforeOutliner) {
-    if (ImageCapture::isCapturing() || !collection) return false;
+    // While an outliner is open a second photo would have nowhere to go.
+    if (ImageCapture::isCapturing() || ImageOutliner::Singleton || !collection) return false;
     WaitSpinner::show();
     ImageCapture::takeSnapshot([collection, onNoPicture = std::move(onNoPicture),
                                 beforeOutliner = std::move(beforeOutliner)](std::shared_ptr<platform::Bitmap> photo) {

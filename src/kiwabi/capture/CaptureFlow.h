@@ -16,7 +16,7 @@ class CaptureFlow {
 public:
     static constexpr const char* NO_IMAGE_CAPTURED = "NoImageCaptured";
 
-    // False when a capture is already running (nothing happens then).
+    // False when a capture is already running or an outliner is open (nothing happens then).
     static bool addItem(std::shared_ptr<Collection> collection, std::function<void()> onNoPicture = nullptr,
                         std::function<void()> beforeOutliner = nullptr);
 
