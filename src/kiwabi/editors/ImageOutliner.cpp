@@ -307,7 +307,11 @@ void ImageOutliner::okClicked() {
         tryAgainClicked();
         return;
     }
-    if (CurrCollection) CurrCollection->addItem(*encoded);
+    if (CurrCollection && !CurrCollection->Builtin && !CurrCollection->addItem(*encoded)) {
+        // Not stored (the reason is logged): the cut-out stays for another try.
+        Console::warning("Picture not saved, the cut-out is kept");
+        return;
+    }
     leave();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "../game/FrameFixture.h"
 #include "glim/controls/GlimButton.h"
@@ -266,6 +267,28 @@ TEST_F(ImageOutlinerTest, OKWritesTheCutOutAsANewItem) {
     }
     EXPECT_EQ(files, 1);
     EXPECT_EQ(ownPages(), pagesBefore);
+}
+
+// A picture that cannot be written leaves nothing behind and keeps the cut-out for another try.
+TEST_F(ImageOutlinerTest, APictureThatCannotBeWrittenKeepsTheCutOut) {
+    auto& o = open();
+    stroke(o, loop(100, 100, 300, 300));
+    ASSERT_TRUE(o.Done);
+    fs::remove_all(collection->UserDir);
+    { std::ofstream(collection->UserDir) << "a file where the folder should be"; }
+    o.okClicked();
+    EXPECT_TRUE(ImageOutliner::Singleton);
+    EXPECT_TRUE(o.FinalImage);
+    EXPECT_TRUE(collection->Items.empty());
+    auto manifest = platform::Files::readText(kiwabi::CollectionDB::manifestFile());
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->find("<item "), std::string::npos) << *manifest;
+    // Once the folder can be made again, OK stores it.
+    fs::remove(collection->UserDir);
+    o.okClicked();
+    EXPECT_FALSE(ImageOutliner::Singleton);
+    ASSERT_EQ(collection->Items.size(), 1u);
+    EXPECT_TRUE(fs::exists(collection->Items[0]->userImageFile()));
 }
 
 TEST_F(ImageOutlinerTest, TryAgainStartsOverAndBackAddsNothing) {
