@@ -18,6 +18,7 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/camera/PhotoFolder.h"
 #include "platform/vector/Fonts.h"
 
 namespace {
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     platform::audio::SoundOutput::openBest(options.headless, loop);
 
     if (options.configUrl) kiwabi::Settings::setConfigUrl(*options.configUrl);
+    if (!options.photosDir.empty())
+        platform::camera::PhotoFolder::setFolder(std::filesystem::absolute(options.photosDir));
 
     // The desktop app is a local install: its host domain names the app itself, so the
     // start-up reads "localParams.cfg" next to it.

@@ -108,6 +108,13 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
         if (!cmd.contains("name") || !cmd["name"].is_string()) throw std::invalid_argument("\"name\" must be a text");
         if (!h.appCommand || !h.appCommand(cmd["name"].get<std::string>()))
             throw std::invalid_argument("unknown console command \"" + cmd["name"].get<std::string>() + "\"");
+    } else if (name == "capture") {
+        if (!h.capture) throw std::runtime_error("no photo capture yet");
+        out = h.capture(cmd);
+    } else if (name == "drop") {
+        if (!cmd.contains("path") || !cmd["path"].is_string()) throw std::invalid_argument("\"path\" must be a text");
+        if (!h.drop) throw std::runtime_error("no window to drop onto yet");
+        h.drop(cmd["path"].get<std::string>());
     } else if (name == "quit") {
         loop.quit(cmd.contains("code") ? int(number(cmd, "code")) : 0);
         finished_ = true;

@@ -4,6 +4,7 @@
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
 #include "kiwabi/automation/Automation.h"
+#include "kiwabi/capture/CaptureAutomation.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "platform/audio/SoundOutput.h"
@@ -64,6 +65,7 @@ void installAutomationHooks() {
             }
         return false;
     };
+    CaptureAutomation::install();
     h.pointer = [](const std::string& type, double x, double y) {
         auto stage = Kiwabi::GameStage;
         if (!stage) return;
