@@ -306,10 +306,18 @@ void Loop::pumpEvents() {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 if (window_) notifyResize(window_->width(), window_->height());
                 break;
+            case SDL_WINDOWEVENT_EXPOSED: {
+                Event e(EXPOSED);
+                safeDispatch(e);
+                break;
+            }
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_RESTORED: {
+                Event e(EXPOSED);
+                safeDispatch(e);
                 setActive(true);
                 break;
+            }
             case SDL_WINDOWEVENT_FOCUS_LOST:
             case SDL_WINDOWEVENT_MINIMIZED:
                 setActive(false);

@@ -9,6 +9,7 @@
 //                 action: BACK quits the app)
 //   "textInput"   TextInputEvent
 //   "activate"/"deactivate"  Event, when the app gains or loses the foreground
+//   "exposed"     Event, when the window must be shown again (it lost what it showed)
 //   "invoke"      InvokeEvent, held until someone listens for it, then delivered once
 //   "exiting"     Event (cancelable), before the app quits because the user closed it
 //   "pointerDown"/"pointerMove"/"pointerUp"  PointerEvent (a mouse leaving the window
@@ -42,6 +43,7 @@ public:
     static constexpr const char* ACTIVATE = "activate";
     static constexpr const char* DEACTIVATE = "deactivate";
     static constexpr const char* EXITING = "exiting";
+    static constexpr const char* EXPOSED = "exposed";
     static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
 
     Loop();

@@ -100,6 +100,9 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
         logLines_.clear();
     } else if (name == "sounds") {
         out["sounds"] = h.sounds ? h.sounds() : nlohmann::json::array();
+    } else if (name == "stats") {
+        out["stats"] = h.stats ? h.stats() : nlohmann::json::object();
+        out["stats"]["frame"] = loop.frameCount();
     } else if (name == "state") {
         out["state"] = h.state ? h.state() : nlohmann::json::object();
     } else if (name == "console") {

@@ -23,6 +23,7 @@ public:
         // Feeds a press, move or release at stage coordinates as the device's own pointer family.
         std::function<void(const std::string& type, double x, double y)> pointer;
         std::function<bool(const std::string& name)> appCommand;   // runs a console command; false if unknown
+        std::function<nlohmann::json()> stats;                     // frames run and drawn by the stage
     };
     static Hooks& hooks();
 

@@ -16,6 +16,7 @@ const char* DesktopOptions::usage() {
            "  --headless        run without showing a window (manual clock, silent sound)\n"
            "  --automation      read one JSON command per line on standard input (see tests/e2e/README.md)\n"
            "  --seed N          make random choices reproducible\n"
+           "  --always-draw     draw every frame, even when nothing on screen changed\n"
            "  --mic             report a microphone in headless runs\n"
            "  --mic-file WAV    what the headless microphone hears\n"
            "  --photos DIR      pictures offered by the photo picker\n"
