@@ -64,8 +64,12 @@ public:
     // Thread-safe; the function runs on the event thread before the next frame notice.
     void post(std::function<void()> f);
 
-    // Real mode: paced frames until quit(). Returns the exit code.
+    // Real mode: paced frames until quit(). Returns the exit code. Between frames the thread
+    // sleeps until the next frame is due, waking only for posted work and due timers.
     int run();
+    // Real mode for a while: paced frames for `ms` milliseconds of the real clock (or until
+    // quit()). A scripted run uses it to show the app as it runs (benchmarks).
+    void runFor(double ms);
     // Headless: manual clock, the caller steps frames. Turning it on makes the clock manual.
     void setHeadless(bool headless);
     bool headless() const { return headless_; }
@@ -121,6 +125,7 @@ public:
 
 private:
     void frame();
+    void runPaced(double untilMs);
     void runPosted();
     void runDueTimers();
     void deliverInvoke();
