@@ -104,8 +104,19 @@ public:
 private:
     // One recorded call; floats live in the frame's pool, resources in its list of references.
     struct Command {
-        enum Op : std::int32_t { Clear, Blend, Cull, Scissor, UseProgram, VertexConst, FragmentConst, Stream,
-                                 BindTexture, Sampler, Draw };
+        enum Op : std::int32_t {
+            Clear,
+            Blend,
+            Cull,
+            Scissor,
+            UseProgram,
+            VertexConst,
+            FragmentConst,
+            Stream,
+            BindTexture,
+            Sampler,
+            Draw
+        };
         std::int32_t op = 0, a = 0, b = 0, c = 0, d = 0, e = 0, ref = -1;
         std::uint64_t stamp = 0; // of the resource used (0: none)
         bool operator==(const Command&) const = default;
@@ -137,10 +148,10 @@ private:
 
     bool recording_ = false, replaying_ = false;
     Frame current_, last_;
-    bool lastKnown_ = false;    // last_ is what the window shows
-    bool frameDrawn_ = false;   // the recorded frame was drawn (and not by a direct call in between)
-    bool directDrawn_ = false;  // something was drawn outside a recorded frame since the last present
-    bool flushed_ = false;      // the frame being recorded was drawn part way (an upload came)
+    bool lastKnown_ = false;                   // last_ is what the window shows
+    bool frameDrawn_ = false;                  // the recorded frame was drawn (and not by a direct call in between)
+    bool directDrawn_ = false;                 // something was drawn outside a recorded frame since the last present
+    bool flushed_ = false;                     // the frame being recorded was drawn part way (an upload came)
     std::shared_ptr<Program> recordedProgram_; // the program set so far in the recording
     std::uint64_t presents_ = 0;
 

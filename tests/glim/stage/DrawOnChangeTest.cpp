@@ -103,18 +103,24 @@ TEST_F(DrawOnChange, EachKindOfChangePresentsOneFrame) {
         {"line colour", [&] { line->setColor(0xFF00FF); }, 1},
         {"stage scale", [&] { stage->setScaleX(2); }, 1},
         {"background colour", [&] { stage->setBackgroundColor(0x334455); }, 1},
-        {"texture reloaded", [&] {
+        {"texture reloaded",
+         [&] {
              bitmap->fillRect(0, 0, 16, 16, 0xFF0000FF);
              green->Page->updateContents();
-         }, 1},
-        {"window resized", [&] {
+         },
+         1},
+        {"window resized",
+         [&] {
              platform::ResizeEvent e(W, H);
              loop.dispatchEvent(e);
-         }, 1},
-        {"window exposed", [&] {
+         },
+         1},
+        {"window exposed",
+         [&] {
              platform::Event e(platform::Loop::EXPOSED);
              loop.dispatchEvent(e);
-         }, 1},
+         },
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
