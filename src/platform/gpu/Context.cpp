@@ -213,6 +213,12 @@ void Context::flushRecording() {
     directDrawn_ = true; // the rest of the frame is drawn at once, unrecorded
 }
 
+void Context::flushIfUsed(std::uint64_t stamp) {
+    if (!recording_ || replaying_) return;
+    for (const Command& c : current_.commands)
+        if (c.stamp == stamp) return flushRecording();
+}
+
 void Context::record(Command c, const std::shared_ptr<void>& ref, std::uint64_t stamp, const float* values,
                      int numFloats) {
     if (ref) {

@@ -87,6 +87,9 @@ public:
     bool recording() const { return recording_; }
     // Draws what has been recorded so far and goes on drawing the rest of the frame at once.
     void flushRecording();
+    // The same, when the frame recorded so far uses the resource with this stamp (its contents
+    // are changing).
+    void flushIfUsed(std::uint64_t stamp);
     // The window lost what it showed (exposed, resized): the next frame is drawn.
     void invalidate() { lastKnown_ = false; }
     std::uint64_t presentCount() const { return presents_; }

@@ -15,7 +15,7 @@ std::uint64_t nextStamp() {
 Resource::Resource(Context& context) : context_(&context), life_(context.life()), stamp_(nextStamp()) {}
 
 void Resource::contentChanging() {
-    if (!life_.expired()) context_->flushRecording();
+    if (!life_.expired()) context_->flushIfUsed(stamp_);
     stamp_ = nextStamp();
 }
 

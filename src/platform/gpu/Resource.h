@@ -27,8 +27,9 @@ protected:
     Resource(Context& context);
     // Makes the owning context current; throws platform::Error when the resource is unusable.
     Context& use(const char* what) const;
-    // An upload: a frame being recorded on the context is drawn as it stands first (its earlier
-    // draws must see the old contents), and the stamp moves on.
+    // An upload or a release: a frame being recorded on the context that uses this resource is
+    // drawn as it stands first (its earlier draws must see the old contents), and the stamp
+    // moves on.
     void contentChanging();
 
     Context* context_;
