@@ -240,7 +240,10 @@ int main(int argc, char** argv) {
         empty->ID = "empty";
         auto game = kiwabi::Game::launch(0, empty);
         loop().stepFrames(40);
+        // Every frame drawn: the picture does not change, and this is what drawing it costs.
+        if (auto* stage = glim::GlimStage::Stages[0]) stage->AlwaysDraw = true;
         measure(120).print("bare frame");
+        if (auto* stage = glim::GlimStage::Stages[0]) stage->AlwaysDraw = false;
         game->backToMain();
         loop().stepFrames(60);
     }
