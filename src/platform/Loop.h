@@ -9,6 +9,7 @@
 //                 action: BACK quits the app)
 //   "textInput"   TextInputEvent
 //   "activate"/"deactivate"  Event, when the app gains or loses the foreground
+//   "exposed"     Event, when the window must be shown again (it lost what it showed)
 //   "invoke"      InvokeEvent, held until someone listens for it, then delivered once
 //   "exiting"     Event (cancelable), before the app quits because the user closed it
 //   "pointerDown"/"pointerMove"/"pointerUp"  PointerEvent (a mouse leaving the window
@@ -42,6 +43,7 @@ public:
     static constexpr const char* ACTIVATE = "activate";
     static constexpr const char* DEACTIVATE = "deactivate";
     static constexpr const char* EXITING = "exiting";
+    static constexpr const char* EXPOSED = "exposed";
     static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
 
     Loop();
@@ -62,8 +64,12 @@ public:
     // Thread-safe; the function runs on the event thread before the next frame notice.
     void post(std::function<void()> f);
 
-    // Real mode: paced frames until quit(). Returns the exit code.
+    // Real mode: paced frames until quit(). Returns the exit code. Between frames the thread
+    // sleeps until the next frame is due, waking only for posted work and due timers.
     int run();
+    // Real mode for a while: paced frames for `ms` milliseconds of the real clock (or until
+    // quit()). A scripted run uses it to show the app as it runs (benchmarks).
+    void runFor(double ms);
     // Headless: manual clock, the caller steps frames. Turning it on makes the clock manual.
     void setHeadless(bool headless);
     bool headless() const { return headless_; }
@@ -119,6 +125,7 @@ public:
 
 private:
     void frame();
+    void runPaced(double untilMs);
     void runPosted();
     void runDueTimers();
     void deliverInvoke();

@@ -1,5 +1,8 @@
 #include "kiwabi/automation/Automation.h"
 
+#include <time.h>
+
+#include <climits>
 #include <istream>
 #include <ostream>
 
@@ -12,6 +15,12 @@ namespace {
 constexpr std::uint32_t KEY_BACK = 0x01000016;
 constexpr std::uint32_t KEY_MENU = 0x01000012;
 constexpr int MAX_FRAMES_PER_COMMAND = 100000;
+
+double processCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 double number(const nlohmann::json& cmd, const char* key) {
     auto it = cmd.find(key);
@@ -73,6 +82,39 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
         if (n < 0 || n > MAX_FRAMES_PER_COMMAND) throw std::invalid_argument("\"n\" must be 0 to 100000");
         loop.stepFrames(int(n));
         out["frame"] = loop.frameCount();
+    } else if (name == "run") {
+        double seconds = number(cmd, "seconds");
+        if (!(seconds >= 0) || seconds > 600) throw std::invalid_argument("\"seconds\" must be 0 to 600");
+        // With "profile", each frame's CPU time (the whole process, the rasteriser's threads
+        // included, from one frame's start to the next one's) and whether it was presented.
+        std::vector<double> cpu;
+        std::vector<bool> presented;
+        double lastCpu = 0;
+        std::int64_t lastPresented = -1;
+        auto presentedNow = [&h]() -> std::int64_t {
+            if (!h.stats) return 0;
+            auto s = h.stats();
+            return s.contains("framesPresented") ? s["framesPresented"].get<std::int64_t>() : 0;
+        };
+        platform::Listener sample([&](platform::Event&) {
+            double now = processCpuMs();
+            std::int64_t p = presentedNow();
+            if (lastPresented >= 0) {
+                cpu.push_back(now - lastCpu);
+                presented.push_back(p != lastPresented);
+            }
+            lastCpu = now;
+            lastPresented = p;
+        });
+        bool profile = cmd.value("profile", false);
+        if (profile) loop.addEventListener(platform::Loop::ENTER_FRAME, sample, false, INT_MAX);
+        loop.runFor(seconds * 1000);
+        if (profile) {
+            loop.removeEventListener(platform::Loop::ENTER_FRAME, sample);
+            out["cpuMs"] = cpu;
+            out["presented"] = presented;
+        }
+        out["frame"] = loop.frameCount();
     } else if (name == "press") {
         pointer("pointerDown");
     } else if (name == "move") {
@@ -102,6 +144,9 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
         logLines_.clear();
     } else if (name == "sounds") {
         out["sounds"] = h.sounds ? h.sounds() : nlohmann::json::array();
+    } else if (name == "stats") {
+        out["stats"] = h.stats ? h.stats() : nlohmann::json::object();
+        out["stats"]["frame"] = loop.frameCount();
     } else if (name == "state") {
         out["state"] = h.state ? h.state() : nlohmann::json::object();
     } else if (name == "console") {

@@ -27,6 +27,7 @@ public:
         std::function<nlohmann::json(const nlohmann::json& cmd)> capture;
         // Drops a file onto the window.
         std::function<void(const std::string& path)> drop;
+        std::function<nlohmann::json()> stats;                     // frames run and drawn by the stage
     };
     static Hooks& hooks();
 

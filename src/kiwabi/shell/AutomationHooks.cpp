@@ -50,6 +50,12 @@ void installAutomationHooks() {
     h.tree = describeStageTree;
     h.shot = writeStageShot;
     h.state = describeAppState;
+    h.stats = []() -> nlohmann::json {
+        auto stage = Kiwabi::GameStage;
+        if (!stage) return nlohmann::json::object();
+        return {{"framesRun", stage->FramesRun}, {"framesPresented", stage->FramesPresented},
+                {"alwaysDraw", stage->AlwaysDraw}};
+    };
     h.sounds = [] {
         auto list = nlohmann::json::array();
         for (auto& p : platform::audio::SoundOutput::takePlayed())

@@ -124,6 +124,8 @@ void Kiwabi::appInitialized(const std::vector<std::string>& args) {
             onStageReady();
     });
     CreatingStage = false;
+    // "--always-draw": every frame drawn and presented, changed or not (for comparisons).
+    GameStage->AlwaysDraw = std::find(args.begin(), args.end(), "--always-draw") != args.end();
     if (ReadyWhileCreating) onStageReady();
 }
 
