@@ -9,18 +9,16 @@
 #include "glim/particles/GlimEmitter.h"
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
-#include "kiwabi/assets/ImageTable.h"
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/GameItem.h"
+#include "kiwabi/games/puzzle/PuzzleArt.h"
 #include "kiwabi/games/puzzle/PuzzlePiece.h"
 #include "kiwabi/games/puzzle/PuzzlePlace.h"
 #include "kiwabi/shell/Kiwabi.h"
-#include "platform/Files.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/SvgPicture.h"
-#include "platform/vector/SvgSheet.h"
 #include "zuvo/Console.h"
 #include "zuvo/Time.h"
 #include "zuvo/ZuvoUtil.h"
@@ -31,12 +29,6 @@ namespace kiwabi {
 
 using platform::vector::Group;
 using platform::vector::SvgPicture;
-
-namespace {
-std::string artPath(const char* name) {
-    return (platform::Files::appFolder() / ImageTable::drawingPath(name)).string();
-}
-} // namespace
 
 void PuzzleGame::install() {
     Game::Makers[2] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
@@ -50,23 +42,6 @@ PuzzleGame::~PuzzleGame() = default;
 
 std::shared_ptr<PuzzleGame> PuzzleGame::self() {
     return std::static_pointer_cast<PuzzleGame>(shared_from_this());
-}
-
-bool PuzzleGame::loadArt() {
-    auto sheet = platform::vector::SvgSheet::fromFile(artPath("puzzle"));
-    if (!sheet) {
-        zuvo::Console::error("Couldn't read the puzzle pieces: " + sheet.error());
-        return false;
-    }
-    PieceArt = *sheet;
-    for (auto [name, doc] : {std::pair{"puzzlebg", &BackgroundArt}, std::pair{"puzzlehint", &HintArt}}) {
-        auto loaded = platform::vector::SvgDocument::fromFile(artPath(name));
-        if (loaded)
-            *doc = *loaded;
-        else
-            zuvo::Console::error(std::string("Couldn't read drawing ") + name + ": " + loaded.error());
-    }
-    return true;
 }
 
 void PuzzleGame::prePageTurnInit() {
@@ -99,7 +74,8 @@ void PuzzleGame::prePageTurnInit() {
 
     const auto count = GameCollection ? GameCollection->Items.size() : 0;
     ItemsRemaining = unsigned(count);
-    if (count == 0 || !loadArt()) {
+    Art = count ? PuzzleArt::get() : nullptr;
+    if (!Art) {
         if (count == 0)
             zuvo::Console::warning("No items to make puzzles of in collection: " +
                                    (GameCollection ? GameCollection->ID : std::string()));
@@ -113,7 +89,7 @@ void PuzzleGame::prePageTurnInit() {
 
     // The frame: the hint art drawn once into a texture of its own.
     auto hint = Group::create("puzzlehint");
-    hint->addChild(SvgPicture::create(HintArt));
+    hint->addChild(SvgPicture::create(Art->Hint));
     Frame = std::make_shared<glim::GlimImage>(glim::GlimTexture::fromDisplayObject(hint), false);
     Frame->ID = "PuzzleFrame";
     Frame->Represents = "puzzle frame";
@@ -142,7 +118,7 @@ void PuzzleGame::makePieces() {
     Complete = false;
     PuzzleSource = Group::create("PuzzleSource");
     auto pictureHolder = Group::create("Picture");
-    pictureHolder->addChild(SvgPicture::create(BackgroundArt));
+    pictureHolder->addChild(SvgPicture::create(Art->Background));
     PuzzleSource->addChild(pictureHolder);
 
     const unsigned puzzle = ++Puzzle;
@@ -165,7 +141,7 @@ void PuzzleGame::pictureArrived(std::shared_ptr<platform::vector::Node> picture)
     auto pictureHolder = std::static_pointer_cast<Group>(PuzzleSource->getChildAt(0));
     picture->setScale(PICTURE_SCALE);
     pictureHolder->addChild(picture);
-    auto clip = PieceArt->makeSheet();
+    auto clip = Art->makeShapes();
     PuzzleSource->addChild(clip);
 
     std::vector<std::shared_ptr<platform::vector::Node>> shapes;
@@ -173,16 +149,12 @@ void PuzzleGame::pictureArrived(std::shared_ptr<platform::vector::Node> picture)
 
     const std::string& itemID = PuzzleItem->ID;
     for (int i = 1; i <= PIECES; ++i) {
-        auto shape = shapes[std::size_t(i - 1)];
-        if (!shape) {
-            zuvo::Console::error("Missing puzzle piece: Piece" + std::to_string(i));
-            continue;
-        }
-        // The piece's box in whole units: its texture then lies on whole units of the
-        // picture and, once in place, on the screen's pixels, edge to edge with its neighbours.
-        auto b = shape->getBounds(PuzzleSource.get());
-        glim::Rectangle r = glim::Rectangle::fromEdges(std::floor(b.x), std::floor(b.y), std::ceil(b.x + b.width),
-                                                       std::ceil(b.y + b.height));
+        // The piece's box in the picture, in whole units: its texture then lies on whole units
+        // of the picture and, once in place, on the screen's pixels, edge to edge with its
+        // neighbours.
+        const auto& bounds = Art->PieceBounds[std::size_t(i - 1)];
+        if (!bounds || !shapes[std::size_t(i - 1)]) continue;
+        const glim::Rectangle r = *bounds;
         // Drawn when the piece is first shown (and again after a context loss): the picture
         // seen through this piece's shape alone.
         glim::TextureFactory render = [source = PuzzleSource, pictureHolder, shapes, i]() -> glim::TextureSource {

@@ -29,13 +29,12 @@ class TouchEvent;
 namespace platform::vector {
 class Group;
 class Node;
-class SvgDocument;
-class SvgSheet;
 } // namespace platform::vector
 
 namespace kiwabi {
 
 class GameItem;
+class PuzzleArt;
 class PuzzlePiece;
 
 class PuzzleGame : public Game {
@@ -98,7 +97,6 @@ public:
 
 private:
     std::shared_ptr<PuzzleGame> self();
-    bool loadArt();
     void makePieces();
     void pictureArrived(std::shared_ptr<platform::vector::Node> picture);
     void showTray();
@@ -114,8 +112,7 @@ private:
     void later(double seconds, std::function<void()> call);
     void cancelLater();
 
-    std::shared_ptr<platform::vector::SvgSheet> PieceArt;
-    std::shared_ptr<platform::vector::SvgDocument> BackgroundArt, HintArt;
+    std::shared_ptr<const PuzzleArt> Art;
     std::weak_ptr<glim::GlimStage> ListeningStage;
     platform::Listener DownListener, DragListener, UpListener;
     std::vector<platform::Fn<void()>> Pending; // timed calls not run yet
