@@ -299,6 +299,32 @@ TEST_F(PuzzleGameTest, SixPieceTexturesTogetherAreThePictureWithNoGapAndNoOverla
     EXPECT_LT(junctions, 20) << "only where three pieces meet";
 }
 
+TEST_F(PuzzleGameTest, AfterAContextLossEveryPieceIsDrawnAgainAsBefore) {
+    auto game = start(firstItems("winter", 1));
+    ASSERT_TRUE(game);
+    seconds(0.5);
+    place(game->Pieces[0]);
+    seconds(0.2);
+    place(game->Pieces[1]);
+    seconds(1.5); // landed, refilled, the sparkles gone
+    auto before = stage->screenCapture();
+    auto* page = game->Pieces[0]->page();
+    auto texture = page->Bindings[0]->MyTexture;
+    stage->loseContext();
+    loop().runPending();
+    frames(2);
+    ASSERT_TRUE(page->Bindings[0] && page->Bindings[0]->MyTexture);
+    EXPECT_NE(page->Bindings[0]->MyTexture, texture) << "drawn and uploaded again";
+    auto after = stage->screenCapture();
+    ASSERT_EQ(before.width(), after.width());
+    ASSERT_EQ(before.height(), after.height());
+    int differ = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) differ += before.row(y)[x] != after.row(y)[x];
+    // Each piece's picture is cut again through its own shape, not the last one drawn.
+    EXPECT_EQ(differ, 0);
+}
+
 struct Drop {
     const char* Name;
     double ScreenSizeFactor, Dx, Dy;
@@ -618,6 +644,81 @@ TEST_F(PuzzleGameTest, CollectionWithNoPictureToBeHadEndsAtOnceWithTheCelebratio
     seconds(0.6);
     EXPECT_FALSE(Kiwabi::CurrentGame);
     EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+}
+
+// A parent's picture is decoded from its file and comes later.
+class LateMedia : public kiwabitest::StageMedia {
+public:
+    using StageMedia::StageMedia;
+    void decodePicture(const std::filesystem::path&, std::function<void(Picture)> done) override {
+        Waiting.push_back(std::move(done));
+    }
+    static Picture photo() {
+        auto g = platform::vector::Group::create();
+        g->graphics().beginFill(0x3366CC);
+        g->graphics().drawCircle(256, 256, 200);
+        g->graphics().endFill();
+        return g;
+    }
+    std::vector<std::function<void(Picture)>> Waiting;
+};
+
+TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAfterTheChildLeft) {
+    Kiwabi::MainMenuFactory = nullptr;
+    auto media = std::make_shared<LateMedia>(*stage);
+    kiwabi::CollectionDB::Setup setup;
+    setup.OS = "Linux";
+    setup.AppFolder = KIWABI_SOURCE_DIR;
+    setup.StorageFolder = storage;
+    setup.DocumentsFolder = storage / "documents";
+    setup.Media = media;
+    kiwabi::CollectionDB::init(setup);
+    auto c = std::make_shared<kiwabi::Collection>();
+    c->ID = "1";
+    c->UserDir = storage / "parent";
+    std::filesystem::create_directories(c->UserDir);
+    for (const char* id : {"1", "2"}) {
+        c->Items.push_back(std::make_shared<kiwabi::GameItem>(id, c));
+        platform::Files::writeBytes(c->UserDir / (std::string(id) + ".jxr"), platform::Bytes{1, 2, 3});
+    }
+    load(c);
+    auto pagesBefore = stage->AllTextures.size();
+
+    for (bool leaveFirst : {false, true}) {
+        auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
+        ASSERT_TRUE(game);
+        seconds(0.6);
+        // Waiting for the picture: nothing to touch, nobody listening.
+        ASSERT_EQ(media->Waiting.size(), 1u);
+        EXPECT_EQ(game->PieceHolder->numChildren(), 0);
+        EXPECT_FALSE(listening());
+        if (leaveFirst) {
+            Kiwabi::BackButtonHandler();
+            seconds(0.6);
+        }
+        auto done = std::move(media->Waiting.back());
+        media->Waiting.clear();
+        done(LateMedia::photo());
+        frames(1);
+        if (leaveFirst) {
+            EXPECT_TRUE(game->Pieces.empty());
+            EXPECT_TRUE(game->PendingPieces.empty());
+            EXPECT_FALSE(listening());
+            EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+        } else {
+            EXPECT_EQ(game->Pieces.size(), 3u);
+            EXPECT_EQ(game->PendingPieces.size(), 3u);
+            EXPECT_TRUE(listening());
+            seconds(0.5);
+            auto piece = game->Pieces[0];
+            place(piece);
+            EXPECT_EQ(std::count(game->Pieces.begin(), game->Pieces.end(), piece), 0);
+            Kiwabi::BackButtonHandler();
+            seconds(0.6);
+            EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+        }
+        EXPECT_FALSE(Kiwabi::CurrentGame);
+    }
 }
 
 // Leaving by the back button at any moment: when the page has turned out no listener of the
