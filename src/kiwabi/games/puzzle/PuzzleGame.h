@@ -13,6 +13,7 @@
 // Each piece's texture is drawn from the off-screen picture (PuzzleSource) through the
 // piece's shape as a mask, when the piece is first shown, and the game releases every page
 // it made when a picture is done or the game is left.
+#include <functional>
 #include <memory>
 #include <vector>
 
