@@ -282,6 +282,10 @@ void PuzzleGame::snap(const std::shared_ptr<PuzzlePiece>& piece) {
     }
     std::erase(Pieces, piece);
     piece->setState(PuzzlePiece::State::Placed);
+    // In place a piece is drawn one texel per unit, like the frame under it: sampled without
+    // smoothing, neighbouring pieces meet without a seam on screens of any width (smoothed,
+    // each would fade out over the last pixel of a straight cut and the frame would show through).
+    piece->Image->Smoothing = false;
     // Full size on arrival even when the drop came before the piece had finished growing.
     piece->move(zuvo::EaseAny::start(piece, zuvo::Easers::deccel, LAND_TIME)
                     ->add("x", piece->x(), piece->TargetX)

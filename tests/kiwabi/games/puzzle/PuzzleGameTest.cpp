@@ -361,6 +361,7 @@ TEST_P(PuzzleDropTest, DropNearItsPlaceSnapsStrictlyInsideTheScaledDistance) {
         EXPECT_DOUBLE_EQ(piece->x(), piece->TargetX);
         EXPECT_DOUBLE_EQ(piece->y(), piece->TargetY);
         EXPECT_DOUBLE_EQ(piece->scaleX(), 1);
+        EXPECT_FALSE(piece->Image->Smoothing) << "one texel per unit in place, edge to edge with its neighbours";
         // The freed slot takes the next waiting piece, rising from below.
         ASSERT_EQ(game->Pieces.size(), 3u);
         auto next = game->Pieces.back();
