@@ -7,6 +7,7 @@
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/memory/MemoryGame.h"
 #include "kiwabi/games/outline/OutlineGame.h"
+#include "kiwabi/games/puzzle/PuzzleGame.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/ui/RatePrompt.h"
@@ -216,6 +217,7 @@ void Kiwabi::finishInit() {
     MemoryGame::install();
     OutlineGame::install();
     SettingsEditor::install();
+    PuzzleGame::install();
     showMainMenu();
     installListeners();
 }
