@@ -5,6 +5,7 @@
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/games/memory/MemoryGame.h"
+#include "kiwabi/games/trace/TraceGame.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/ui/RatePrompt.h"
@@ -210,6 +211,7 @@ void Kiwabi::finishInit() {
     // The menu and the games its buttons start.
     if (!MainMenuFactory) MainMenu::install();
     MemoryGame::install();
+    TraceGame::install();
     showMainMenu();
     installListeners();
 }
