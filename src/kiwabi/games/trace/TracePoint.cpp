@@ -26,8 +26,8 @@ void TracePoint::describeState() {
 // One tween at a time: a dot indicated while it still pops in must not be shrunk back by
 // the pop-in's last frames.
 void TracePoint::tween(std::shared_ptr<zuvo::EaseAny> next) {
-    if (Tween) Tween->stop();
-    Tween = std::move(next);
+    if (auto running = Tween.lock()) running->stop();
+    Tween = next;
 }
 
 void TracePoint::popIn(double delay, double duration) {

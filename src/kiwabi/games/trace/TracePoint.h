@@ -47,7 +47,8 @@ private:
     double PointScale;
     bool Indicated = false;
     bool HiddenStart = false;
-    std::shared_ptr<zuvo::EaseAny> Tween;
+    // Weak: a tween holds its target, and a stopped one keeps holding it.
+    std::weak_ptr<zuvo::EaseAny> Tween;
 };
 
 } // namespace kiwabi

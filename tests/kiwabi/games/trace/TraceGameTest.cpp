@@ -487,9 +487,16 @@ TEST_F(TraceGameTest, BackInTheMiddleOfATraceLeavesNoListenerStrokeOrPage) {
         EXPECT_FALSE(s->parent());
     }
     for (auto& d : dots) EXPECT_FALSE(d->parent());
-    // Nothing of the game runs on afterwards.
+    // Nothing of the game runs on afterwards, and nothing of it stays behind.
     seconds(3);
     EXPECT_FALSE(game->isCelebrating());
+    std::weak_ptr<TraceGame> gone = game;
+    std::vector<std::weak_ptr<TracePoint>> goneDots(dots.begin(), dots.end());
+    game.reset();
+    dots.clear();
+    frames(2);
+    EXPECT_TRUE(gone.expired());
+    for (auto& d : goneDots) EXPECT_TRUE(d.expired());
 }
 
 } // namespace
