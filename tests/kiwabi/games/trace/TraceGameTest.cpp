@@ -16,6 +16,7 @@
 #include "kiwabi/games/trace/TraceGame.h"
 #include "kiwabi/games/trace/TracePoint.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/vector/Shape.h"
 #include "zuvo/Console.h"
 
 namespace {
@@ -441,6 +442,73 @@ TEST_F(TraceGameTest, ItemsWithoutPictureOrSolidPartAreSkippedWithAWarning) {
     auto has = [&](const std::string& text) { return std::find(logged.begin(), logged.end(), text) != logged.end(); };
     EXPECT_TRUE(has("No solid part to trace in the picture of " + blank->ID));
     EXPECT_TRUE(has("Couldn't get the picture to trace of gone"));
+}
+
+// A parent's picture is decoded from its file and arrives later; this media holds it back
+// until the test hands it over.
+class LateMedia : public kiwabitest::StageMedia {
+public:
+    using StageMedia::StageMedia;
+    void decodePicture(const std::filesystem::path&, std::function<void(Picture)> done) override {
+        Pending.push_back(std::move(done));
+    }
+    std::vector<std::function<void(Picture)>> Pending;
+};
+
+TEST_F(TraceGameTest, AParentsPictureIsTracedWhenItArrivesAndDroppedWhenTheGameHasGone) {
+    auto media = std::make_shared<LateMedia>(*stage);
+    kiwabi::CollectionDB::Setup setup;
+    setup.OS = "Linux";
+    setup.AppFolder = KIWABI_SOURCE_DIR;
+    setup.StorageFolder = storage;
+    setup.DocumentsFolder = storage / "documents";
+    setup.Media = media;
+    kiwabi::CollectionDB::init(setup);
+    auto c = std::make_shared<kiwabi::Collection>();
+    c->ID = "mine";
+    c->UserDir = storage / "mine";
+    std::filesystem::create_directories(c->UserDir);
+    c->Items = {std::make_shared<kiwabi::GameItem>("photo", c)};
+    platform::Files::writeBytes(c->UserDir / "photo.jxr", platform::Bytes{1, 2, 3});
+    auto square = [] {
+        auto shape = platform::vector::Shape::create();
+        shape->graphics().beginFill(0x336699);
+        shape->graphics().drawRect(100, 100, 300, 300);
+        shape->graphics().endFill();
+        return shape;
+    };
+
+    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, c));
+    ASSERT_TRUE(game);
+    seconds(0.6);
+    ASSERT_EQ(media->Pending.size(), 1u);
+    EXPECT_FALSE(game->FinishedImage);
+    EXPECT_FALSE(game->isListening());
+    media->Pending[0](square());
+    ASSERT_TRUE(game->FinishedImage);
+    // The square's edge is 300 units, 150 cells: 1200 / 8 points, a dot every sixth.
+    EXPECT_EQ(game->TracePoints.size(), 13u);
+    EXPECT_DOUBLE_EQ(game->TracePoints[0]->x(), 24 + 100 * 1.3671875);
+    EXPECT_DOUBLE_EQ(game->TracePoints[0]->y(), 200 + 100 * 1.3671875);
+    EXPECT_TRUE(game->isListening());
+    Kiwabi::BackButtonHandler();
+    seconds(0.6);
+
+    // Back before the picture came: it is dropped when it comes.
+    game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, c));
+    seconds(0.2);
+    ASSERT_EQ(media->Pending.size(), 2u);
+    Kiwabi::BackButtonHandler();
+    seconds(0.6);
+    ASSERT_FALSE(Kiwabi::CurrentGame);
+    auto pages = stage->AllTextures.size();
+    media->Pending[1](square());
+    frames(2);
+    EXPECT_FALSE(game->FinishedImage);
+    EXPECT_TRUE(game->TracePoints.empty());
+    EXPECT_FALSE(game->isListening());
+    EXPECT_EQ(game->GameContainer->numChildren(), 0);
+    EXPECT_EQ(stage->AllTextures.size(), pages);
 }
 
 TEST_F(TraceGameTest, BackInTheMiddleOfATraceLeavesNoListenerStrokeOrPage) {
