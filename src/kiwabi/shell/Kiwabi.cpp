@@ -8,6 +8,7 @@
 #include "kiwabi/games/memory/MemoryGame.h"
 #include "kiwabi/games/outline/OutlineGame.h"
 #include "kiwabi/games/puzzle/PuzzleGame.h"
+#include "kiwabi/games/trace/TraceGame.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/ui/RatePrompt.h"
@@ -218,6 +219,7 @@ void Kiwabi::finishInit() {
     OutlineGame::install();
     SettingsEditor::install();
     PuzzleGame::install();
+    TraceGame::install();
     showMainMenu();
     installListeners();
 }
