@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
-#include <sstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Files.h"
 #include "platform/Window.h"
 #include "zuvo/Console.h"
 
@@ -22,7 +22,9 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string baseOf(const std::string& locale) { return locale.substr(0, locale.find('-')); }
+std::string baseOf(const std::string& locale) {
+    return locale.substr(0, locale.find('-'));
+}
 
 bool contains(const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
@@ -31,25 +33,42 @@ bool contains(const std::vector<std::string>& list, const std::string& s) {
 // Locale name (lower case) to its strings object in the parsed table.
 using Locales = std::map<std::string, const Json*>;
 
-void addLocale(const Locales& locales, const std::string& name, std::set<std::string>& visiting) {
-    auto it = locales.find(name);
-    if (it == locales.end()) return; // a missing parent contributes nothing
-    if (!visiting.insert(name).second) {
-        Console::error("Strings table: \"_parent\" chain loops at " + name);
-        return;
+// A "_parent" chain longer than this is a damaged table, not a family of locales.
+constexpr std::size_t MAX_PARENT_CHAIN = 64;
+
+// The locale's strings after those of its "_parent" chain, walked in a loop: the chain's
+// root first, the locale itself last.
+void addLocale(const Locales& locales, const std::string& start) {
+    std::vector<std::pair<std::string, const Json*>> chain;
+    std::set<std::string> visiting;
+    for (std::string name = start;;) {
+        auto it = locales.find(name);
+        if (it == locales.end()) break; // a missing parent contributes nothing
+        if (!visiting.insert(name).second) {
+            Console::error("Strings table: \"_parent\" chain loops at " + name);
+            break;
+        }
+        if (chain.size() == MAX_PARENT_CHAIN) {
+            Console::error("Strings table: \"_parent\" chain of " + start + " is longer than " +
+                           std::to_string(MAX_PARENT_CHAIN) + " locales; stopped at " + name);
+            break;
+        }
+        chain.emplace_back(name, it->second);
+        auto parent = it->second->find("_parent");
+        if (parent == it->second->end() || !parent->is_string()) break;
+        name = lower(parent->get<std::string>());
     }
-    const Json& strings = *it->second;
-    auto parent = strings.find("_parent");
-    if (parent != strings.end() && parent->is_string()) addLocale(locales, lower(parent->get<std::string>()), visiting);
-    for (auto e = strings.begin(); e != strings.end(); ++e) {
-        if (!e.key().empty() && e.key()[0] == '_') continue;
-        if (e->is_string()) {
-            L.set(e.key(), e->get<std::string>());
-        } else {
-            Console::warning("Strings table: " + name + "." + e.key() + " is not a text");
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        const Json& strings = *link->second;
+        for (auto e = strings.begin(); e != strings.end(); ++e) {
+            if (!e.key().empty() && e.key()[0] == '_') continue;
+            if (e->is_string()) {
+                L.set(e.key(), e->get<std::string>());
+            } else {
+                Console::warning("Strings table: " + link->first + "." + e.key() + " is not a text");
+            }
         }
     }
-    visiting.erase(name);
 }
 
 } // namespace
@@ -118,8 +137,7 @@ bool Localize::addStringsJSON(const std::string& json) {
     }
     for (const auto& want : *PreferredLocales) {
         if (!locales.count(want)) continue;
-        std::set<std::string> visiting;
-        addLocale(locales, want, visiting);
+        addLocale(locales, want);
         ChosenLocale = want;
         return true;
     }
@@ -127,15 +145,13 @@ bool Localize::addStringsJSON(const std::string& json) {
 }
 
 bool Localize::addStringsFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        Console::error("Error reading strings table: " + path);
+    auto text = platform::Files::readText(path, platform::Files::TEXT_MAX_BYTES);
+    if (!text) {
+        Console::error("Error reading strings table: " + path, std::runtime_error(text.error()));
         if (!PreferredLocales) init();
         return false;
     }
-    return addStringsJSON(text.str());
+    return addStringsJSON(*text);
 }
 
 void Localize::reset() {
