@@ -3,14 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 
 #include "kiwabi/automation/Automation.h"
-#include "kiwabi/shell/AutomationHooks.h"
-#include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
+#include "kiwabi/shell/AutomationHooks.h"
+#include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
@@ -42,6 +43,9 @@ void defaultWindowSize(int& width, int& height) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails (EFBIG) and is reported like a full disk; the
+    // default action would end the app in the middle of it.
+    signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = kiwabi::DesktopOptions::parse(args);
     if (options.help) {

@@ -209,6 +209,7 @@ Result<std::shared_ptr<KeyValueStore>> KeyValueStore::open(const std::string& na
     std::shared_ptr<KeyValueStore> store(new KeyValueStore());
     store->name_ = name;
     store->file_ = file;
+    Files::removeTemporaries(file.parent_path()); // of writes a crash cut short
     store->load();
     slot = store;
     return store;
