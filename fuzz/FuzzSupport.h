@@ -24,7 +24,7 @@ inline void quietLog() {
 inline std::filesystem::path scratch(const std::string& name) {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                                : std::filesystem::temp_directory_path();
+                                                                               : std::filesystem::temp_directory_path();
     auto dir = base / ("kiwabi-fuzz-" + name + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir, ec);
     return dir;

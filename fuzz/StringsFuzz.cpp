@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<std::string> languages[] = {{"en-US"}, {"es-MX", "es"}, {"fr-CA"}, {}};
     zuvo::Localize::reset();
     zuvo::Localize::init("", languages[data[0] % 4]);
-    const bool taken =
-        zuvo::Localize::addStringsJSON(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    const bool taken = zuvo::Localize::addStringsJSON(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     fuzz::check(taken || zuvo::L.empty());
     fuzz::check(taken == !zuvo::Localize::ChosenLocale.empty());
     return 0;

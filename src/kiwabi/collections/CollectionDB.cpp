@@ -314,7 +314,12 @@ void CollectionDB::removeCollection(const CollectionPtr& collection) {
     Config.ForgetSwitchedOff(collection->ID);
     if (Collection::LoadedCollection == collection) Collection::unloadCurrent();
     // The folder is always BaseDir / a plain ID; a link there is removed, never followed.
-    if (CollectionManifest::isPlainID(collection->ID)) {
+    // A kept entry of the same ID (a second collection "1" that could not be used) still
+    // has its files there: the folder stays then.
+    if (Reserved.count(collection->ID)) {
+        Console::warning("Keeping the folder of collection " + collection->ID +
+                         ": another manifest entry of that ID still refers to it");
+    } else if (CollectionManifest::isPlainID(collection->ID)) {
         if (auto st = Files::deleteRecursive(BaseDir / collection->ID); !st)
             Console::error("Error deleting collection folder: " + st.error());
     }

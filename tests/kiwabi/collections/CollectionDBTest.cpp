@@ -463,8 +463,9 @@ TEST_F(CollectionsTest, MangledManifestsAreSurvivedAndKept) {
         writeManifest(text);
         start();
         const bool readable = bool(CollectionManifest::parse(text));
-        EXPECT_EQ(fs::exists(base() / "collections.xml.corrupt-1"), !readable);
-        if (!readable) {
+        // Unreadable, or with entries that could not be used: the bytes are kept aside.
+        if (!readable) EXPECT_TRUE(fs::exists(base() / "collections.xml.corrupt-1"));
+        if (fs::exists(base() / "collections.xml.corrupt-1")) {
             EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), text);
         }
         for (const auto& c : CollectionDB::UserCollections) {
@@ -535,6 +536,13 @@ TEST_F(CollectionsTest, EntriesThatCannotBeUsedKeepTheirFilesAndACopy) {
     start();
     EXPECT_FALSE(fs::exists(base() / "1"));
     EXPECT_FALSE(fs::exists(base() / "collections.xml.corrupt-1"));
+    // ... and not even that when a second entry of its ID, kept as it is, has files there.
+    writeManifest(userManifest({"1:", "1:5"}));
+    fs::create_directories(base() / "1");
+    ASSERT_TRUE(Files::writeText(base() / "1" / "5.jxr", "photo"));
+    start();
+    EXPECT_EQ(read(base() / "1" / "5.jxr"), "photo");
+    EXPECT_NE(read(manifest()).find("<item id=\"5\"/>"), std::string::npos);
 }
 
 TEST_F(CollectionsTest, NewItemsTakeNoFileOfTheFolderAndSkippedEntriesStay) {
