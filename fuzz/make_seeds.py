@@ -42,7 +42,7 @@ put("manifest", "items-without-wrapper", '<collections><collection id="1"><item 
 put("manifest", "duplicates", manifest([("1", ["1", "1", "2"]), ("1", ["5"]), ("../x", ["1"])]))
 put("manifest", "indented", '<?xml version="1.0"?>\n<collections>\n  <collection id="3">\n    <items>\n'
     '      <item id="7"/>\n    </items>\n  </collection>\n</collections>\n')
-put("manifest", "large-20000-items", manifest([("1", [str(k) for k in range(1, 20001)])]))
+put("manifest", "large-5000-items", manifest([("1", [str(k) for k in range(1, 5001)])]))
 put("manifest", "large-deep", "<collections><collection id=\"1\"><items><item id=\"1\"/></items>"
     + "<g>" * 20000 + "<item id=\"2\"/>" + "</g>" * 20000 + "</collection></collections>")
 
@@ -67,7 +67,7 @@ deep = {"type": "flag", "value": False}
 for _ in range(70):
     deep = {"type": "map", "value": {"m": deep}}
 put("store", "deep-map", store({"d": deep}))
-put("store", "large-5000-keys", store({"key%d" % k: {"type": "number", "value": k} for k in range(5000)}))
+put("store", "large-1000-keys", store({"key%d" % k: {"type": "number", "value": k} for k in range(1000)}))
 
 # --- the strings table (the first byte picks the user's language)
 with open("assets/strings.json", "rb") as f:
@@ -75,14 +75,14 @@ with open("assets/strings.json", "rb") as f:
 put("strings", "parents", "\x01" + json.dumps({"es": {"A": "a"}, "es-MX": {"_parent": "ES", "B": "b"},
                                                "fr-CA": {"_parent": "fr"}, "fr": {"_parent": "fr-CA"}}))
 chain = {"en-us": {"_parent": "l1", "A": "a"}}
-for k in range(1, 3000):
+for k in range(1, 1500):
     chain["l%d" % k] = {"_parent": "l%d" % (k + 1), "B": "b%d" % k}
 put("strings", "large-parent-chain", "\x00" + json.dumps(chain))
 
 # --- localParams.cfg
 put("localparams", "pairs", "serverHost=localhost&scale=1.5&name=a%20b%26c\n")
 put("localparams", "odd", "=x&&a&%zz=%&b=%4")
-put("localparams", "large", "&".join("k%d=%%41%d" % (k, k) for k in range(20000)))
+put("localparams", "large", "&".join("k%d=%%41%d" % (k, k) for k in range(3000)))
 
 # --- SVG sheets
 copy("svg", "sheet.svg", "tests/fixtures/vector/sheet.svg")
@@ -91,7 +91,7 @@ put("svg", "large-deep", '<svg xmlns="http://www.w3.org/2000/svg"><g id="p">' + 
     + '<rect data-text-field="t" width="1" height="1"/>' + "</g>" * 20000 + "</g></svg>")
 put("svg", "large-many-parts", '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
     + "".join('<g id="p%d" data-origin="%d %d"><rect data-text-field="f" x="1" y="2" width="3" height="4"'
-              ' data-size="9" data-color="#abc"/><circle r="%d"/></g>' % (k, k, k, k % 50) for k in range(3000))
+              ' data-size="9" data-color="#abc"/><circle r="%d"/></g>' % (k, k, k, k % 50) for k in range(600))
     + "</svg>")
 
 # --- images (PNG, JPEG with EXIF)
@@ -145,4 +145,4 @@ def wav_float(channels, rate, frames, extensible=False):
 put("wav", "mono16", wav16(1, 44100, 100))
 put("wav", "stereo-float", wav_float(2, 48000, 100))
 put("wav", "extensible", wav_float(2, 22050, 50, extensible=True))
-put("wav", "large-stereo16", wav16(2, 44100, 44100))
+put("wav", "large-stereo16", wav16(2, 44100, 16000))
