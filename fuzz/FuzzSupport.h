@@ -21,12 +21,19 @@ inline void quietLog() {
     zuvo::Console::LogHook = nullptr;
 }
 
+// Removed when the process ends.
 inline std::filesystem::path scratch(const std::string& name) {
+    static std::filesystem::path made;
     std::error_code ec;
     std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
                                                                                : std::filesystem::temp_directory_path();
     auto dir = base / ("kiwabi-fuzz-" + name + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir, ec);
+    made = dir;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    });
     return dir;
 }
 

@@ -1,6 +1,8 @@
 // A parents' manifest through the real collection database: started on the bytes, saved,
 // started again. The second start must find the same collections and items as the first,
-// only plain IDs may come through, and nothing may be made outside the storage folder.
+// only plain IDs may come through, nothing may be made outside the storage folder, and the
+// folder of every listed collection keeps its files unless the parent emptied it (an entry
+// without any <item>).
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(storage / "collections");
     fs::create_directories(app);
     fs::create_directories(documents);
-    std::ofstream(storage / "collections" / "collections.xml", std::ios::binary)
-        .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::ofstream(storage / "collections" / "collections.xml", std::ios::binary) << text;
+    // A picture in the folder of every collection the manifest lists; those with items must
+    // keep it.
+    std::vector<std::string> withItems;
+    if (auto parsed = CollectionManifest::parse(text)) {
+        for (const auto& entry : *parsed) {
+            if (!CollectionManifest::isPlainID(entry.ID) || entry.ID.size() > 64) continue;
+            fs::create_directories(storage / "collections" / entry.ID, ec);
+            std::ofstream(storage / "collections" / entry.ID / "photo.jxr") << "photo";
+            if (entry.ItemElements > 0) withItems.push_back(entry.ID);
+        }
+    }
 
     CollectionDB::Setup setup;
     setup.OS = "Linux";
@@ -69,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CollectionDB::saveManifest();
     CollectionDB::init(setup);
     fuzz::check(describe() == first);
+    for (const auto& id : withItems) fuzz::check(fs::is_regular_file(storage / "collections" / id / "photo.jxr"));
     // Nothing outside the storage folder.
     fuzz::check(empty(app) && empty(documents));
     for (const auto& entry : fs::directory_iterator(root, ec)) {
