@@ -15,7 +15,35 @@ namespace zuvo {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// A map-backed document: a table of a hundred thousand keys parses in n log n (the ordered
+// form looks every key up linearly). The order of the locales is taken separately.
+using Json = nlohmann::json;
+
+// The keys of the top-level object in document order, first occurrence only.
+class TopLevelKeys : public nlohmann::json_sax<Json> {
+public:
+    std::vector<std::string> Keys;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return ++depth_, true; }
+    bool end_object() override { return --depth_, true; }
+    bool start_array(std::size_t) override { return ++depth_, true; }
+    bool end_array() override { return --depth_, true; }
+    bool key(string_t& k) override {
+        if (depth_ == 1 && seen_.insert(k).second) Keys.push_back(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    int depth_ = 0;
+    std::set<std::string> seen_;
+};
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -121,17 +149,20 @@ bool Localize::addStringsJSON(const std::string& json) {
         Console::error("Error parsing strings table: not an object of locales");
         return false;
     }
+    TopLevelKeys order;
+    Json::sax_parse(json, &order);
     Locales locales;
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        if (!it->is_object()) {
-            Console::warning("Strings table: locale " + it.key() + " is not an object");
+    for (const auto& key : order.Keys) {
+        const Json& strings = table.at(key);
+        if (!strings.is_object()) {
+            Console::warning("Strings table: locale " + key + " is not an object");
             continue;
         }
-        locales.emplace(lower(it.key()), &*it);
+        locales.emplace(lower(key), &strings);
     }
     // A base language without an entry of its own takes its first regional entry.
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        const std::string name = lower(it.key());
+    for (const auto& key : order.Keys) {
+        const std::string name = lower(key);
         if (name.find('-') == std::string::npos || !locales.count(name)) continue;
         locales.emplace(baseOf(name), locales.at(name));
     }

@@ -185,11 +185,11 @@ TEST_F(LocalizeTest, ABrokenOrMissingTableIsLoggedAndKeysStandForTheirTexts) {
     EXPECT_EQ(L["A"], "A");
 }
 
-// A "_parent" chain of five thousand locales, and a strings file that is a FIFO or a
+// A "_parent" chain of a hundred thousand locales, and a strings file that is a FIFO or a
 // link to a device: an error is logged and the call returns.
 TEST_F(LocalizeTest, LongParentChainsAndFilesThatAreNotFilesEndWithAnError) {
     std::string table = "{\"en\": {\"_parent\": \"l1\", \"A\": \"a\"}";
-    for (int k = 1; k < 5000; ++k)
+    for (int k = 1; k < 100000; ++k)
         table += ", \"l" + std::to_string(k) + "\": {\"_parent\": \"l" + std::to_string(k + 1) + "\", \"B\": \"b" +
                  std::to_string(k) + "\"}";
     table += "}";
