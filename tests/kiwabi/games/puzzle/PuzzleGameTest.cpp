@@ -676,7 +676,7 @@ TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAft
     kiwabi::CollectionDB::init(setup);
     auto c = std::make_shared<kiwabi::Collection>();
     c->ID = "1";
-    c->UserDir = storage / "parent";
+    c->UserDir = storage / "collections" / "1";
     std::filesystem::create_directories(c->UserDir);
     for (const char* id : {"1", "2"}) {
         c->Items.push_back(std::make_shared<kiwabi::GameItem>(id, c));

@@ -466,7 +466,7 @@ TEST_F(TraceGameTest, AParentsPictureIsTracedWhenItArrivesAndDroppedWhenTheGameH
     kiwabi::CollectionDB::init(setup);
     auto c = std::make_shared<kiwabi::Collection>();
     c->ID = "mine";
-    c->UserDir = storage / "mine";
+    c->UserDir = storage / "collections" / "mine";
     std::filesystem::create_directories(c->UserDir);
     c->Items = {std::make_shared<kiwabi::GameItem>("photo", c)};
     platform::Files::writeBytes(c->UserDir / "photo.jxr", platform::Bytes{1, 2, 3});
