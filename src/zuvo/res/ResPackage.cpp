@@ -54,6 +54,8 @@ ResPackage::Kind ResPackage::kindOf(const std::string& path) {
 
 Result<std::shared_ptr<ResPackage>> ResPackage::fromBytes(const std::uint8_t* bytes, std::size_t count) {
     using R = Result<std::shared_ptr<ResPackage>>;
+    // libzip takes no bytes for an empty archive; a package always has its directory
+    if (!bytes || count == 0) return R::failure("Package is empty");
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(bytes, count, 0, &err);
