@@ -235,6 +235,12 @@ private:
             stops.push_back({r, c.Colors[i] & 0xFFFFFF, a});
         }
         Matrix m = c.GradientMatrix.value_or(Matrix{});
+        const double parts[] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+        if (!finite(parts, 6)) {
+            // a gradient that cannot be placed shows its first colour
+            g_.beginFill(stops.empty() ? 0 : stops[0].color, stops.empty() ? 1 : stops[0].alpha, w);
+            return;
+        }
         const double H = GraphicsCommand::GRADIENT_HALF;
         if (c.GradientType == GraphicsCommand::GT_RADIAL) {
             double cx, cy, ex, ey, fx, fy;

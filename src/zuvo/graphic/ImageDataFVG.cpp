@@ -38,13 +38,24 @@ const char* CORRUPT = "Corrupt FVG!";
 
 class Reader {
 public:
-    explicit Reader(ByteArray& in) : in_(in) {}
+    Reader(ByteArray& in, size_t& budget) : in_(in), budget_(budget) {}
+
+    // What the picture holds in memory is counted against its file's size.
+    void charge(size_t bytes) {
+        if (bytes > budget_)
+            throw CorruptFVG{"FVG picture too large for its file of " + std::to_string(in_.length()) + " bytes"};
+        budget_ -= bytes;
+    }
 
     // count items of at least minBytes each must fit in what is left
     void expect(size_t count, size_t minBytes) {
         if (count * minBytes > in_.bytesAvailable()) throw EOFError();
     }
-    std::string text() { return in_.readUTF(); }
+    std::string text() {
+        std::string t = in_.readUTF();
+        charge(t.size());
+        return t;
+    }
     std::optional<std::string> optText() {
         std::string t = text();
         if (t.empty()) return std::nullopt;
@@ -58,6 +69,7 @@ public:
     std::vector<double> reals() {
         std::uint16_t n = u16();
         expect(n, 4);
+        charge(n * sizeof(double));
         std::vector<double> v(n);
         for (auto& x : v) x = real();
         return v;
@@ -76,6 +88,7 @@ public:
             img.Metadata = Dict::create();
             std::uint16_t n = u16();
             expect(n, 3);
+            charge(n * 128); // an entry of the map
             for (int i = 0; i < n; ++i) {
                 std::string name = text();
                 std::uint8_t kind = u8();
@@ -90,6 +103,7 @@ public:
         }
         std::uint16_t entities = u16();
         expect(entities, 1);
+        charge(entities * sizeof(ImageEntity));
         for (int i = 0; i < entities; ++i) {
             std::uint8_t kind = u8();
             switch (kind) {
@@ -102,6 +116,7 @@ public:
                 entity(img).emplace_back(textData());
                 break;
             case ImageDataFVG::ET_IMAGE_DATA: {
+                charge(sizeof(ImageData) + 64);
                 auto child = ImageData::create();
                 image(*child, depth + 1);
                 entity(img).emplace_back(std::move(child));
@@ -115,6 +130,7 @@ public:
         expect(frames, 6); // the smallest image record: empty name, no flag, two zero counts
         if (frames > 0) {
             img.Frames.emplace();
+            charge(frames * (sizeof(ImageData) + 80));
             for (int i = 0; i < frames; ++i) {
                 auto f = ImageData::create();
                 image(*f, depth + 1);
@@ -126,6 +142,7 @@ public:
     GraphicsCommandList commands() {
         std::uint16_t n = u16();
         expect(n, 1);
+        charge(n * sizeof(GraphicsCommand));
         GraphicsCommandList list;
         list.reserve(n);
         for (int i = 0; i < n; ++i) list.push_back(command(0));
@@ -154,6 +171,7 @@ public:
             c.GradientMatrix = ImageDataFVG::readMatrix(in_);
             std::uint8_t stops = u8();
             expect(stops, 9);
+            charge(stops * 16);
             for (int s = 0; s < stops; ++s) {
                 c.Colors.push_back(in_.readUnsignedInt());
                 c.Alphas.push_back(real());
@@ -166,6 +184,7 @@ public:
             c.Winding = u8();
             std::uint16_t n = u16();
             expect(n, 1);
+            charge(n);
             c.Commands.resize(n);
             for (auto& code : c.Commands) code = u8();
             c.Data = reals();
@@ -186,6 +205,7 @@ public:
             c.Caps = u8();
             c.Joints = u8();
             c.ScaleMode = u8();
+            charge(sizeof(GraphicsCommand) + 16);
             GraphicsCommand fill = command(depth + 1);
             if (fill.kind != Kind::Null) c.StrokeFill = std::make_shared<GraphicsCommand>(std::move(fill));
             break;
@@ -195,6 +215,7 @@ public:
             c.Culling = u8();
             std::uint16_t n = u16();
             expect(n, 2);
+            charge(n * sizeof(int));
             if (n > 0) {
                 c.Indices.emplace(n);
                 for (auto& i : *c.Indices) i = u16();
@@ -253,6 +274,7 @@ public:
         if (flag()) t.DefaultFormat = format();
         std::uint8_t spans = u8();
         expect(spans, 20);
+        charge(spans * sizeof(TextDataFormat));
         for (int i = 0; i < spans; ++i) t.FormatSpans.push_back(format());
         return t;
     }
@@ -263,11 +285,16 @@ private:
         return *img.Entities;
     }
     ByteArray& in_;
+    size_t& budget_;
 };
+
+size_t budgetFor(const ByteArray& in) {
+    return std::max(ImageDataFVG::MEMORY_FLOOR, in.bytesAvailable() * ImageDataFVG::MEMORY_PER_BYTE);
+}
 
 // Reads a version byte and an image record into a fresh picture; none on any failure
 // (logged). badVersion tells a bad version apart from a broken record.
-std::shared_ptr<ImageData> readFile(ByteArray& in, bool& badVersion) {
+std::shared_ptr<ImageData> readFile(ByteArray& in, bool& badVersion, size_t& budget) {
     badVersion = false;
     size_t start = in.position();
     try {
@@ -278,7 +305,7 @@ std::shared_ptr<ImageData> readFile(ByteArray& in, bool& badVersion) {
             return nullptr;
         }
         auto img = ImageData::create();
-        Reader(in).image(*img, 0);
+        Reader(in, budget).image(*img, 0);
         return img;
     } catch (const CorruptFVG& e) {
         Console::error(e.message);
@@ -509,7 +536,8 @@ std::shared_ptr<ImageData> ImageDataFVG::read(ByteArray& input) {
 bool ImageDataFVG::readTo(ByteArray& input, ImageData& image) {
     LittleEndian le(input);
     bool badVersion;
-    auto img = readFile(input, badVersion);
+    size_t budget = budgetFor(input);
+    auto img = readFile(input, badVersion, budget);
     if (!img) return false;
     image.Name = std::move(img->Name);
     image.Entities = std::move(img->Entities);
@@ -522,12 +550,13 @@ bool ImageDataFVG::readTo(ByteArray& input, ImageData& image) {
 std::map<std::string, std::shared_ptr<ImageData>> ImageDataFVG::readLibrary(ByteArray& input) {
     LittleEndian le(input);
     std::map<std::string, std::shared_ptr<ImageData>> out;
+    size_t budget = budgetFor(input); // for the pictures together
     try {
         int count = input.readShort();
         for (int i = 0; i < count; ++i) {
             std::string name = input.readUTF();
             bool badVersion;
-            auto img = readFile(input, badVersion);
+            auto img = readFile(input, badVersion, budget);
             // the entry's record cannot be skipped without reading it: nothing after it is sound
             if (!img) {
                 if (badVersion) Console::error("Bad FVG in FVL library: " + name);

@@ -39,6 +39,11 @@ public:
     static constexpr std::int8_t MATRIX_NONE = 0, MATRIX_FULL = 1, MATRIX_IDENTITY = 2, MATRIX_TRANSLATION = 3;
     // Images inside images (entities, frames) deeper than this make a file corrupt.
     static constexpr int MAX_DEPTH = 64;
+    // A picture read holds at most this many bytes of memory per byte of its file (and
+    // never less than MEMORY_FLOOR in all): a file of tiny records is refused rather than
+    // blown up.
+    static constexpr std::size_t MEMORY_PER_BYTE = 64;
+    static constexpr std::size_t MEMORY_FLOOR = std::size_t(16) << 20;
 
     // A new picture; an empty one when the input is not a readable FVG.
     static std::shared_ptr<ImageData> read(ByteArray& input);

@@ -23,10 +23,12 @@ std::shared_ptr<TextField> TextData::toTextField() const {
     t->setEmbedFonts(Embed);
     if (DefaultFormat) t->setDefaultTextFormat(DefaultFormat->toTextFormat());
     bool fixedWidth = Width > 0 && std::isfinite(Width), fixedHeight = Height > 0 && std::isfinite(Height);
+    // a box beyond MAX_SIDE is taken as MAX_SIDE (the text layout measures in 32-bit units)
+    double width = std::min(Width, MAX_SIDE), height = std::min(Height, MAX_SIDE);
     // a fixed width wraps words; without one the box grows from the left with its text
     t->setMultiline(fixedWidth);
     t->setWordWrap(fixedWidth);
-    if (fixedWidth) t->setWidth(Width);
+    if (fixedWidth) t->setWidth(width);
     t->setAutoSize(AutoSize::Left);
     t->setText(Text);
     for (const TextDataFormat& span : FormatSpans) {
@@ -36,7 +38,7 @@ std::shared_ptr<TextField> TextData::toTextField() const {
     }
     if (fixedHeight) {
         t->setAutoSize(AutoSize::None);
-        t->setHeight(Height);
+        t->setHeight(height);
     }
     t->setX(finiteOr(X, 0));
     t->setY(finiteOr(Y, 0));

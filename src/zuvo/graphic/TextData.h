@@ -14,6 +14,8 @@ namespace zuvo {
 
 class TextData {
 public:
+    static constexpr double MAX_SIDE = 100000;
+
     TextData() = default;
     explicit TextData(std::string text) : Text(std::move(text)) {}
 

@@ -10,6 +10,9 @@ namespace zuvo {
 
 class TextDataFormat {
 public:
+    // The largest font size a field is given.
+    static constexpr double MAX_SIZE = 2048;
+
     std::string Font;
     std::uint32_t Color = 0; // 0xRRGGBB
     double Size = 12;

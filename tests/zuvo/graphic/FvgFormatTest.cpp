@@ -323,6 +323,8 @@ TEST(FvgFile, MalformedFilesAreRefused) {
         for (int k = 0; k < 8; ++k) deepStroke.push_back(0);
         deepStroke.insert(deepStroke.end(), {0, 0, 0, 0});
     }
+    std::vector<uint8_t> nulls = {1, 0, 0, 0, 1, 0, 1, 0xFF, 0xFF};
+    nulls.resize(nulls.size() + 65535 + 2, 0);
     std::vector<Case> cases = {
         {"empty file", {}, "Truncated FVG"},
         {"version only", {1}, "Truncated FVG"},
@@ -343,6 +345,7 @@ TEST(FvgFile, MalformedFilesAreRefused) {
         {"images nested too deeply", deep, "FVG picture nested too deeply"},
         {"frames nested too deeply", deepFrames, "FVG picture nested too deeply"},
         {"strokes nested in strokes", deepStroke, "Corrupt FVG!"},
+        {"65535 empty commands, far more memory than file", nulls, "FVG picture too large for its file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
