@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
+#include "platform/Files.h"
 #include "platform/vector/PathCode.h"
 #include "zuvo/graphic/ImageData.h"
 #include "zuvo/graphic/ImageDataFVG.h"
@@ -443,4 +444,24 @@ TEST(ImageDataEdit, TransformMapsPathsTextsAndNestedImagesButNotFrames) {
     EXPECT_EQ(*mt2.Transform, Matrix::scaling(2, 2).then(m));
     EXPECT_EQ(std::get<GraphicsCommandList>(child->Entities->at(0))[0].Data, (std::vector<double>{10, 21}));
     EXPECT_EQ(std::get<GraphicsCommandList>(frame->Entities->at(0))[0].Data, (std::vector<double>{1, 0}));
+}
+
+// Files written earlier stay readable: the stored picture and library read back equal to
+// what they were made from, and writing them again gives the same bytes.
+TEST(FvgFile, StoredFilesStillRead) {
+    auto stored = [](const std::string& name) {
+        auto bytes = platform::Files::readBytes(std::string(KIWABI_FIXTURES) + "/fvg/" + name);
+        EXPECT_TRUE(bytes) << name;
+        return ByteArray(bytes.valueOr({}));
+    };
+    std::map<std::string, std::shared_ptr<ImageData>> lib = {{"rich", richPicture()}, {"plain", ImageData::create()}};
+    ByteArray rich = stored("rich.fvg");
+    auto img = ImageDataFVG::read(rich);
+    EXPECT_TRUE(img->equals(*richPicture()));
+    EXPECT_EQ(bytesOf(img->write()), bytesOf(rich));
+    ByteArray fvl = stored("library.fvl");
+    auto back = ImageDataFVG::readLibrary(fvl);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_TRUE(back["rich"]->equals(*lib["rich"]));
+    EXPECT_EQ(bytesOf(ImageDataFVG::writeLibrary(back)), bytesOf(fvl));
 }

@@ -206,3 +206,26 @@ TEST(ResPackage, DamagedArchivesAreRefused) {
     EXPECT_FALSE(ResPackage::fromBytes(nullptr, 0));
     std::filesystem::remove_all(dir);
 }
+
+// A package made by a standard zip tool, loaded from disk through a file:// base.
+TEST(ResManagerFiles, APackageOnDiskLoadsThroughTheFileScheme) {
+    Loop::main().setHeadless(true);
+    ResManager::init(std::string("file://") + KIWABI_FIXTURES + "/fvg");
+    bool loaded = false;
+    LogCapture log;
+    ResManager::loadLibrary("fixtures", "package.zip");
+    Value v = ResManager::getResource("fixtures", "notes.readme");
+    v.objectAs<Future>()->Callback = [&](const Value& r) {
+        loaded = true;
+        EXPECT_EQ(r, Value("A package made with a standard zip tool."));
+    };
+    ASSERT_TRUE(pumpUntil([&] { return loaded; }));
+    auto rich = ResManager::getDisplayObjectFactory("fixtures.rich");
+    ASSERT_TRUE(rich);
+    EXPECT_EQ(rich->Image->Name, "rich");
+    EXPECT_TRUE(ResManager::getDisplayObjectFactory("fixtures.pics.rich"));
+    EXPECT_TRUE(ResManager::getDisplayObjectFactory("fixtures.pics.plain"));
+    EXPECT_EQ(ResManager::getResource("fixtures.strings.title"), Value("Kiwabi"));
+    EXPECT_EQ(log.errors(), 0);
+    ResManager::reset();
+}
