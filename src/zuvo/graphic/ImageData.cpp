@@ -60,12 +60,12 @@ std::shared_ptr<Group> ImageData::toSprite() const {
 
 std::shared_ptr<SpriteBitmapData> ImageData::toSpriteBitmapData(bool cache, double scale, bool transparent) {
     if (cache) {
-        auto it = Cache.find(scale);
+        auto it = Cache.find({scale, transparent});
         if (it != Cache.end()) return it->second;
     }
     auto sprite = toSprite();
     auto bmp = std::make_shared<SpriteBitmapData>(*sprite, scale, transparent);
-    if (cache) Cache[scale] = bmp;
+    if (cache) Cache[{scale, transparent}] = bmp;
     return bmp;
 }
 

@@ -78,7 +78,8 @@ public:
     bool equals(const ImageData& other) const;
 
 private:
-    std::map<double, std::shared_ptr<SpriteBitmapData>> Cache;
+    // by scale, and whether the bitmap is transparent
+    std::map<std::pair<double, bool>, std::shared_ptr<SpriteBitmapData>> Cache;
 };
 
 } // namespace zuvo

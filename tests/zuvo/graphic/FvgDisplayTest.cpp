@@ -181,6 +181,9 @@ TEST(FvgDisplay, BitmapsAreCachedPerScale) {
     EXPECT_EQ(two->Bitmap->getPixel(10, 10), 0xFFFF0000u);
     EXPECT_EQ(two->Bitmap->getPixel(70, 70), 0xFF0000FFu);
     EXPECT_NE(img->toSpriteBitmapData(false, 1), one) << "without the cache a new bitmap";
+    auto opaque = img->toSpriteBitmapData(true, 1, false);
+    EXPECT_NE(opaque, one);
+    EXPECT_EQ(opaque->Bitmap->getPixel(39, 0), 0xFF000000u) << "opaque black where nothing is drawn";
     img->clearCache();
     EXPECT_NE(img->toSpriteBitmapData(true, 1), one);
     // the bitmap display covers the picture's own size
