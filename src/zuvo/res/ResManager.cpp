@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/Loop.h"
 #include "platform/audio/Sound.h"
 #include "platform/vector/SvgDocument.h"
 #include "platform/vector/SvgPicture.h"
@@ -58,6 +59,7 @@ Value strDecoder(const Value& instance, const std::string& base, const Dict::Ptr
         if (value.isText()) library->set(lower(base + "." + key.toString()), value);
     return Value();
 }
+void answerFutures(const std::string& name, const Dict::Ptr& lib);
 } // namespace
 
 Value ResManager::factoryValue(std::shared_ptr<DisplayObjectFactory> factory) {
@@ -205,6 +207,12 @@ Value ResManager::getResource(const std::string& library, const std::string& res
         if (!Loading.count(lib)) loadLibrary(lib);
         auto future = std::make_shared<Future>();
         Futures[lib][res] = future; // the latest request for the same resource wins
+        // a library that cannot load (no URL known) answers its futures with none, once the
+        // caller has had the chance to give them a callback
+        if (!Loading.count(lib))
+            platform::Loop::main().post([lib] {
+                if (!Loading.count(lib) && !Libraries.count(lib)) answerFutures(lib, nullptr);
+            });
         return Value::object(future, "Future");
     }
     Value v = it->second->getOwn(res);

@@ -172,6 +172,11 @@ TEST_F(ResManagerTest, BadNamesUnknownLibrariesAndBrokenPackages) {
     EXPECT_EQ(log.count(2, "Error breaking down resourceID: nodot"), 2);
     ResManager::loadLibrary("Nowhere");
     EXPECT_EQ(log.count(2, "Tried to load unknown library: nowhere"), 1);
+    // a member of a library without a URL: its future hears there is nothing
+    Value lost = ResManager::getResource("nowhere.thing");
+    bool told = false;
+    lost.objectAs<Future>()->Callback = [&](const Value& v) { told = v.isNone(); };
+    ASSERT_TRUE(pumpUntil([&] { return told; }));
     // a package that is no archive: logged, and whoever waited hears there is nothing
     ResManager::addLibraryURL("junk", "junk.zip");
     Value f = ResManager::getResource("junk.anything");
