@@ -26,15 +26,16 @@ struct NamedKey {
     std::uint32_t keyCode, charCode;
 };
 constexpr NamedKey NAMED_KEYS[] = {
-    {"tilde", 192, 96},  {"enter", 13, 13}, {"tab", 9, 9},     {"backspace", 8, 8}, {"up", 38, 0},
-    {"down", 40, 0},     {"left", 37, 0},   {"right", 39, 0},  {"delete", 46, 0},   {"space", 32, 32},
+    {"tilde", 192, 96}, {"enter", 13, 13}, {"tab", 9, 9},    {"backspace", 8, 8}, {"up", 38, 0},
+    {"down", 40, 0},    {"left", 37, 0},   {"right", 39, 0}, {"delete", 46, 0},   {"space", 32, 32},
 };
 
 // The overlay's vector tree, for scripts: type, name, bounds in window pixels, visibility,
 // the text of text fields, children.
 nlohmann::json describeVector(const platform::vector::Node& n, const platform::vector::Node& top) {
     auto b = n.getBounds(&top);
-    nlohmann::json j = {{"type", zuvo::GraphicUtil::describe(n).substr(0, zuvo::GraphicUtil::describe(n).find(' '))},
+    std::string described = zuvo::GraphicUtil::describe(n);
+    nlohmann::json j = {{"type", described.substr(0, described.find(' '))},
                         {"name", n.name()},
                         {"bounds", {b.x, b.y, b.width, b.height}},
                         {"visible", n.visible()}};

@@ -25,18 +25,18 @@
 #include "platform/PointerEvent.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
+#include "platform/gpu/Context.h"
 #include "platform/vector/Group.h"
+#include "platform/vector/Overlay.h"
 #include "platform/vector/Shape.h"
 #include "platform/vector/SvgPicture.h"
-#include "platform/vector/Overlay.h"
 #include "platform/vector/TextField.h"
-#include "platform/gpu/Context.h"
-#include "zuvo/ui/GraphicUtil.h"
 #include "zuvo/Console.h"
 #include "zuvo/ext/Harbix.h"
 #include "zuvo/ext/Vorbis.h"
 #include "zuvo/sound/SoundManager.h"
 #include "zuvo/strings/Localize.h"
+#include "zuvo/ui/GraphicUtil.h"
 
 namespace kiwabi {
 

@@ -159,8 +159,8 @@ void AppBase::loadComplete() {
         {"dumpdisplay", "Puts a description of the entire stage display list in the clipboard",
          [this] {
              // The vector display (the overlay: console, pictures drawn over the stage), then the GPU tree.
-             platform::Clipboard::setText(GraphicUtil::debugDisplayList(*platform::vector::Overlay::main().container()) +
-                                          describeDisplay());
+             auto& overlay = *platform::vector::Overlay::main().container();
+             platform::Clipboard::setText(GraphicUtil::debugDisplayList(overlay) + describeDisplay());
          }},
         {"probedisplay", "Prints a path from the clicked object to the stage", [this] { probeNextPress(); }},
     };

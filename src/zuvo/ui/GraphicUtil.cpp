@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <typeinfo>
@@ -14,7 +15,10 @@ namespace zuvo {
 namespace vec = platform::vector;
 
 namespace {
+// Bounds read to a hundredth of a pixel (the drawing library measures in finer steps).
 std::string num(double v) {
+    v = std::round(v * 100) / 100;
+    if (v == 0) v = 0; // no "-0"
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);

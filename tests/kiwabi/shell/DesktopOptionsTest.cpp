@@ -6,7 +6,8 @@ using kiwabi::DesktopOptions;
 
 TEST(DesktopOptions, ReadsTheDesktopsOwnOptionsAndKeepsEveryArgument) {
     std::vector<std::string> args = {"--window", "640x960", "--headless", "--automation", "--seed", "7",
-                                     "--data-dir", "d", "--config-url", "", "-scale", "0.5", "--mic-file", "m.wav", "--console"};
+                                     "--data-dir", "d", "--config-url", "", "-scale", "0.5", "--mic-file", "m.wav",
+                                     "--console"};
     auto o = DesktopOptions::parse(args);
     EXPECT_TRUE(o.error.empty()) << o.error;
     EXPECT_EQ(o.windowWidth, 640);

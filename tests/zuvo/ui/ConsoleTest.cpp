@@ -3,6 +3,7 @@
 // so "before init" is a fresh start.
 #include <gtest/gtest.h>
 
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/KeyboardEvent.h"
 #include "platform/Loop.h"
@@ -10,6 +11,9 @@
 #include "zuvo/Console.h"
 #include "zuvo/app/AppBase.h"
 #include "zuvo/ui/ConsoleWindow.h"
+#include "zuvo/ui/GraphicUtil.h"
+
+#include <sstream>
 
 using namespace zuvo;
 
@@ -254,6 +258,32 @@ TEST(Console, TildeKeyTogglesAndTheWindowKeepsItsPresses) {
     loop.injectKey(platform::KeyboardEvent::BACKQUOTE, 96);
     EXPECT_FALSE(c.Shown);
     loop.removeEventListener(platform::PointerEvent::POINTER_DOWN, game);
+}
+
+TEST(Console, DumpDisplayDescribesTheOverlayOnTheClipboard) {
+    Logged log;
+    auto& c = console();
+    Console::show();
+    c.handleInput("dumpdisplay");
+    std::string text = platform::Clipboard::getText();
+    auto line = [&](int n) {
+        std::istringstream in(text);
+        std::string l;
+        for (int i = 0; i <= n; ++i) std::getline(in, l);
+        return l;
+    };
+    EXPECT_EQ(line(0), "Group \"overlay\"(x=0, y=0, w=768, h=204.8) 1 children:");
+    EXPECT_EQ(line(1), " ConsoleWindow \"Console\"(x=0, y=0, w=768, h=204.8) 2 children:");
+    EXPECT_EQ(line(2).rfind("  ZuvoLog \"log\"(x=0, y=0, w=768, h=", 0), 0u) << line(2);
+    EXPECT_EQ(text.back(), '\n');
+    // The probe: the topmost thing under a point of the input, then each parent up to the root.
+    std::string probe = GraphicUtil::probeDisplayList(*platform::vector::Overlay::main().container(), 50, 200);
+    EXPECT_EQ(probe.substr(0, probe.find('(')), "Shape \"border\""); // the input's frame lies over its text
+    EXPECT_NE(probe.find("\nZuvoTextField \"input\"(x=0, y=0, w=768, h=20)\nConsoleWindow \"Console\""),
+              std::string::npos)
+        << probe;
+    EXPECT_EQ(probe.substr(probe.rfind("Group")), "Group \"overlay\"(x=0, y=0, w=768, h=204.8)\n");
+    EXPECT_EQ(GraphicUtil::probeDisplayList(*platform::vector::Overlay::main().container(), 50, 500), "");
 }
 
 TEST(Console, LayoutAndResize) {
