@@ -189,9 +189,6 @@ ConsoleWindow::ConsoleWindow() {
     setSize(sw, 0.2 * sh);
     // After every resize (once the shell has the new screen size) the window takes 30 %.
     loop.addEventListener("resize", platform::fn(this, &ConsoleWindow::onResize));
-    for (const char* type : {platform::PointerEvent::POINTER_DOWN, platform::PointerEvent::POINTER_MOVE,
-                             platform::PointerEvent::POINTER_UP})
-        loop.addEventListener(type, platform::fn(this, &ConsoleWindow::onPointer), false, POINTER_PRIORITY);
     registerBuiltIns();
 }
 
@@ -246,6 +243,11 @@ void ConsoleWindow::show() {
     if (Shown) return;
     vec::Overlay::main().container()->addChild(shared_from_this());
     Shown = true;
+    // Only a window on screen listens to the pointer: hidden, it costs nothing and takes nothing.
+    for (const char* type : {platform::PointerEvent::POINTER_DOWN, platform::PointerEvent::POINTER_MOVE,
+                             platform::PointerEvent::POINTER_UP})
+        platform::Loop::main().addEventListener(type, platform::fn(this, &ConsoleWindow::onPointer), false,
+                                                POINTER_PRIORITY);
     Input->Active = true;
     Input->setFocus();
 }
@@ -256,6 +258,9 @@ void ConsoleWindow::hide() {
     Input->clearFocus();
     Log->Scrollbar->removedFromScreen();
     CapturedPointer = -1;
+    for (const char* type : {platform::PointerEvent::POINTER_DOWN, platform::PointerEvent::POINTER_MOVE,
+                             platform::PointerEvent::POINTER_UP})
+        platform::Loop::main().removeEventListener(type, platform::fn(this, &ConsoleWindow::onPointer));
     if (parent()) parent()->removeChild(this);
     Shown = false;
 }
@@ -271,7 +276,11 @@ bool ConsoleWindow::pointer(const std::string& type, int pointerId, double x, do
         bar.pointerDown(bx, by);
         return true;
     }
-    if (pointerId != CapturedPointer) return false;
+    if (pointerId != CapturedPointer) {
+        // A mouse passing over the scroll bar lights up the part under it.
+        if (type == platform::PointerEvent::POINTER_MOVE) bar.hover(bx, by);
+        return false;
+    }
     if (type == platform::PointerEvent::POINTER_MOVE) {
         bar.pointerMove(bx, by, buttonDown);
     } else {

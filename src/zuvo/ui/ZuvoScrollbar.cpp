@@ -196,6 +196,17 @@ void ZuvoScrollbar::pointerMove(double x, double y, bool buttonDown) {
     }
 }
 
+void ZuvoScrollbar::hover(double x, double y) {
+    for (auto& part : {LessArrow, MoreArrow, Thumb}) {
+        if (!part) continue;
+        bool in = inside(part, x, y);
+        if (in && part->state() == ZuvoButton::State::Up)
+            part->pointerOver();
+        else if (!in && part->state() != ZuvoButton::State::Up)
+            part->pointerOut();
+    }
+}
+
 void ZuvoScrollbar::pointerUp(double x, double y) {
     if (PressedArrow) {
         PressedArrow->pointerUp();

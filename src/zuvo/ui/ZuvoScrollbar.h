@@ -30,6 +30,8 @@ public:
     void pointerDown(double x, double y);
     void pointerMove(double x, double y, bool buttonDown);
     void pointerUp(double x, double y);
+    // The pointer moving over the bar without a press: the part under it shows its hover look.
+    void hover(double x, double y);
     // Being taken off the screen while dragging acts as a release.
     void removedFromScreen();
     bool captured() const { return Dragging || PageTimer.running() || PressedArrow; }
