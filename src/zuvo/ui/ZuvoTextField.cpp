@@ -1,6 +1,7 @@
 #include "zuvo/ui/ZuvoTextField.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/KeyboardEvent.h"
 #include "platform/Loop.h"
@@ -120,17 +121,27 @@ void ZuvoTextField::setTextColor(uint32_t rgb) {
 void ZuvoTextField::placeCaret() {
     Caret->setVisible(HasFocus && Active);
     Caret->graphics().clear();
-    int at = Text->caretIndex();
-    double x = vec::TextField::GUTTER, top = vec::TextField::GUTTER, h = Format.size.value_or(12) * 1.2;
-    if (at > 0) {
-        if (auto box = Text->getCharBoundaries(at - 1)) {
-            x = box->right();
-            top = box->y;
-            h = box->height;
-        }
-    }
-    // Text that runs past the right edge scrolls; the caret follows it.
-    x -= Text->scrollH();
+    double top = vec::TextField::GUTTER, h = Format.size.value_or(12) * 1.2;
+    // Where the caret stands in the field (the field's scrolling included).
+    auto caretX = [&] {
+        int at = Text->caretIndex();
+        double x = vec::TextField::GUTTER - Text->scrollH();
+        if (at > 0)
+            if (auto box = Text->getCharBoundaries(at - 1)) {
+                x = box->right();
+                top = box->y;
+                h = box->height;
+            }
+        return x;
+    };
+    double x = caretX();
+    // A line longer than the field scrolls sideways to keep the caret in view.
+    double right = Text->width() - vec::TextField::GUTTER;
+    if (x > right)
+        Text->setScrollH(Text->scrollH() + int(std::ceil(x - right)));
+    else if (x < vec::TextField::GUTTER)
+        Text->setScrollH(Text->scrollH() - int(std::ceil(vec::TextField::GUTTER - x)));
+    x = caretX();
     Caret->graphics().beginFill(Format.color.value_or(0));
     Caret->graphics().drawRect(Text->x() + x, Text->y() + top, 1, h);
     Caret->graphics().endFill();

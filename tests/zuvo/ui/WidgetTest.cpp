@@ -65,6 +65,20 @@ TEST(ZuvoTextField, TakesKeysOnlyWhenActiveAndFocused) {
     loop.removeEventListener(KeyboardEvent::KEY_DOWN, app);
 }
 
+TEST(ZuvoTextField, ALongLineScrollsToKeepTheCaretInView) {
+    Headless h;
+    ZuvoTextField field(60, 20);
+    field.setFocus();
+    platform::Loop::main().injectText("a long line that does not fit");
+    EXPECT_GT(field.Text->scrollH(), 0);
+    auto caret = field.getChildByName("caret")->getBounds(&field);
+    EXPECT_LE(caret.right(), 60);
+    EXPECT_GT(caret.x, 30);
+    field.setCaretIndex(0);
+    EXPECT_EQ(field.Text->scrollH(), 0);
+    field.clearFocus();
+}
+
 TEST(ZuvoScrollbar, ArrowsRepeatAndTheThumbDragsWithinItsMargin) {
     Headless h;
     auto& loop = platform::Loop::main();
