@@ -98,8 +98,6 @@ Dict::Ptr DefaultStyle::getDefaultStyle() {
         {"isimagebutton", true},     {"hovercolortform", 0xFFFFFF30u},        {"downcolortform", 0x30},
         {"toggledcolortform", 0x60}, {"toggledhovercolortform", 0x66666630u}, {"toggleddowncolortform", 0x90}};
     json alert = boxStyle(1, "bodytext");
-    alert.erase("bgimagealpha");
-    alert["bgimagealpha"] = 1;
     alert["buttonstyle"] = "button";
     alert["buttonwidth"] = 0;
     alert["buttonheight"] = 0;
