@@ -9,9 +9,12 @@
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
+#include "platform/vector/Group.h"
+#include "platform/vector/Overlay.h"
 #include "zuvo/ConfigProperties.h"
 #include "zuvo/Console.h"
 #include "zuvo/Time.h"
+#include "zuvo/ui/GraphicUtil.h"
 
 namespace zuvo {
 
@@ -154,7 +157,11 @@ void AppBase::loadComplete() {
     AppBaseCommands = {
         {"showfps", "Shows/hides an onscreen FPS display", [this] { showFPS(!isFPSShowing()); }},
         {"dumpdisplay", "Puts a description of the entire stage display list in the clipboard",
-         [this] { platform::Clipboard::setText(describeDisplay()); }},
+         [this] {
+             // The vector display (the overlay: console, pictures drawn over the stage), then the GPU tree.
+             auto& overlay = *platform::vector::Overlay::main().container();
+             platform::Clipboard::setText(GraphicUtil::debugDisplayList(overlay) + describeDisplay());
+         }},
         {"probedisplay", "Prints a path from the clicked object to the stage", [this] { probeNextPress(); }},
     };
     Time::init();
