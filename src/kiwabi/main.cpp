@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The art's font names resolve through the app's own font configuration.
-    auto fonts =
-        platform::vector::Fonts::useConfiguration(platform::Files::appFolder() / "assets" / "fonts" / "fonts.conf");
-    if (!fonts.ok()) std::cerr << "kiwabi: " << fonts.error() << "\n";
+    // The art's font names resolve through the app's own font configuration. Named before
+    // fontconfig first starts, it is the one every text is laid out with.
+    platform::vector::Fonts::useConfigurationFromStart(platform::Files::appFolder() / "assets" / "fonts" /
+                                                       "fonts.conf");
 
     auto& loop = platform::Loop::main();
     if (options.headless) loop.setHeadless(true);

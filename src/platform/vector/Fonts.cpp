@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <cstdlib>
 #include <system_error>
 
 namespace platform::vector {
@@ -26,6 +27,11 @@ Status Fonts::useConfiguration(const std::filesystem::path& file) {
     if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
     FcConfigDestroy(config);
     return Status::success();
+}
+
+void Fonts::useConfigurationFromStart(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) setenv("FONTCONFIG_FILE", file.c_str(), 0);
 }
 
 std::string Fonts::resolve(const std::string& family) {

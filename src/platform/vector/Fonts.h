@@ -9,6 +9,9 @@
 namespace platform::vector {
 
 struct Fonts {
+    // Names the fontconfig file for fontconfig to start with; unless FONTCONFIG_FILE is set
+    // already. Call before any text is laid out.
+    static void useConfigurationFromStart(const std::filesystem::path& file);
     // Makes the fontconfig file the one every later text is laid out with.
     static Status useConfiguration(const std::filesystem::path& file);
     // The family a font name resolves to now ("Liberation Sans" for "Helvetica Neue").
