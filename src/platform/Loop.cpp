@@ -24,13 +24,20 @@ std::uint32_t mapKeyCode(SDL_Keycode sym) {
     case SDLK_MENU:
     case SDLK_APPLICATION:
         return KeyboardEvent::MENU;
-    case SDLK_LEFT: return KeyboardEvent::LEFT;
-    case SDLK_UP: return KeyboardEvent::UP;
-    case SDLK_RIGHT: return KeyboardEvent::RIGHT;
-    case SDLK_DOWN: return KeyboardEvent::DOWN;
-    case SDLK_DELETE: return KeyboardEvent::DELETE;
-    case SDLK_BACKQUOTE: return KeyboardEvent::BACKQUOTE;
-    default: break;
+    case SDLK_LEFT:
+        return KeyboardEvent::LEFT;
+    case SDLK_UP:
+        return KeyboardEvent::UP;
+    case SDLK_RIGHT:
+        return KeyboardEvent::RIGHT;
+    case SDLK_DOWN:
+        return KeyboardEvent::DOWN;
+    case SDLK_DELETE:
+        return KeyboardEvent::DELETE;
+    case SDLK_BACKQUOTE:
+        return KeyboardEvent::BACKQUOTE;
+    default:
+        break;
     }
     if (sym >= SDLK_a && sym <= SDLK_z) return std::uint32_t(sym - SDLK_a + 'A');
     return std::uint32_t(sym);
@@ -86,8 +93,7 @@ void Loop::setHeadless(bool headless) {
     Clock::setManual(headless);
 }
 
-template <class F>
-void Loop::guarded(const char* where, F&& f) {
+template <class F> void Loop::guarded(const char* where, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -175,8 +181,27 @@ void Loop::frame() {
     ++frames_;
 }
 
+void Loop::beginBackgroundWork() {
+    std::lock_guard lock(postMutex_);
+    ++backgroundWork_;
+}
+
+void Loop::endBackgroundWork() {
+    {
+        std::lock_guard lock(postMutex_);
+        --backgroundWork_;
+    }
+    postCv_.notify_all();
+}
+
 void Loop::stepFrames(int n) {
     for (int i = 0; i < n && !quitting_; ++i) {
+        {
+            // What other threads are still working on arrives before this frame; a result
+            // that takes longer than a minute is left to a later one.
+            std::unique_lock lock(postMutex_);
+            postCv_.wait_for(lock, std::chrono::seconds(60), [this] { return backgroundWork_ <= 0; });
+        }
         // Someone else moved the clock, or the rate changed: count steps from here.
         if (Clock::nowExact() != lastStepTime_ || fps_ != stepFps_) {
             stepAnchor_ = Clock::nowExact();
@@ -376,9 +401,9 @@ void Loop::pumpEvents() {
             }
             double x = (motion ? ev.motion.x : ev.button.x) * sx;
             double y = (motion ? ev.motion.y : ev.button.y) * sy;
-            const char* type = motion ? PointerEvent::POINTER_MOVE
-                                      : ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::POINTER_DOWN
-                                                                       : PointerEvent::POINTER_UP;
+            const char* type = motion                           ? PointerEvent::POINTER_MOVE
+                               : ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::POINTER_DOWN
+                                                                : PointerEvent::POINTER_UP;
             injectPointer(type, 0, x, y, false);
             break;
         }
@@ -394,10 +419,14 @@ void Loop::pumpEvents() {
             } else {
                 if (ev.type != SDL_FINGERDOWN) break;
                 id = 0;
-                for (bool taken = true; taken; ) {
+                for (bool taken = true; taken;) {
                     taken = false;
                     for (const auto& [f, p] : fingers_)
-                        if (p == id) { taken = true; ++id; break; }
+                        if (p == id) {
+                            taken = true;
+                            ++id;
+                            break;
+                        }
                 }
                 fingers_[ev.tfinger.fingerId] = id;
             }

@@ -63,6 +63,12 @@ public:
 
     // Thread-safe; the function runs on the event thread before the next frame notice.
     void post(std::function<void()> f);
+    // Work on another thread whose result will be posted here (a picture being decoded).
+    // A headless run waits for it before each frame it steps, so a scripted run sees the
+    // result at the same frame however busy the machine is. Thread-safe; pair each begin
+    // with one end, after the result is posted.
+    void beginBackgroundWork();
+    void endBackgroundWork();
 
     // Real mode: paced frames until quit(). Returns the exit code. Between frames the thread
     // sleeps until the next frame is due, waking only for posted work and due timers.
@@ -130,8 +136,7 @@ private:
     void runDueTimers();
     void deliverInvoke();
     void reportUncaught(const std::string& where, const std::string& what);
-    template <class F>
-    void guarded(const char* where, F&& f);
+    template <class F> void guarded(const char* where, F&& f);
 
     struct Timer {
         int id;
@@ -147,6 +152,7 @@ private:
     double stepAnchor_ = 0, lastStepTime_ = -1, stepFps_ = 0;
     std::uint64_t stepsSinceAnchor_ = 0;
     std::atomic<bool> quitting_{false};
+    int backgroundWork_ = 0; // guarded by postMutex_
     std::atomic<int> exitCode_{0};
     bool active_ = true;
     int lastWidth_ = -1, lastHeight_ = -1;
@@ -161,8 +167,8 @@ private:
     std::string invokeDir_;
     Window* window_ = nullptr;
     bool reporting_ = false;
-    std::map<int, bool> pressed_;                   // pointers that are down
-    std::map<std::int64_t, int> fingers_;           // SDL finger id -> pointer id
+    std::map<int, bool> pressed_;         // pointers that are down
+    std::map<std::int64_t, int> fingers_; // SDL finger id -> pointer id
 };
 
 } // namespace platform

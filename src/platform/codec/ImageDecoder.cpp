@@ -73,8 +73,12 @@ Result<std::vector<uint8_t>> readFile(const std::string& path) {
 }
 
 void deliver(Loop* loop, ImageDecoder::Done done, Result<Bitmap> result) {
-    if (Worker::get().stopping()) return;
     Loop& target = loop ? *loop : Loop::main();
+    struct Ended {
+        Loop& loop;
+        ~Ended() { loop.endBackgroundWork(); }
+    } ended{target};
+    if (Worker::get().stopping()) return;
     // the bitmap travels in a shared holder: posted functions must be copyable
     auto held = std::make_shared<Result<Bitmap>>(std::move(result));
     auto fn = std::make_shared<ImageDecoder::Done>(std::move(done));
@@ -115,11 +119,13 @@ Result<Bitmap> ImageDecoder::decodeFile(const std::string& path) {
 void ImageDecoder::decodeAsync(std::vector<uint8_t> bytes, Done done, Loop* loop) {
     auto data = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
     auto fn = std::make_shared<Done>(std::move(done));
+    (loop ? *loop : Loop::main()).beginBackgroundWork();
     Worker::get().run([data, fn, loop] { deliver(loop, std::move(*fn), decode(*data)); });
 }
 
 void ImageDecoder::decodeFileAsync(std::string path, Done done, Loop* loop) {
     auto fn = std::make_shared<Done>(std::move(done));
+    (loop ? *loop : Loop::main()).beginBackgroundWork();
     Worker::get().run([path, fn, loop] { deliver(loop, std::move(*fn), decodeFile(path)); });
 }
 
