@@ -9,6 +9,7 @@
 #include "kiwabi/automation/Automation.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
+#include "kiwabi/shell/ChildLock.h"
 #include "kiwabi/shell/AutomationHooks.h"
 #include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/shell/Kiwabi.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
 
     platform::WindowOptions wo;
     wo.headless = options.headless;
-    wo.fullscreen = options.fullscreen;
+    wo.fullscreen = options.fullscreen || (options.childLock && !options.headless);
     // The logical screen is fixed at start-up, so the window keeps its size.
     wo.resizable = false;
     if (options.windowWidth > 0) {
@@ -90,6 +91,13 @@ int main(int argc, char** argv) {
     if (!window) {
         std::cerr << "kiwabi: " << window.error() << "\n";
         return 1;
+    }
+
+    if (options.childLock) {
+        kiwabi::ChildLock::enable();
+        // The window takes the whole keyboard, so the desktop's own shortcuts (switching
+        // windows, the system menu) do not reach past the lock either.
+        if (!options.headless) SDL_SetWindowKeyboardGrab((*window)->sdlWindow(), SDL_TRUE);
     }
 
     platform::audio::SoundOutput::openBest(options.headless, loop);
