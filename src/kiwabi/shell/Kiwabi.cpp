@@ -4,6 +4,7 @@
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/editors/CollectionEditorPlaceholder.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/memory/MemoryGame.h"
 #include "kiwabi/menu/MainMenu.h"
@@ -93,6 +94,9 @@ Kiwabi::~Kiwabi() {
     loop.removeEventListener(platform::Loop::ACTIVATE, platform::fn(this, &Kiwabi::onActivate));
     loop.removeEventListener(platform::Loop::DEACTIVATE, platform::fn(this, &Kiwabi::onDeactivate));
     ChildLock::releaseScreens();
+    // Open screens go with the stage, while the clock they listen to is still there.
+    SettingsEditor::Singleton.reset();
+    CollectionEditorPlaceholder::Singleton.reset();
     MainMenuContainer.reset();
     CurrentGame.reset();
     CenterStage.reset();
