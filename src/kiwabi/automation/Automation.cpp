@@ -25,10 +25,9 @@ struct Key {
 Key keyNamed(const std::string& name, bool shift) {
     using K = platform::KeyboardEvent;
     static const std::map<std::string, Key> named = {
-        {"back", {K::BACK, 0}},        {"escape", {K::BACK, 0}},      {"menu", {K::MENU, 0}},
-        {"enter", {K::ENTER, 13}},     {"tab", {K::TAB, 9}},          {"space", {K::SPACE, 32}},
-        {"backspace", {K::BACKSPACE, 8}}, {"delete", {K::DELETE, 0}}, {"left", {K::LEFT, 0}},
-        {"up", {K::UP, 0}},            {"right", {K::RIGHT, 0}},      {"down", {K::DOWN, 0}},
+        {"back", {K::BACK, 0}}, {"escape", {K::BACK, 0}},  {"menu", {K::MENU, 0}},           {"enter", {K::ENTER, 13}},
+        {"tab", {K::TAB, 9}},   {"space", {K::SPACE, 32}}, {"backspace", {K::BACKSPACE, 8}}, {"delete", {K::DELETE, 0}},
+        {"left", {K::LEFT, 0}}, {"up", {K::UP, 0}},        {"right", {K::RIGHT, 0}},         {"down", {K::DOWN, 0}},
     };
     if (auto it = named.find(name); it != named.end()) return it->second;
     if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
@@ -41,8 +40,9 @@ Key keyNamed(const std::string& name, bool shift) {
         int n = std::atoi(name.c_str() + 1);
         if (n >= 1 && n <= 12 && std::to_string(n) == name.substr(1)) return {0x40000000u + 57 + std::uint32_t(n), 0};
     }
-    throw std::invalid_argument("\"code\" must name a key: \"back\", \"escape\", \"menu\", \"enter\", \"tab\", "
-                                "\"space\", \"backspace\", \"delete\", an arrow, \"f1\" to \"f12\", a letter or a digit");
+    throw std::invalid_argument(
+        "\"code\" must name a key: \"back\", \"escape\", \"menu\", \"enter\", \"tab\", "
+        "\"space\", \"backspace\", \"delete\", an arrow, \"f1\" to \"f12\", a letter or a digit");
 }
 
 bool flag(const nlohmann::json& cmd, const char* key) {
@@ -54,7 +54,8 @@ bool flag(const nlohmann::json& cmd, const char* key) {
 
 double number(const nlohmann::json& cmd, const char* key) {
     auto it = cmd.find(key);
-    if (it == cmd.end() || !it->is_number()) throw std::invalid_argument(std::string("\"") + key + "\" must be a number");
+    if (it == cmd.end() || !it->is_number())
+        throw std::invalid_argument(std::string("\"") + key + "\" must be a number");
     return it->get<double>();
 }
 } // namespace
@@ -68,7 +69,9 @@ Automation::Automation() {
     zuvo::Console::LogHook = [this](int, const std::string& text) { logLines_.push_back(text); };
 }
 
-Automation::~Automation() { zuvo::Console::LogHook = nullptr; }
+Automation::~Automation() {
+    zuvo::Console::LogHook = nullptr;
+}
 
 int Automation::run(std::istream& in, std::ostream& out) {
     std::string line;
