@@ -34,10 +34,10 @@ const char* DesktopOptions::usage() {
            "machine has a microphone (see --mic), since parents record the names of their pictures.\n"
            "\n"
            "With --child-lock, a child mashing keys or tapping cannot leave the app or open the\n"
-           "settings: keys do nothing (in a game, Escape still goes back to the menu), and closing the\n"
-           "window is refused. To leave, hold Escape for 3 seconds while a ring fills in the top-left\n"
-           "corner. To open the settings, press and hold the settings button for 2 seconds while a\n"
-           "ring fills round it; a tap does nothing.\n";
+           "settings: keys do nothing (in a game, Escape still goes back to the menu), and the window's\n"
+           "close (Alt+F4) counts only when it keeps coming for 3 seconds. To leave, hold Escape for\n"
+           "3 seconds while a ring fills in the top-left corner. To open the settings, press and hold\n"
+           "the settings button for 2 seconds while a ring fills round it; a tap does nothing.\n";
 }
 
 DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {

@@ -19,6 +19,8 @@ TEST(DesktopOptions, ReadsTheDesktopsOwnOptionsAndKeepsEveryArgument) {
     EXPECT_EQ(*o.configUrl, "") << "an empty URL is kept: it turns the refresh off";
     EXPECT_EQ(o.micFile, "m.wav");
     EXPECT_EQ(o.arguments, args) << "the app sees its own options such as -scale";
+    EXPECT_FALSE(o.childLock);
+    EXPECT_TRUE(DesktopOptions::parse({"--child-lock"}).childLock);
 }
 
 TEST(DesktopOptions, RefusesUnusableValuesWithAMessage) {
