@@ -1,6 +1,5 @@
 #include "kiwabi/shell/AutomationHooks.h"
 
-
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
 #include "kiwabi/automation/Automation.h"
@@ -39,8 +38,7 @@ nlohmann::json describeAppState() {
             screen = "empty";
     }
     return {{"screen", screen},
-            {"CurrentGame", Kiwabi::CurrentGame ? nlohmann::json(Kiwabi::CurrentGameName)
-                                                 : nlohmann::json(nullptr)},
+            {"CurrentGame", Kiwabi::CurrentGame ? nlohmann::json(Kiwabi::CurrentGameName) : nlohmann::json(nullptr)},
             {"CollectionIndex", Kiwabi::CollectionIndex}};
 }
 

@@ -98,8 +98,12 @@ void showQuitRing(double progress) {
         l.QuitRing->setX(at);
         l.QuitRing->setY(at);
     }
-    if (l.QuitRing->parent() != stage.get() || stage->getChildAt(stage->numChildren() - 1) != l.QuitRing)
-        stage->addChild(l.QuitRing); // (added again, it moves to the top)
+    // Over every screen, even one opened during the hold; only the frame-rate box stays above.
+    auto top = stage->numChildren() > 0 ? stage->getChildAt(stage->numChildren() - 1) : nullptr;
+    if (l.QuitRing->parent() != stage.get())
+        stage->addChild(l.QuitRing);
+    else if (top != l.QuitRing && top && top->ID != "FPSBox")
+        stage->setChildIndex(l.QuitRing, stage->numChildren() - 1);
     l.QuitRing->setProgress(progress);
 }
 } // namespace

@@ -321,6 +321,15 @@ TEST_F(LockedMenu, EscapeHeldShowsTheCornerRingOnTopFillingClockwise) {
     EXPECT_FALSE(orange(at(135))) << std::hex << at(135);
     EXPECT_FALSE(orange(at(-135))) << std::hex << at(-135);
 
+    // A screen opened during the hold (the back key may open one) stays under the ring.
+    auto screen = std::make_shared<glim::GlimObjectContainer>();
+    stage->addChild(screen);
+    frames(1);
+    EXPECT_EQ(stage->getChildAt(stage->numChildren() - 1), quitRing);
+    int listed = 0;
+    for (int i = 0; i < stage->numChildren(); ++i) listed += stage->getChildAt(i) == quitRing;
+    EXPECT_EQ(listed, 1);
+
     loop().injectKeyUp(KeyboardEvent::BACK);
     frames(1);
     EXPECT_FALSE(ring("ChildLockQuitRing"));
