@@ -1,5 +1,6 @@
 #include "kiwabi/shell/AutomationHooks.h"
 
+
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
 #include "kiwabi/automation/Automation.h"
@@ -38,7 +39,8 @@ nlohmann::json describeAppState() {
             screen = "empty";
     }
     return {{"screen", screen},
-            {"CurrentGame", Kiwabi::CurrentGame ? nlohmann::json(Kiwabi::CurrentGameName) : nlohmann::json(nullptr)},
+            {"CurrentGame", Kiwabi::CurrentGame ? nlohmann::json(Kiwabi::CurrentGameName)
+                                                 : nlohmann::json(nullptr)},
             {"CollectionIndex", Kiwabi::CollectionIndex}};
 }
 

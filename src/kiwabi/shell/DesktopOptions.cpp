@@ -64,8 +64,8 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
             char* end2 = nullptr;
             long w = x == std::string::npos ? 0 : std::strtol(v->c_str(), &end1, 10);
             long h = x == std::string::npos ? 0 : std::strtol(v->c_str() + x + 1, &end2, 10);
-            if (x == std::string::npos || end1 != v->c_str() + x || *end2 != '\0' || w < 64 || h < 64 || w > 16384 ||
-                h > 16384) {
+            if (x == std::string::npos || end1 != v->c_str() + x || *end2 != '\0' || w < 64 || h < 64 ||
+                w > 16384 || h > 16384) {
                 o.error = "--window wants WIDTHxHEIGHT in pixels, for example 768x1024";
                 break;
             }

@@ -13,9 +13,9 @@
 #include "kiwabi/ui/RatePrompt.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
+#include <charconv>
 
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
@@ -23,8 +23,8 @@
 #include "glim/texture/GlimUtils.h"
 #include "platform/Files.h"
 #include "platform/KeyboardEvent.h"
-#include "platform/Loop.h"
 #include "platform/PointerEvent.h"
+#include "platform/Loop.h"
 #include "platform/Window.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/Shape.h"
@@ -65,16 +65,11 @@ double Kiwabi::reportedDPI(double platformDPI, int windowWidth) {
     if (platformDPI != 72) return platformDPI;
     // 72 is what a platform says when it does not know: the known devices' widths tell.
     switch (windowWidth) {
-    case 1536:
-        return 264;
-    case 768:
-        return 132;
-    case 640:
-        return 326;
-    case 320:
-        return 163;
-    default:
-        return 72;
+    case 1536: return 264;
+    case 768: return 132;
+    case 640: return 326;
+    case 320: return 163;
+    default: return 72;
     }
 }
 
@@ -154,8 +149,8 @@ void Kiwabi::showLoadingPicture() {
     double fit = std::min(window.width() / 768.0, window.height() / 1024.0);
     int w = int(std::ceil(768 * fit)), h = int(std::ceil(1024 * fit));
     if (fit <= 0 || !platform::Bitmap::sizeAllowed(w, h)) return;
-    auto picture =
-        platform::vector::SvgPicture::load((platform::Files::appFolder() / "assets" / "art" / "waiting.svg").string());
+    auto picture = platform::vector::SvgPicture::load(
+        (platform::Files::appFolder() / "assets" / "art" / "waiting.svg").string());
     picture->setScale(fit);
     auto scaled = platform::vector::Group::create();
     scaled->addChild(picture);
@@ -288,9 +283,7 @@ bool Kiwabi::routeBackKey() {
     return true;
 }
 
-void Kiwabi::onDeactivate(platform::Event&) {
-    Active = false;
-}
+void Kiwabi::onDeactivate(platform::Event&) { Active = false; }
 
 void Kiwabi::onActivate(platform::Event&) {
     if (Active) return;
@@ -353,9 +346,7 @@ void Kiwabi::keepFPSBoxOnTop() {
         GameStage->setChildIndex(FPSBox, GameStage->numChildren() - 1);
 }
 
-std::string Kiwabi::describeDisplay() {
-    return GameStage ? GameStage->describeTree() : std::string();
-}
+std::string Kiwabi::describeDisplay() { return GameStage ? GameStage->describeTree() : std::string(); }
 
 // The next press anywhere, caught ahead of everything else, logs the path from the object
 // under the pointer (the topmost visible one whose bounds hold the point) up to the window.

@@ -36,7 +36,7 @@ struct LogicalScreen {
     int Height = 1024;
     double Scale = 1;
     double CenterOffset = 0;
-    double PixelDensity = 1; // physical pixels per logical unit
+    double PixelDensity = 1;           // physical pixels per logical unit
     double BackgroundDensityAdjust = 1;
 
     static LogicalScreen of(int windowWidth, int windowHeight);
