@@ -150,6 +150,12 @@ int main(int argc, char** argv) {
             const char* threads = std::getenv("LP_NUM_THREADS");
             std::printf("%s, 768 x 1024, rasteriser threads: %s; menu after %d frames\n", renderer ? renderer : "",
                         threads ? threads : "one per core", startFrames);
+            auto& stage = *kiwabi::Kiwabi::GameStage;
+            // Frames whose picture does not change are not drawn: say how many were.
+            auto drawnOf = [&](std::uint64_t run0, std::uint64_t drawn0) {
+                std::printf("  frames drawn %llu of %llu run\n", (unsigned long long)(stage.FramesPresented - drawn0),
+                            (unsigned long long)(stage.FramesRun - run0));
+            };
             auto measure = [&](int n) {
                 Frames f;
                 finish();
@@ -165,8 +171,13 @@ int main(int argc, char** argv) {
                 return f;
             };
             // The first second: the paused start and the bounce-in.
+            auto run0 = stage.FramesRun, drawn0 = stage.FramesPresented;
             measure(FPS).print("bounce-in");
+            drawnOf(run0, drawn0);
+            run0 = stage.FramesRun, drawn0 = stage.FramesPresented;
             measure(frames).print("at rest");
+            drawnOf(run0, drawn0);
+            run0 = stage.FramesRun, drawn0 = stage.FramesPresented;
 
             finish();
             double c0 = nowMs(CLOCK_PROCESS_CPUTIME_ID), m0 = nowMs(CLOCK_THREAD_CPUTIME_ID),
@@ -177,6 +188,7 @@ int main(int argc, char** argv) {
                 "main menu in a run of %d frames: CPU %.2f ms a frame (main thread %.2f), wall %.2f ms a frame\n",
                 frames, (nowMs(CLOCK_PROCESS_CPUTIME_ID) - c0) / frames, (nowMs(CLOCK_THREAD_CPUTIME_ID) - m0) / frames,
                 (nowMs(CLOCK_MONOTONIC) - w0) / frames);
+            drawnOf(run0, drawn0);
 
             const int shown = FPS + 2 * frames;
             if (shown < 5 * FPS) loop.stepFrames(5 * FPS - shown);
@@ -212,8 +224,10 @@ int main(int argc, char** argv) {
                     shown = percentile(with, .5);
                     return percentile(without, .5);
                 };
-                std::printf(
-                    "what each kind of node costs: CPU per frame p50, shown and hidden in turns (120 frames each)\n");
+                // A hidden node that moved would leave nothing changing to draw: every frame is drawn here.
+                stage.AlwaysDraw = true;
+                std::printf("what each kind of node costs: CPU per frame p50, shown and hidden in turns (120 frames "
+                            "each, every frame drawn)\n");
                 for (auto& [id, nodes] : byID) {
                     double shown = 0;
                     const double hidden = hiddenCost(nodes, shown);

@@ -76,15 +76,18 @@ double residentMB() {
 
 struct Phase {
     std::vector<double> Thread, Process;
+    std::uint64_t Run = 0, Drawn = 0; // frames the stage was asked for, and drew
     void add(const Phase& o) {
         Thread.insert(Thread.end(), o.Thread.begin(), o.Thread.end());
         Process.insert(Process.end(), o.Process.begin(), o.Process.end());
+        Run += o.Run;
+        Drawn += o.Drawn;
     }
     void print(const char* name) const {
         std::printf("memory %-11s main thread CPU ms/frame median %.2f p95 %.2f; process CPU ms/frame median %.2f "
-                    "p95 %.2f (budget p95 8 ms)\n",
+                    "p95 %.2f (budget p95 8 ms); frames drawn %llu of %llu run\n",
                     name, percentile(Thread, 0.5), percentile(Thread, 0.95), percentile(Process, 0.5),
-                    percentile(Process, 0.95));
+                    percentile(Process, 0.95), (unsigned long long)Drawn, (unsigned long long)Run);
     }
 };
 
@@ -94,11 +97,17 @@ platform::Loop& loop() {
 
 Phase measure(int frames) {
     Phase p;
+    glim::GlimStage* stage = glim::GlimStage::Stages[0];
+    std::uint64_t run0 = stage ? stage->FramesRun : 0, drawn0 = stage ? stage->FramesPresented : 0;
     for (int i = 0; i < frames; ++i) {
         double t0 = now(CLOCK_THREAD_CPUTIME_ID), p0 = now(CLOCK_PROCESS_CPUTIME_ID);
         loop().stepFrames(1);
         p.Thread.push_back(now(CLOCK_THREAD_CPUTIME_ID) - t0);
         p.Process.push_back(now(CLOCK_PROCESS_CPUTIME_ID) - p0);
+    }
+    if (stage) {
+        p.Run = stage->FramesRun - run0;
+        p.Drawn = stage->FramesPresented - drawn0;
     }
     return p;
 }
@@ -177,7 +186,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s, 768 x 1024, %d games\n", context->driverInfo().c_str(), games);
-    Phase deal, celebration;
+    Phase deal, rest, celebration;
     double rss = 0;
     for (int g = 0; g < games; ++g) {
         zuvo::ZuvoUtil::seedRandom(std::uint32_t(g + 1));
@@ -193,6 +202,9 @@ int main(int argc, char** argv) {
         loop().stepFrames(29);
         Phase d = measure(72);
         rss = std::max(rss, residentMB());
+        // Dealt, nothing moving: nothing to draw.
+        loop().stepFrames(60);
+        rest.add(measure(120));
         auto tiles = game->tiles();
         for (auto& t : tiles) {
             if (t->isMatched()) continue;
@@ -228,11 +240,15 @@ int main(int argc, char** argv) {
         empty->ID = "empty";
         auto game = kiwabi::Game::launch(0, empty);
         loop().stepFrames(40);
+        // Every frame drawn: the picture does not change, and this is what drawing it costs.
+        if (auto* stage = glim::GlimStage::Stages[0]) stage->AlwaysDraw = true;
         measure(120).print("bare frame");
+        if (auto* stage = glim::GlimStage::Stages[0]) stage->AlwaysDraw = false;
         game->backToMain();
         loop().stepFrames(60);
     }
     deal.print("deal");
+    rest.print("at rest");
     celebration.print("celebration");
     std::printf("memory during play: resident at most %.0f MB (budget 120 MB)\n", rss);
 

@@ -13,11 +13,13 @@
 #include "kiwabi/shell/AutomationHooks.h"
 #include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "platform/DisplayLoss.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/camera/PhotoFolder.h"
 #include "platform/vector/Fonts.h"
 
 namespace {
@@ -100,9 +102,12 @@ int main(int argc, char** argv) {
         if (!options.headless) SDL_SetWindowKeyboardGrab((*window)->sdlWindow(), SDL_TRUE);
     }
 
+    platform::DisplayLoss::endCleanlyWhenLost();
     platform::audio::SoundOutput::openBest(options.headless, loop);
 
     if (options.configUrl) kiwabi::Settings::setConfigUrl(*options.configUrl);
+    if (!options.photosDir.empty())
+        platform::camera::PhotoFolder::setFolder(std::filesystem::absolute(options.photosDir));
 
     // The desktop app is a local install: its host domain names the app itself, so the
     // start-up reads "localParams.cfg" next to it.

@@ -195,8 +195,21 @@ int Loop::run() {
         while (!quitting_) stepFrames(1);
         return exitCode_;
     }
+    runPaced(std::numeric_limits<double>::infinity());
+    return exitCode_;
+}
+
+void Loop::runFor(double ms) {
+    if (headless_) {
+        stepFrames(int(std::max(0.0, ms) * fps_ / 1000 + 0.5));
+        return;
+    }
+    runPaced(Clock::nowExact() + ms);
+}
+
+void Loop::runPaced(double untilMs) {
     double next = Clock::nowExact();
-    while (!quitting_) {
+    while (!quitting_ && Clock::nowExact() < untilMs) {
         frame();
         double period = 1000.0 / fps_;
         next += period;
@@ -216,7 +229,6 @@ int Loop::run() {
             runPending();
         }
     }
-    return exitCode_;
 }
 
 void Loop::quit(int exitCode) {
@@ -312,10 +324,18 @@ void Loop::pumpEvents() {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 if (window_) notifyResize(window_->width(), window_->height());
                 break;
+            case SDL_WINDOWEVENT_EXPOSED: {
+                Event e(EXPOSED);
+                safeDispatch(e);
+                break;
+            }
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_RESTORED: {
+                Event e(EXPOSED);
+                safeDispatch(e);
                 setActive(true);
                 break;
+            }
             case SDL_WINDOWEVENT_FOCUS_LOST:
             case SDL_WINDOWEVENT_MINIMIZED:
                 setActive(false);

@@ -9,6 +9,7 @@
 //                 action: BACK quits the app)
 //   "textInput"   TextInputEvent
 //   "activate"/"deactivate"  Event, when the app gains or loses the foreground
+//   "exposed"     Event, when the window must be shown again (it lost what it showed)
 //   "invoke"      InvokeEvent, held until someone listens for it, then delivered once
 //   "closeRequest"  Event (cancelable), when the window is asked to close (its close button,
 //                 the window manager's Alt+F4); unprevented, it goes on to "exiting". The
@@ -46,6 +47,7 @@ public:
     static constexpr const char* DEACTIVATE = "deactivate";
     static constexpr const char* CLOSE_REQUEST = "closeRequest";
     static constexpr const char* EXITING = "exiting";
+    static constexpr const char* EXPOSED = "exposed";
     static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
 
     Loop();
@@ -66,8 +68,12 @@ public:
     // Thread-safe; the function runs on the event thread before the next frame notice.
     void post(std::function<void()> f);
 
-    // Real mode: paced frames until quit(). Returns the exit code.
+    // Real mode: paced frames until quit(). Returns the exit code. Between frames the thread
+    // sleeps until the next frame is due, waking only for posted work and due timers.
     int run();
+    // Real mode for a while: paced frames for `ms` milliseconds of the real clock (or until
+    // quit()). A scripted run uses it to show the app as it runs (benchmarks).
+    void runFor(double ms);
     // Headless: manual clock, the caller steps frames. Turning it on makes the clock manual.
     void setHeadless(bool headless);
     bool headless() const { return headless_; }
@@ -125,6 +131,7 @@ public:
 
 private:
     void frame();
+    void runPaced(double untilMs);
     void runPosted();
     void runDueTimers();
     void deliverInvoke();

@@ -66,6 +66,9 @@ void GlimStage::construct(platform::Window& window, ReadyFn onReady, std::option
     // 9. Input is processed before the app's own frame handler (priority 0).
     platform::Loop& loop = window.loop();
     loop.addEventListener(platform::Loop::ENTER_FRAME, platform::fn(this, &GlimStage::onEnterFrame), false, 1000);
+    // What the window showed is gone after these: the next frame is drawn.
+    loop.addEventListener(platform::ResizeEvent::RESIZE, platform::fn(this, &GlimStage::onWindowChanged));
+    loop.addEventListener(platform::Loop::EXPOSED, platform::fn(this, &GlimStage::onWindowChanged));
     // 10. One pointer family only.
     if (DeviceTouchPoints < 0) DeviceTouchPoints = platform::Window::touchDeviceCount();
     UsesTouch = DeviceTouchPoints > 0;
@@ -85,6 +88,8 @@ GlimStage::~GlimStage() {
     surface.removeEventListener(platform::ErrorEvent::ERROR, platform::fn(this, &GlimStage::onContextError));
     platform::Loop& loop = MainStage->loop();
     loop.removeEventListener(platform::Loop::ENTER_FRAME, platform::fn(this, &GlimStage::onEnterFrame));
+    loop.removeEventListener(platform::ResizeEvent::RESIZE, platform::fn(this, &GlimStage::onWindowChanged));
+    loop.removeEventListener(platform::Loop::EXPOSED, platform::fn(this, &GlimStage::onWindowChanged));
     for (const char* type : {platform::PointerEvent::POINTER_DOWN, platform::PointerEvent::POINTER_MOVE,
                              platform::PointerEvent::POINTER_UP})
         loop.removeEventListener(type, platform::fn(this, &GlimStage::onPointer));
@@ -148,8 +153,35 @@ void GlimStage::renderTree() {
 
 void GlimStage::draw() {
     if (!Context || Context->disposed()) return;
-    renderTree();
+    ++FramesRun;
+    if (AlwaysDraw) {
+        renderTree();
+        Context->present();
+        ++FramesPresented;
+        return;
+    }
+    Context->beginFrame();
+    try {
+        renderTree();
+    } catch (...) {
+        Context->dropFrame();
+        throw;
+    }
+    if (!Context->endFrame()) {
+        Context->dropFrame();
+        return;
+    }
+    Context->drawFrame();
     Context->present();
+    ++FramesPresented;
+}
+
+void GlimStage::invalidate() {
+    if (Context && !Context->disposed()) Context->invalidate();
+}
+
+void GlimStage::onWindowChanged(platform::Event&) {
+    invalidate();
 }
 
 platform::Bitmap GlimStage::screenCapture() {

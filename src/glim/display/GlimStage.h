@@ -72,8 +72,19 @@ public:
     bool ErrorChecking = false;
     bool AutoResize = false;
 
-    // Clear, draw the tree, present. Only after onReady received a context.
+    // Clear, draw the tree, present. Only after onReady received a context. A frame whose
+    // picture would be the one the window already shows is not drawn or presented: the tree
+    // is walked into a record of the GPU calls it would make, and that is compared with the
+    // record of the last presented frame (any changed property, child, texture, tween step,
+    // particle clock, line point shows there). A new back buffer, a resize, the window being
+    // exposed and a context loss make the next frame draw.
     void draw();
+    // Draw and present every frame, as before (for comparisons).
+    bool AlwaysDraw = false;
+    // Frames asked for by draw(), and those of them drawn and presented.
+    std::uint64_t FramesRun = 0, FramesPresented = 0;
+    // The next frame is drawn whatever it shows.
+    void invalidate();
     // Draws the tree into the back buffer and copies it out (viewport size, opaque); nothing is
     // presented.
     platform::Bitmap screenCapture();
@@ -125,6 +136,7 @@ private:
     void onContextError(platform::Event&);
     void onEnterFrame(platform::Event&);
     void onResize(platform::Event&);
+    void onWindowChanged(platform::Event&);
     void onPointer(platform::Event&);
     void configureContext();
     void renderTree();

@@ -126,8 +126,11 @@ void GlimEmitter::render(const Matrix3D& modelView, double orientation) {
         const int per = int(ps.ParticlesPerSlice);
         for (int k = 0; k < n; ++k) {
             SharedPhase[0] = float(t / D);
-            ctx.setVertexConstants(4, SharedPhase, 1);
-            ctx.drawTriangles(ParticleBinding->Indexes, 6 * per * k, 2 * per);
+            // A slice whose particles are all unborn or past their life would draw nothing.
+            if (ps.sliceLive(unsigned(k), SharedPhase[0])) {
+                ctx.setVertexConstants(4, SharedPhase, 1);
+                ctx.drawTriangles(ParticleBinding->Indexes, 6 * per * k, 2 * per);
+            }
             t -= W;
             if (t < 0) t += P;
         }

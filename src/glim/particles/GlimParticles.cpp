@@ -211,12 +211,31 @@ std::shared_ptr<GlimParticlesBinding> GlimParticles::bind(GlimStage& stage) {
     if (NumParticles == 0) return slot; // nothing to draw
     auto& ctx = *stage.Context;
     std::vector<float> verts = generate();
+    if (SliceFirstSpawn.size() != Granularity) {
+        SliceFirstSpawn.assign(Granularity, 0);
+        SliceLastSpawn.assign(Granularity, 0);
+        for (unsigned k = 0; k < Granularity; ++k) {
+            for (unsigned i = k * ParticlesPerSlice; i < (k + 1) * ParticlesPerSlice; ++i) {
+                float f = verts[std::size_t(i) * 4 * FLOATS_PER_VERTEX + 20];
+                if (i == k * ParticlesPerSlice || f < SliceFirstSpawn[k]) SliceFirstSpawn[k] = f;
+                if (i == k * ParticlesPerSlice || f > SliceLastSpawn[k]) SliceLastSpawn[k] = f;
+            }
+        }
+    }
     slot->Vertexes = ctx.createVertexBuffer(int(NumParticles * 4), FLOATS_PER_VERTEX);
     slot->Vertexes->upload(verts.data(), 0, int(NumParticles * 4));
     std::vector<std::uint16_t> idx = makeIndexes(NumParticles);
     slot->Indexes = ctx.createIndexBuffer(int(idx.size()));
     slot->Indexes->upload(idx.data(), 0, int(idx.size()));
     return slot;
+}
+
+bool GlimParticles::sliceLive(unsigned k, float phase) const {
+    if (k >= SliceFirstSpawn.size()) return true;
+    // The vertex program hides a particle when phase - f is below 0 or above 1; a small margin
+    // keeps every particle it might show.
+    const float margin = 1e-4f;
+    return phase >= SliceFirstSpawn[k] - margin && phase - SliceLastSpawn[k] <= 1 + margin;
 }
 
 void GlimParticles::dispose(int stageID, bool rebind) {

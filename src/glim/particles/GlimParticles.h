@@ -58,6 +58,12 @@ public:
     double SourceRadius = 0, SourceRadiusVary = 0, SourceAngle = 0, SourceAngleVary = 180;
 
     std::array<std::shared_ptr<GlimParticlesBinding>, 4> Bindings;
+    // Per slice, the earliest and latest spawn fraction of its particles (filled with the first
+    // binding): a slice at phase p has a live particle only for p in [first, 1 + last].
+    std::vector<float> SliceFirstSpawn, SliceLastSpawn;
+    // Whether slice k has a particle whose age lies in [0, 1] at `phase` (in lives); a slice with
+    // none draws nothing. Before the first binding every slice may.
+    bool sliceLive(unsigned k, float phase) const;
 
     // The stage's binding, built on first use and entered in the stage's registry.
     std::shared_ptr<GlimParticlesBinding> bind(GlimStage& stage);

@@ -1,6 +1,9 @@
 #include "kiwabi/automation/Automation.h"
 
+#include <time.h>
+
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <istream>
 #include <map>
@@ -50,6 +53,12 @@ bool flag(const nlohmann::json& cmd, const char* key) {
     if (it == cmd.end()) return false;
     if (!it->is_boolean()) throw std::invalid_argument(std::string("\"") + key + "\" must be true or false");
     return it->get<bool>();
+}
+
+double processCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double number(const nlohmann::json& cmd, const char* key) {
@@ -115,6 +124,39 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
         if (n < 0 || n > MAX_FRAMES_PER_COMMAND) throw std::invalid_argument("\"n\" must be 0 to 100000");
         loop.stepFrames(int(n));
         out["frame"] = loop.frameCount();
+    } else if (name == "run") {
+        double seconds = number(cmd, "seconds");
+        if (!(seconds >= 0) || seconds > 600) throw std::invalid_argument("\"seconds\" must be 0 to 600");
+        // With "profile", each frame's CPU time (the whole process, the rasteriser's threads
+        // included, from one frame's start to the next one's) and whether it was presented.
+        std::vector<double> cpu;
+        std::vector<bool> presented;
+        double lastCpu = 0;
+        std::int64_t lastPresented = -1;
+        auto presentedNow = [&h]() -> std::int64_t {
+            if (!h.stats) return 0;
+            auto s = h.stats();
+            return s.contains("framesPresented") ? s["framesPresented"].get<std::int64_t>() : 0;
+        };
+        platform::Listener sample([&](platform::Event&) {
+            double now = processCpuMs();
+            std::int64_t p = presentedNow();
+            if (lastPresented >= 0) {
+                cpu.push_back(now - lastCpu);
+                presented.push_back(p != lastPresented);
+            }
+            lastCpu = now;
+            lastPresented = p;
+        });
+        bool profile = cmd.value("profile", false);
+        if (profile) loop.addEventListener(platform::Loop::ENTER_FRAME, sample, false, INT_MAX);
+        loop.runFor(seconds * 1000);
+        if (profile) {
+            loop.removeEventListener(platform::Loop::ENTER_FRAME, sample);
+            out["cpuMs"] = cpu;
+            out["presented"] = presented;
+        }
+        out["frame"] = loop.frameCount();
     } else if (name == "press") {
         pointer("pointerDown");
     } else if (name == "move") {
@@ -159,12 +201,22 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
         logLines_.clear();
     } else if (name == "sounds") {
         out["sounds"] = h.sounds ? h.sounds() : nlohmann::json::array();
+    } else if (name == "stats") {
+        out["stats"] = h.stats ? h.stats() : nlohmann::json::object();
+        out["stats"]["frame"] = loop.frameCount();
     } else if (name == "state") {
         out["state"] = h.state ? h.state() : nlohmann::json::object();
     } else if (name == "console") {
         if (!cmd.contains("name") || !cmd["name"].is_string()) throw std::invalid_argument("\"name\" must be a text");
         if (!h.appCommand || !h.appCommand(cmd["name"].get<std::string>()))
             throw std::invalid_argument("unknown console command \"" + cmd["name"].get<std::string>() + "\"");
+    } else if (name == "capture") {
+        if (!h.capture) throw std::runtime_error("no photo capture yet");
+        out = h.capture(cmd);
+    } else if (name == "drop") {
+        if (!cmd.contains("path") || !cmd["path"].is_string()) throw std::invalid_argument("\"path\" must be a text");
+        if (!h.drop) throw std::runtime_error("no window to drop onto yet");
+        h.drop(cmd["path"].get<std::string>());
     } else if (name == "quit") {
         loop.quit(cmd.contains("code") ? int(number(cmd, "code")) : 0);
         finished_ = true;

@@ -23,6 +23,11 @@ public:
         // Feeds a press, move or release at stage coordinates as the device's own pointer family.
         std::function<void(const std::string& type, double x, double y)> pointer;
         std::function<bool(const std::string& name)> appCommand;   // runs a console command; false if unknown
+        // Starts adding an item from a photo (as the collection editor will); answers what it did.
+        std::function<nlohmann::json(const nlohmann::json& cmd)> capture;
+        // Drops a file onto the window.
+        std::function<void(const std::string& path)> drop;
+        std::function<nlohmann::json()> stats;                     // frames run and drawn by the stage
     };
     static Hooks& hooks();
 

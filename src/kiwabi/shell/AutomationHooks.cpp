@@ -4,6 +4,7 @@
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
 #include "kiwabi/automation/Automation.h"
+#include "kiwabi/capture/CaptureAutomation.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "platform/audio/SoundOutput.h"
@@ -49,6 +50,12 @@ void installAutomationHooks() {
     h.tree = describeStageTree;
     h.shot = writeStageShot;
     h.state = describeAppState;
+    h.stats = []() -> nlohmann::json {
+        auto stage = Kiwabi::GameStage;
+        if (!stage) return nlohmann::json::object();
+        return {{"framesRun", stage->FramesRun}, {"framesPresented", stage->FramesPresented},
+                {"alwaysDraw", stage->AlwaysDraw}};
+    };
     h.sounds = [] {
         auto list = nlohmann::json::array();
         for (auto& p : platform::audio::SoundOutput::takePlayed())
@@ -64,6 +71,7 @@ void installAutomationHooks() {
             }
         return false;
     };
+    CaptureAutomation::install();
     h.pointer = [](const std::string& type, double x, double y) {
         auto stage = Kiwabi::GameStage;
         if (!stage) return;

@@ -22,6 +22,7 @@ const char* DesktopOptions::usage() {
            "  --headless        run without showing a window (manual clock, silent sound)\n"
            "  --automation      read one JSON command per line on standard input (see tests/e2e/README.md)\n"
            "  --seed N          make random choices reproducible\n"
+           "  --always-draw     draw every frame, even when nothing on screen changed\n"
            "  --mic             report a microphone: headless runs have none without it; a window\n"
            "                    looks for the machine's own and takes this as one when it finds none\n"
            "  --mic-file WAV    what the headless microphone hears\n"

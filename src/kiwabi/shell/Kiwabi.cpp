@@ -7,6 +7,7 @@
 #include "kiwabi/editors/CollectionEditorPlaceholder.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/memory/MemoryGame.h"
+#include "kiwabi/games/outline/OutlineGame.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/ChildLock.h"
@@ -129,6 +130,8 @@ void Kiwabi::appInitialized(const std::vector<std::string>& args) {
             onStageReady();
     });
     CreatingStage = false;
+    // "--always-draw": every frame drawn and presented, changed or not (for comparisons).
+    GameStage->AlwaysDraw = std::find(args.begin(), args.end(), "--always-draw") != args.end();
     if (ReadyWhileCreating) onStageReady();
 }
 
@@ -217,6 +220,7 @@ void Kiwabi::finishInit() {
     // The menu and the games its buttons start.
     if (!MainMenuFactory) MainMenu::install();
     MemoryGame::install();
+    OutlineGame::install();
     SettingsEditor::install();
     showMainMenu();
     installListeners();

@@ -86,6 +86,10 @@ void Context::dispose() {
 }
 
 void Context::disposeNow() {
+    recording_ = false;
+    current_.clear();
+    last_.clear();
+    lastKnown_ = false;
     program_.reset();
     texture0_.reset();
     life_.reset(); // every resource of this context is dead from here on
@@ -136,8 +140,10 @@ void Context::configureBackBuffer(int width, int height, int antiAlias, bool dep
     makeCurrent();
     // The window's pixel format is fixed when it is made: anti-aliasing and depth are whatever
     // it was made with (the app asks for neither).
+    flushRecording();
     bbWidth_ = width;
     bbHeight_ = height;
+    lastKnown_ = false;
     Rect r = windowRect(Rect{0, 0, width, height});
     glViewport(r.x, r.y, r.width, r.height);
     check("glViewport");
@@ -169,8 +175,128 @@ std::shared_ptr<Texture> Context::createTexture(int width, int height) {
     return std::shared_ptr<Texture>(new Texture(*this, width, height));
 }
 
+// Recording -----------------------------------------------------------------------------
+
+void Context::beginFrame() {
+    current_.clear();
+    recordedProgram_ = program_;
+    flushed_ = false;
+    frameDrawn_ = false;
+    directDrawn_ = false; // the frame paints the whole picture anew
+    // With error checking every call is made at once, so that an error names its caller.
+    recording_ = !errorChecking_ && gl_;
+}
+
+bool Context::endFrame() {
+    if (!recording_) return true; // drawn as it went (error checking, or an upload came mid-frame)
+    recording_ = false;
+    return !lastKnown_ || !current_.sameAs(last_);
+}
+
+void Context::drawFrame() {
+    if (flushed_ || errorChecking_ || recording_) return;
+    replay(current_);
+    frameDrawn_ = true;
+}
+
+void Context::dropFrame() {
+    recording_ = false;
+    current_.clear();
+    recordedProgram_.reset();
+}
+
+void Context::flushRecording() {
+    if (!recording_ || replaying_) return;
+    recording_ = false;
+    flushed_ = true;
+    replay(current_);
+    directDrawn_ = true; // the rest of the frame is drawn at once, unrecorded
+}
+
+void Context::flushIfUsed(std::uint64_t stamp) {
+    if (!recording_ || replaying_) return;
+    for (const Command& c : current_.commands)
+        if (c.stamp == stamp) return flushRecording();
+}
+
+void Context::record(Command c, const std::shared_ptr<void>& ref, std::uint64_t stamp, const float* values,
+                     int numFloats) {
+    if (ref) {
+        c.ref = int(current_.refs.size());
+        current_.refs.push_back(ref);
+    }
+    c.stamp = stamp;
+    if (values) {
+        c.e = int(current_.floats.size());
+        current_.floats.insert(current_.floats.end(), values, values + numFloats);
+    }
+    current_.commands.push_back(c);
+}
+
+void Context::replay(const Frame& frame) {
+    replaying_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{replaying_};
+    const float* pool = frame.floats.data();
+    for (const Command& c : frame.commands) {
+        const auto& ref = c.ref >= 0 ? frame.refs[std::size_t(c.ref)] : nullptr;
+        switch (c.op) {
+        case Command::Clear:
+            clearNow(pool[c.e], pool[c.e + 1], pool[c.e + 2], pool[c.e + 3]);
+            break;
+        case Command::Blend:
+            setBlendFactorsNow(BlendFactor(c.a), BlendFactor(c.b));
+            break;
+        case Command::Cull:
+            setCullingNow(Face(c.a));
+            break;
+        case Command::Scissor:
+            setScissorNow(c.a ? std::optional<Rect>(Rect{c.b, c.c, c.d, c.e}) : std::nullopt);
+            break;
+        case Command::UseProgram:
+            setProgramNow(std::static_pointer_cast<Program>(ref));
+            break;
+        case Command::VertexConst:
+            setVertexConstantsNow(c.a, pool + c.e, c.b);
+            break;
+        case Command::FragmentConst:
+            setFragmentConstantsNow(c.a, pool + c.e, c.b);
+            break;
+        case Command::Stream:
+            setVertexBufferNow(c.a, std::static_pointer_cast<VertexBuffer>(ref), c.b, c.c);
+            break;
+        case Command::BindTexture:
+            setTextureNow(std::static_pointer_cast<Texture>(ref));
+            break;
+        case Command::Sampler:
+            samplerLinear_ = c.a != 0;
+            break;
+        case Command::Draw:
+            drawTrianglesNow(std::static_pointer_cast<IndexBuffer>(ref), c.a, c.b);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// State and drawing: checked, then recorded or made at once -------------------------------
+
 void Context::clear(double red, double green, double blue, double alpha) {
+    if (recording_) {
+        makeCurrent();
+        const float v[4] = {float(red), float(green), float(blue), float(alpha)};
+        record(Command{Command::Clear}, nullptr, 0, v, 4);
+        return;
+    }
+    clearNow(red, green, blue, alpha);
+}
+
+void Context::clearNow(double red, double green, double blue, double alpha) {
     makeCurrent();
+    if (!replaying_) directDrawn_ = true;
     // Only the surface's own rectangle is cleared.
     Rect r = windowRect(Rect{0, 0, bbWidth_, bbHeight_});
     glEnable(GL_SCISSOR_TEST);
@@ -178,10 +304,19 @@ void Context::clear(double red, double green, double blue, double alpha) {
     glClearColor(float(red), float(green), float(blue), float(alpha));
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     check("glClear");
-    setScissorRectangle(scissor_);
+    setScissorNow(scissor_);
 }
 
 void Context::setBlendFactors(BlendFactor source, BlendFactor destination) {
+    if (recording_) {
+        makeCurrent();
+        record(Command{Command::Blend, std::int32_t(source), std::int32_t(destination)});
+        return;
+    }
+    setBlendFactorsNow(source, destination);
+}
+
+void Context::setBlendFactorsNow(BlendFactor source, BlendFactor destination) {
     makeCurrent();
     if (source == BlendFactor::One && destination == BlendFactor::Zero) {
         glDisable(GL_BLEND);
@@ -193,6 +328,15 @@ void Context::setBlendFactors(BlendFactor source, BlendFactor destination) {
 }
 
 void Context::setCulling(Face face) {
+    if (recording_) {
+        makeCurrent();
+        record(Command{Command::Cull, std::int32_t(face)});
+        return;
+    }
+    setCullingNow(face);
+}
+
+void Context::setCullingNow(Face face) {
     makeCurrent();
     if (face == Face::None) {
         glDisable(GL_CULL_FACE);
@@ -204,6 +348,17 @@ void Context::setCulling(Face face) {
 }
 
 void Context::setScissorRectangle(std::optional<Rect> rect) {
+    if (recording_) {
+        makeCurrent();
+        Command c{Command::Scissor, rect ? 1 : 0};
+        if (rect) c.b = rect->x, c.c = rect->y, c.d = rect->width, c.e = rect->height;
+        record(c);
+        return;
+    }
+    setScissorNow(rect);
+}
+
+void Context::setScissorNow(std::optional<Rect> rect) {
     makeCurrent();
     scissor_ = rect;
     if (!rect) {
@@ -217,6 +372,17 @@ void Context::setScissorRectangle(std::optional<Rect> rect) {
 }
 
 void Context::setProgram(const std::shared_ptr<Program>& program) {
+    if (recording_) {
+        if (program) program->use("setProgram");
+        makeCurrent();
+        recordedProgram_ = program;
+        record(Command{Command::UseProgram}, program, program ? program->stamp() : 0);
+        return;
+    }
+    setProgramNow(program);
+}
+
+void Context::setProgramNow(const std::shared_ptr<Program>& program) {
     if (program) program->use("setProgram");
     makeCurrent();
     program_ = program;
@@ -225,6 +391,17 @@ void Context::setProgram(const std::shared_ptr<Program>& program) {
 }
 
 void Context::setVertexConstants(int first, const float* values, int count) {
+    if (recording_) {
+        makeCurrent();
+        if (!recordedProgram_) throw Error("No program set for vertex constants");
+        if (first < 0 || count < 0 || first + count > MAX_VERTEX_CONSTANTS) throw Error("Vertex constant out of range");
+        record(Command{Command::VertexConst, first, count}, nullptr, 0, values, 4 * count);
+        return;
+    }
+    setVertexConstantsNow(first, values, count);
+}
+
+void Context::setVertexConstantsNow(int first, const float* values, int count) {
     makeCurrent();
     if (!program_) throw Error("No program set for vertex constants");
     if (first < 0 || count < 0 || first + count > MAX_VERTEX_CONSTANTS) throw Error("Vertex constant out of range");
@@ -236,6 +413,18 @@ void Context::setVertexConstants(int first, const float* values, int count) {
 }
 
 void Context::setFragmentConstants(int first, const float* values, int count) {
+    if (recording_) {
+        makeCurrent();
+        if (!recordedProgram_) throw Error("No program set for fragment constants");
+        if (first < 0 || count < 0 || first + count > MAX_FRAGMENT_CONSTANTS)
+            throw Error("Fragment constant out of range");
+        record(Command{Command::FragmentConst, first, count}, nullptr, 0, values, 4 * count);
+        return;
+    }
+    setFragmentConstantsNow(first, values, count);
+}
+
+void Context::setFragmentConstantsNow(int first, const float* values, int count) {
     makeCurrent();
     if (!program_) throw Error("No program set for fragment constants");
     if (first < 0 || count < 0 || first + count > MAX_FRAGMENT_CONSTANTS) throw Error("Fragment constant out of range");
@@ -247,6 +436,23 @@ void Context::setFragmentConstants(int first, const float* values, int count) {
 }
 
 void Context::setVertexBufferAt(int index, const std::shared_ptr<VertexBuffer>& buffer, int offset, int numFloats) {
+    if (recording_) {
+        if (index < 0 || index >= MAX_STREAMS) throw Error("Invalid vertex stream");
+        if (buffer) {
+            buffer->use("setVertexBufferAt");
+            if (numFloats < 1 || numFloats > 4 || offset < 0 || offset + numFloats > buffer->floatsPerVertex_)
+                throw Error("Invalid vertex stream layout");
+        } else {
+            makeCurrent();
+            offset = numFloats = 0;
+        }
+        record(Command{Command::Stream, index, offset, numFloats}, buffer, buffer ? buffer->stamp() : 0);
+        return;
+    }
+    setVertexBufferNow(index, buffer, offset, numFloats);
+}
+
+void Context::setVertexBufferNow(int index, const std::shared_ptr<VertexBuffer>& buffer, int offset, int numFloats) {
     if (index < 0 || index >= MAX_STREAMS) throw Error("Invalid vertex stream");
     if (!buffer) {
         makeCurrent();
@@ -266,12 +472,30 @@ void Context::setVertexBufferAt(int index, const std::shared_ptr<VertexBuffer>& 
 
 void Context::setTextureAt(int unit, const std::shared_ptr<Texture>& texture) {
     if (unit != 0) throw Error("Only texture unit 0 is used");
+    if (recording_) {
+        if (texture) texture->use("setTextureAt");
+        makeCurrent();
+        record(Command{Command::BindTexture}, texture, texture ? texture->stamp() : 0);
+        return;
+    }
+    setTextureNow(texture);
+}
+
+void Context::setTextureNow(const std::shared_ptr<Texture>& texture) {
     if (texture) texture->use("setTextureAt");
     makeCurrent();
     texture0_ = texture;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->texture_ : 0);
     check("glBindTexture");
+}
+
+void Context::setSamplerLinear(bool linear) {
+    if (recording_) {
+        record(Command{Command::Sampler, linear ? 1 : 0});
+        return;
+    }
+    samplerLinear_ = linear;
 }
 
 void Context::applySampler() {
@@ -290,12 +514,28 @@ void Context::applySampler() {
 
 void Context::drawTriangles(const std::shared_ptr<IndexBuffer>& indexes, int firstIndex, int numTriangles) {
     if (!indexes) throw Error("drawTriangles without index buffer");
+    if (recording_) {
+        indexes->use("drawTriangles");
+        if (!recordedProgram_) throw Error("drawTriangles without program");
+        recordedProgram_->use("drawTriangles");
+        if (numTriangles < 0) numTriangles = (indexes->numIndices_ - firstIndex) / 3;
+        if (firstIndex < 0 || firstIndex + numTriangles * 3 > indexes->numIndices_)
+            throw Error("drawTriangles past the end of the index buffer");
+        record(Command{Command::Draw, firstIndex, numTriangles}, indexes, indexes->stamp());
+        return;
+    }
+    drawTrianglesNow(indexes, firstIndex, numTriangles);
+}
+
+void Context::drawTrianglesNow(const std::shared_ptr<IndexBuffer>& indexes, int firstIndex, int numTriangles) {
+    if (!indexes) throw Error("drawTriangles without index buffer");
     indexes->use("drawTriangles");
     if (!program_) throw Error("drawTriangles without program");
     program_->use("drawTriangles");
     if (numTriangles < 0) numTriangles = (indexes->numIndices_ - firstIndex) / 3;
     if (firstIndex < 0 || firstIndex + numTriangles * 3 > indexes->numIndices_)
         throw Error("drawTriangles past the end of the index buffer");
+    if (!replaying_) directDrawn_ = true;
     applySampler();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexes->buffer_);
     glDrawElements(GL_TRIANGLES, numTriangles * 3, GL_UNSIGNED_SHORT,
@@ -305,6 +545,17 @@ void Context::drawTriangles(const std::shared_ptr<IndexBuffer>& indexes, int fir
 
 void Context::present() {
     makeCurrent();
+    // What the window shows from here is known when it is exactly a recorded frame.
+    if (frameDrawn_ && !directDrawn_) {
+        std::swap(last_, current_);
+        last_.refs.clear();
+        lastKnown_ = true;
+    } else {
+        lastKnown_ = false;
+    }
+    current_.clear();
+    frameDrawn_ = directDrawn_ = false;
+    ++presents_;
     SDL_GL_SwapWindow(window_);
     // An offscreen surface's swap shows nothing and so never makes the driver finish the
     // frame: without this its commands pile up, a megabyte or more every frame.

@@ -69,9 +69,30 @@ public:
     void setVertexBufferAt(int index, const std::shared_ptr<VertexBuffer>& buffer, int offset = 0, int numFloats = 4);
     void setTextureAt(int unit, const std::shared_ptr<Texture>& texture);
     // Clamped coordinates, no mip-maps; linear or nearest filtering. Applies to unit 0's texture.
-    void setSamplerLinear(bool linear) { samplerLinear_ = linear; }
+    void setSamplerLinear(bool linear);
     void drawTriangles(const std::shared_ptr<IndexBuffer>& indexes, int firstIndex = 0, int numTriangles = -1);
     void present();
+
+    // Frames drawn only when they differ. Between beginFrame and endFrame the state and draw
+    // calls are checked as usual (they throw where they would have) but only recorded; uploads
+    // and releases of resources still happen at once (a recorded frame is drawn first when an
+    // upload comes in the middle of it). A recorded frame is one whole picture: it starts
+    // with clear. endFrame tells whether it differs from the picture last presented (or
+    // whether that picture is unknown: a new back buffer, a direct draw presented, invalidate);
+    // then drawFrame draws it, or dropFrame forgets it.
+    void beginFrame();
+    bool endFrame();
+    void drawFrame();
+    void dropFrame();
+    bool recording() const { return recording_; }
+    // Draws what has been recorded so far and goes on drawing the rest of the frame at once.
+    void flushRecording();
+    // The same, when the frame recorded so far uses the resource with this stamp (its contents
+    // are changing).
+    void flushIfUsed(std::uint64_t stamp);
+    // The window lost what it showed (exposed, resized): the next frame is drawn.
+    void invalidate() { lastKnown_ = false; }
+    std::uint64_t presentCount() const { return presents_; }
 
     // The back buffer, top row first, as 32-bit words 0xAARRGGBB (premultiplied, Cairo's ARGB32).
     std::vector<std::uint32_t> readPixels() const;
@@ -84,6 +105,59 @@ public:
     const std::shared_ptr<int>& life() const { return life_; }
 
 private:
+    // One recorded call; floats live in the frame's pool, resources in its list of references.
+    struct Command {
+        enum Op : std::int32_t {
+            Clear,
+            Blend,
+            Cull,
+            Scissor,
+            UseProgram,
+            VertexConst,
+            FragmentConst,
+            Stream,
+            BindTexture,
+            Sampler,
+            Draw
+        };
+        std::int32_t op = 0, a = 0, b = 0, c = 0, d = 0, e = 0, ref = -1;
+        std::uint64_t stamp = 0; // of the resource used (0: none)
+        bool operator==(const Command&) const = default;
+    };
+    struct Frame {
+        std::vector<Command> commands;
+        std::vector<float> floats;
+        std::vector<std::shared_ptr<void>> refs; // keeps what the commands use alive until drawn
+        void clear() {
+            commands.clear();
+            floats.clear();
+            refs.clear();
+        }
+        bool sameAs(const Frame& o) const { return commands == o.commands && floats == o.floats; }
+    };
+    void record(Command c, const std::shared_ptr<void>& ref = nullptr, std::uint64_t stamp = 0,
+                const float* values = nullptr, int numFloats = 0);
+    void replay(const Frame& frame);
+    void clearNow(double red, double green, double blue, double alpha);
+    void setBlendFactorsNow(BlendFactor source, BlendFactor destination);
+    void setCullingNow(Face face);
+    void setScissorNow(std::optional<Rect> rect);
+    void setProgramNow(const std::shared_ptr<Program>& program);
+    void setVertexConstantsNow(int first, const float* values, int count);
+    void setFragmentConstantsNow(int first, const float* values, int count);
+    void setVertexBufferNow(int index, const std::shared_ptr<VertexBuffer>& buffer, int offset, int numFloats);
+    void setTextureNow(const std::shared_ptr<Texture>& texture);
+    void drawTrianglesNow(const std::shared_ptr<IndexBuffer>& indexes, int firstIndex, int numTriangles);
+
+    bool recording_ = false, replaying_ = false;
+    Frame current_, last_;
+    bool lastKnown_ = false;                   // last_ is what the window shows
+    bool frameDrawn_ = false;                  // the recorded frame was drawn (and not by a direct call in between)
+    bool directDrawn_ = false;                 // something was drawn outside a recorded frame since the last present
+    bool flushed_ = false;                     // the frame being recorded was drawn part way (an upload came)
+    std::shared_ptr<Program> recordedProgram_; // the program set so far in the recording
+    std::uint64_t presents_ = 0;
+
     Context() = default;
     void applySampler();
     Rect windowRect(Rect r) const;

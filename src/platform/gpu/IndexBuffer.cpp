@@ -21,6 +21,7 @@ IndexBuffer::~IndexBuffer() {
 
 void IndexBuffer::dispose() {
     if (disposed_) return;
+    contentChanging();
     disposed_ = true;
     if (!life_.expired() && buffer_) {
         context_->makeCurrent();
@@ -31,6 +32,7 @@ void IndexBuffer::dispose() {
 
 void IndexBuffer::upload(const std::uint16_t* data, int startIndex, int count) {
     Context& c = use("IndexBuffer::upload");
+    contentChanging();
     if (startIndex < 0 || count < 0 || startIndex + count > numIndices_) throw RangeError("Index upload out of range");
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer_);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(startIndex) * 2, GLsizeiptr(count) * 2, data);

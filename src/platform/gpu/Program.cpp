@@ -88,6 +88,7 @@ Program::~Program() {
 
 void Program::dispose() {
     if (disposed_) return;
+    contentChanging();
     disposed_ = true;
     if (!life_.expired() && program_) {
         context_->makeCurrent();

@@ -29,6 +29,7 @@ Texture::~Texture() {
 
 void Texture::dispose() {
     if (disposed_) return;
+    contentChanging();
     disposed_ = true;
     if (!life_.expired() && texture_) {
         context_->makeCurrent();
@@ -39,6 +40,7 @@ void Texture::dispose() {
 
 void Texture::uploadBGRA(const std::uint8_t* pixels, int width, int height, int stride) {
     Context& c = use("Texture::uploadBGRA");
+    contentChanging();
     if (!pixels || width <= 0 || height <= 0 || width > width_ || height > height_)
         throw Error("Texture upload does not fit the texture");
     if (stride == 0) stride = width * 4;

@@ -23,6 +23,7 @@ VertexBuffer::~VertexBuffer() {
 
 void VertexBuffer::dispose() {
     if (disposed_) return;
+    contentChanging();
     disposed_ = true;
     if (!life_.expired() && buffer_) {
         context_->makeCurrent();
@@ -33,6 +34,7 @@ void VertexBuffer::dispose() {
 
 void VertexBuffer::upload(const float* data, int startVertex, int numVertices) {
     Context& c = use("VertexBuffer::upload");
+    contentChanging();
     if (startVertex < 0 || numVertices < 0 || startVertex + numVertices > numVertices_)
         throw RangeError("Vertex upload out of range");
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/Error.h"
@@ -231,6 +232,127 @@ TEST(GpuSurface, RefusedContextIsReportedAsError) {
     EXPECT_NE(text.find("GPU context refused"), std::string::npos);
     EXPECT_FALSE(s.context());
     EXPECT_THROW(Surface::get(4), platform::RangeError);
+}
+
+// Recorded frames: drawn and presented only when they differ from the last one presented.
+class RecordedFrames : public GpuContext {
+protected:
+    void SetUp() override {
+        GpuContext::SetUp();
+        ctx->enableErrorChecking(false); // with checking on, every call is made at once
+        program = ctx->createProgram(kVertex, kFragment);
+        vb = ctx->createVertexBuffer(4, 4);
+        place(4, 4, 20, 20);
+        ib = ctx->createIndexBuffer(6);
+        std::uint16_t idx[] = {0, 1, 2, 0, 2, 3};
+        ib->upload(idx, 0, 6);
+        tex = ctx->createTexture(1, 1);
+        std::uint8_t white[] = {255, 255, 255, 255};
+        tex->uploadBGRA(white, 1, 1);
+    }
+    void place(float x0, float y0, float x1, float y1) {
+        float v[] = {x0, y0, 0, 0, x1, y0, 1, 0, x1, y1, 1, 1, x0, y1, 0, 1};
+        vb->upload(v, 0, 4);
+    }
+    void quad() {
+        float m[] = {2.f / W, 0, 0, -1, 0, -2.f / H, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+        ctx->setProgram(program);
+        ctx->setVertexConstants(0, m, 4);
+        ctx->setFragmentConstants(0, colour, 1);
+        ctx->setVertexBufferAt(0, vb, 0, 2);
+        ctx->setVertexBufferAt(1, vb, 2, 2);
+        ctx->setTextureAt(0, tex);
+        ctx->drawTriangles(ib, 0, 2);
+    }
+    // One frame as the stage makes it; whether it was drawn and presented.
+    bool frame(const std::function<void()>& draw = nullptr) {
+        ctx->beginFrame();
+        ctx->clear(0, 0, 0, 1);
+        if (draw)
+            draw();
+        else
+            quad();
+        if (!ctx->endFrame()) {
+            ctx->dropFrame();
+            return false;
+        }
+        ctx->drawFrame();
+        ctx->present();
+        return true;
+    }
+    std::shared_ptr<VertexBuffer> vb;
+    std::shared_ptr<IndexBuffer> ib;
+    std::shared_ptr<Texture> tex;
+    float colour[4] = {1, 0, 0, 1};
+};
+
+TEST_F(RecordedFrames, DrawnWhenTheyDifferFromWhatIsShown) {
+    EXPECT_TRUE(frame()); // nothing is known shown yet
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(frame());
+    EXPECT_EQ(ctx->presentCount(), 1u);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a constant", [&] { colour[1] = 0.5f; }},
+        {"a vertex upload", [&] { place(4, 4, 20, 21); }},
+        {"the same vertices uploaded again", [&] { place(4, 4, 20, 21); }},
+        {"a texture upload", [&] {
+             std::uint8_t grey[] = {128, 128, 128, 255};
+             tex->uploadBGRA(grey, 1, 1);
+         }},
+        {"a new back buffer", [&] { ctx->configureBackBuffer(W, H, 0, false); }},
+        {"invalidate", [&] { ctx->invalidate(); }},
+        {"a direct draw presented", [&] {
+             ctx->clear(0, 0, 1, 1);
+             ctx->present();
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_TRUE(frame());
+        EXPECT_FALSE(frame());
+    }
+    // A recorded frame, drawn, gives the picture the same calls give made at once.
+    ctx->clear(0, 0, 0, 1);
+    quad();
+    auto direct = ctx->readPixels();
+    ctx->invalidate();
+    EXPECT_TRUE(frame());
+    EXPECT_EQ(ctx->readPixels(), direct);
+    EXPECT_NE(at(10, 10), 0xFF000000u);
+    EXPECT_EQ(at(30, 30), 0xFF000000u);
+}
+
+TEST_F(RecordedFrames, AnUploadInTheMiddleLeavesEarlierDrawsWithTheOldContents) {
+    // The same buffer drawn at the left, then filled anew and drawn at the right.
+    EXPECT_TRUE(frame([&] {
+        place(2, 2, 12, 12);
+        quad();
+        place(40, 2, 50, 12);
+        quad();
+    }));
+    EXPECT_EQ(at(6, 6), 0xFFFF0000u);
+    EXPECT_EQ(at(45, 6), 0xFFFF0000u);
+    // What was drawn in part at once is not known to be shown: the next frame is drawn again.
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+}
+
+TEST_F(RecordedFrames, CallsAreCheckedAsTheyAreRecorded) {
+    ctx->beginFrame();
+    EXPECT_THROW(ctx->setVertexConstants(0, colour, 1), platform::Error); // no program yet
+    ctx->setProgram(program);
+    EXPECT_THROW(ctx->setFragmentConstants(3, colour, 2), platform::Error);
+    EXPECT_THROW(ctx->drawTriangles(ib, 0, 3), platform::Error); // past the end
+    EXPECT_THROW(ctx->setVertexBufferAt(8, vb), platform::Error);
+    auto gone = ctx->createVertexBuffer(4, 4);
+    gone->dispose();
+    EXPECT_THROW(ctx->setVertexBufferAt(0, gone, 0, 2), platform::Error);
+    ctx->endFrame();
+    ctx->dropFrame();
 }
 
 } // namespace

@@ -1,0 +1,241 @@
+// The stage presents a frame only when its picture differs from the one last presented:
+// counted on a real context (Mesa's software renderer), frame by frame through the loop.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../input/StageFixture.h"
+#include "glim/lines/GlimLine.h"
+#include "glim/particles/GlimEmitter.h"
+#include "glim/particles/GlimParticles.h"
+#include "glim/texture/GlimTexturePage.h"
+#include "platform/ResizeEvent.h"
+#include "zuvo/Dict.h"
+#include "zuvo/easing/EaseAny.h"
+#include "zuvo/easing/Easers.h"
+
+using namespace glim;
+using glimtest::colourNear;
+
+namespace {
+
+class DrawOnChange : public glimtest::StageFixture {
+protected:
+    void SetUp() override {
+        makeStage(0);
+        // Error checking makes every call at once (to name the caller of a failing one), which
+        // draws every frame.
+        stage->Context->enableErrorChecking(false);
+        bitmap = std::make_shared<platform::Bitmap>(16, 16, true, 0xFF00FF00);
+        green = GlimTexture::fromAnything(TextureSource(bitmap), Rectangle{0, 0, 16, 16}, true);
+        red = solid(16, 16, 0xFFFF0000);
+        layer = std::make_shared<GlimObjectContainer>();
+        stage->addChild(layer);
+        a = std::make_shared<GlimImage>(green);
+        a->setX(10);
+        a->setY(10);
+        b = std::make_shared<GlimImage>(red);
+        b->setX(20);
+        b->setY(14);
+        line = std::make_shared<GlimLine>(16, 4, 0x0000FF);
+        line->addPoint(100, 100);
+        line->addPoint(140, 100);
+        layer->addChild(a);
+        layer->addChild(b);
+        layer->addChild(line);
+    }
+    // Frames presented while n frames run.
+    int presented(int n) {
+        auto before = stage->FramesPresented;
+        auto presents = stage->Context->presentCount();
+        frame(n);
+        EXPECT_EQ(stage->FramesPresented - before, stage->Context->presentCount() - presents);
+        return int(stage->FramesPresented - before);
+    }
+
+    std::shared_ptr<platform::Bitmap> bitmap;
+    std::shared_ptr<GlimTexture> green, red;
+    std::shared_ptr<GlimObjectContainer> layer;
+    std::shared_ptr<GlimImage> a, b;
+    std::shared_ptr<GlimLine> line;
+};
+
+TEST_F(DrawOnChange, StillTreePresentsOnceThenNothing) {
+    auto runs = stage->FramesRun;
+    EXPECT_EQ(presented(1), 1);
+    EXPECT_EQ(presented(100), 0);
+    EXPECT_EQ(stage->FramesRun - runs, 101u); // every frame was asked for and walked
+    // What the window shows is the tree as it stands.
+    auto shot = capture();
+    EXPECT_TRUE(colourNear(pixel(shot, 12, 12), 0xFF00FF00));
+    EXPECT_TRUE(colourNear(pixel(shot, 30, 24), 0xFFFF0000));
+}
+
+TEST_F(DrawOnChange, EachKindOfChangePresentsOneFrame) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int frames; // presented by the change
+    };
+    const std::vector<Case> cases = {
+        {"x", [&] { a->setX(11); }, 1},
+        {"y", [&] { a->setY(11); }, 1},
+        {"x set to the value it has", [&] { a->setX(a->x()); }, 0},
+        {"scaleX", [&] { a->setScaleX(1.5); }, 1},
+        {"scaleY", [&] { a->setScaleY(0.5); }, 1},
+        {"rotation", [&] { a->setRotation(30); }, 1},
+        {"offsetX (pivot)", [&] { a->setOffsetX(2); }, 1},
+        {"offsetY (pivot)", [&] { a->setOffsetY(2); }, 1},
+        {"alpha", [&] { a->alpha = 0.5; }, 1},
+        {"alpha of a container", [&] { layer->alpha = 0.75; }, 1},
+        {"tint", [&] { a->setTint(0xFFCCAA); }, 1},
+        {"tint set to the value it has", [&] { a->setTint(0xFFFFFF); }, 0},
+        {"shade", [&] { b->setShade(0.5); }, 1},
+        {"highlight", [&] { b->setHighlight(0x202020); }, 1},
+        {"visible", [&] { b->visible = false; }, 1},
+        {"texture", [&] { a->setTexture(red); }, 1},
+        {"order", [&] { layer->setChildIndex(a, 1); }, 1},
+        {"child added", [&] { layer->addChild(std::make_shared<GlimImage>(red)); }, 1},
+        {"child removed", [&] { layer->removeChild(b); }, 1},
+        {"line grew", [&] { line->addPoint(150, 120); }, 1},
+        {"line colour", [&] { line->setColor(0xFF00FF); }, 1},
+        {"stage scale", [&] { stage->setScaleX(2); }, 1},
+        {"background colour", [&] { stage->setBackgroundColor(0x334455); }, 1},
+        {"texture reloaded",
+         [&] {
+             bitmap->fillRect(0, 0, 16, 16, 0xFF0000FF);
+             green->Page->updateContents();
+         },
+         1},
+        {"window resized",
+         [&] {
+             platform::ResizeEvent e(W, H);
+             loop.dispatchEvent(e);
+         },
+         1},
+        {"window exposed",
+         [&] {
+             platform::Event e(platform::Loop::EXPOSED);
+             loop.dispatchEvent(e);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown(); // a fresh scene for each case
+        SetUp();
+        EXPECT_EQ(presented(1), 1);
+        EXPECT_EQ(presented(3), 0);
+        c.change();
+        loop.runPending(); // uploads that were posted
+        EXPECT_EQ(presented(5), c.frames);
+    }
+}
+
+TEST_F(DrawOnChange, ChangeBackAndForthWithinAFramePresentsNothing) {
+    presented(1);
+    a->setX(50);
+    a->setX(10);
+    EXPECT_EQ(presented(1), 0);
+}
+
+TEST_F(DrawOnChange, TweenPresentsEveryFrameItRunsAndStopsWhenItEnds) {
+    presented(1);
+    bool done = false;
+    // Half a second of the clock: as many frames as the loop's rate gives it.
+    int steps = int(0.5 * loop.frameRate() + 0.5);
+    zuvo::EaseAny::start(a, zuvo::Easers::linear, 0.5, [&](auto) { done = true; })->add("x", 10, 90);
+    int moved = 0, ran = 0;
+    while (!done && ran < 10 * steps) {
+        double x = a->x();
+        int shown = presented(1);
+        // A frame that moved the image presents it; one that does not (the GPU takes positions
+        // as 32-bit floats, so the last hundred-millionth of a unit is no move) presents nothing.
+        EXPECT_EQ(shown, float(a->x()) != float(x) ? 1 : 0) << "frame " << ran;
+        moved += shown;
+        ++ran;
+    }
+    ASSERT_TRUE(done);
+    EXPECT_NEAR(moved, steps, 1);
+    EXPECT_EQ(a->x(), 90);
+    EXPECT_EQ(presented(30), 0);
+}
+
+TEST_F(DrawOnChange, EmitterPresentsWhileItHasLiveParticles) {
+    presented(1);
+    // A burst: D 0.4 s, two slices (W 0.4 s, P 0.8 s), lifetime 0.1 s, all particles dead at
+    // 1.2 s; it removes itself once its clock passes 1.6 s.
+    auto p = GlimParticles::create(solid(8, 8, 0xFFFFFFFF),
+                                   zuvo::Value(zuvo::Dict::fromObject(nlohmann::json{
+                                       {"number", 20}, {"duration", 0.4}, {"granularity", 2}, {"seed", 3}})));
+    auto burst = std::make_shared<GlimEmitter>(p, 0.1);
+    burst->setX(100);
+    burst->setY(80);
+    stage->addChild(burst);
+    const double fps = loop.frameRate();
+    // While its particles live, every frame moves them.
+    int live = int(1.1 * fps);
+    EXPECT_EQ(presented(live), live);
+    // Once every particle is past its life nothing is drawn any more, whether or not the
+    // emitter is still in the tree.
+    frame(int(0.2 * fps));
+    EXPECT_EQ(presented(int(0.3 * fps)), 0);
+    frame(int(0.5 * fps));
+    EXPECT_EQ(burst->parent(), nullptr);
+    EXPECT_EQ(presented(10), 0);
+
+    // An emitter that never stops presents every frame.
+    auto forever = std::make_shared<GlimEmitter>(p);
+    stage->addChild(forever);
+    EXPECT_EQ(presented(int(2 * fps)), int(2 * fps));
+}
+
+TEST_F(DrawOnChange, ContextLossPresentsAgainWithTheSamePicture) {
+    presented(1);
+    EXPECT_EQ(presented(5), 0);
+    auto before = capture();
+    auto old = stage->Context;
+    stage->loseContext();
+    loop.runPending();
+    ASSERT_NE(stage->Context, old);
+    EXPECT_EQ(presented(1), 1);
+    EXPECT_EQ(presented(10), 0);
+    auto after = capture();
+    for (int y = 0; y < H; y += 7)
+        for (int x = 0; x < W; x += 7) ASSERT_EQ(pixel(after, x, y), pixel(before, x, y)) << x << "," << y;
+}
+
+TEST_F(DrawOnChange, AlwaysDrawPresentsEveryFrame) {
+    stage->AlwaysDraw = true;
+    EXPECT_EQ(presented(20), 20);
+    stage->AlwaysDraw = false;
+    EXPECT_EQ(presented(20), 1); // the first recorded frame: what the window shows is not known
+}
+
+TEST_F(DrawOnChange, ACaptureDoesNotDisturbWhatIsKnownShown) {
+    presented(1);
+    capture(); // draws into the back buffer, presents nothing
+    EXPECT_EQ(presented(5), 0);
+    b->setX(60);
+    capture();
+    EXPECT_EQ(presented(5), 1);
+}
+
+TEST_F(DrawOnChange, AFailingChildIsDisabledAndTheRestPresented) {
+    // A leaf whose draw fails is left out by its parent, as when every call is made at once.
+    struct Broken : GlimObject {
+        void render(const Matrix3D&, double) override {
+            stage()->Context->setFragmentConstants(9, nullptr, 1); // out of range: throws
+        }
+    };
+    auto broken = std::make_shared<Broken>();
+    layer->addChild(broken);
+    EXPECT_EQ(presented(1), 1);
+    EXPECT_FALSE(broken->canRender);
+    EXPECT_EQ(presented(5), 0);
+    EXPECT_TRUE(colourNear(pixel(capture(), 12, 12), 0xFF00FF00));
+}
+
+} // namespace
