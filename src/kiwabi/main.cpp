@@ -14,6 +14,7 @@
 #include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/DisplayLoss.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/Random.h"
@@ -67,7 +68,13 @@ int main(int argc, char** argv) {
     if (!fonts.ok()) std::cerr << "kiwabi: " << fonts.error() << "\n";
 
     auto& loop = platform::Loop::main();
-    if (options.headless) loop.setHeadless(true);
+    if (options.headless) {
+        loop.setHeadless(true);
+        // The manual clock starts from the same reading every run (not from however long the
+        // process took to get here), so what is seeded from it, such as unseeded particle
+        // effects, repeats too.
+        platform::Clock::setTime(0);
+    }
     if (options.seed) platform::setRandomSeed(*options.seed);
     if (!options.dataDir.empty()) {
         auto status = platform::Files::createDirectory(options.dataDir);
