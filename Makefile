@@ -4,7 +4,14 @@ BUILD_RUN  := build/release
 BUILD_TEST := build/asan
 BUILD_PKG  := build/package
 
-.PHONY: all setup run test build bench package clean
+# `make fuzz`: the libFuzzer targets built with clang, each run for FUZZ_SECONDS on a copy of
+# its seed corpus (build/fuzz/corpus-run/<target>); a crash stops the run and leaves
+# build/fuzz/crash-<target>-<hash>.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= messages manifest store strings localparams svg images jpegxr vorbis wav
+BUILD_FUZZ := build/fuzz
+
+.PHONY: all setup run test build bench package fuzz clean
 
 all: build
 
@@ -36,6 +43,18 @@ package: setup
 		-DKIWABI_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 	@cmake --build $(BUILD_PKG) -j $(JOBS)
 	@cd $(BUILD_PKG) && cpack -G DEB >/dev/null && ls kiwabi_*.deb
+
+fuzz: SHELL := /bin/bash
+fuzz: setup
+	@cmake -S fuzz -B $(BUILD_FUZZ) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD_FUZZ)/corpus-run/$$t && cp -n fuzz/corpus/$$t/* $(BUILD_FUZZ)/corpus-run/$$t/; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  (cd $(BUILD_FUZZ) && ./fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 \
+	    -artifact_prefix=crash-$$t- corpus-run/$$t 2>&1 | grep -E "^#[0-9]+.*DONE|stat::number_of_executed_units|ERROR|SUMMARY|Test unit written" ; \
+	    exit $${PIPESTATUS[0]}) || exit 1; \
+	done
 
 clean:
 	rm -rf build

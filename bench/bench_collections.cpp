@@ -1,5 +1,7 @@
 // The collections' budgets: the outline finder on a 512 × 512 item picture (2 ms) and loading a
-// built-in collection of 10 items, pictures and spoken names, onto a GPU stage (150 ms).
+// built-in collection of 10 items, pictures and spoken names, onto a GPU stage (150 ms); and
+// starting the database on a parent's manifest of up to 60,000 items, which must grow linearly
+// with the items, skipped ones included.
 //
 //   bench_collections [Google Benchmark flags]   (SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1)
 //
@@ -224,6 +226,36 @@ void BM_LoadCollection_SpokenNamesOnly(benchmark::State& state) {
     state.SetLabel(id);
 }
 
+// CollectionDB::init on a user manifest of one collection with N items; with the second
+// argument 1 every item comes twice (the second skipped as a duplicate, logged in one line).
+void BM_StartWithManifest(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool twice = state.range(1) != 0;
+    const fs::path storage = B->storage / ("manifest-" + std::to_string(n) + (twice ? "-twice" : ""));
+    fs::create_directories(storage / "collections");
+    std::string xml = "<collections><collection id=\"1\"><items>";
+    for (int k = 1; k <= n; ++k) {
+        const std::string item = "<item id=\"" + std::to_string(k) + "\"/>";
+        xml += twice ? item + item : item;
+    }
+    xml += "</items></collection></collections>";
+    std::FILE* f = std::fopen((storage / "collections" / "collections.xml").c_str(), "wb");
+    std::fwrite(xml.data(), 1, xml.size(), f);
+    std::fclose(f);
+    auto setup = B->setup;
+    setup.StorageFolder = storage;
+    setup.Media = std::make_shared<kiwabi::CollectionMedia>();
+    auto hook = zuvo::Console::LogHook;
+    zuvo::Console::LogHook = nullptr; // the duplicates' error is expected here
+    for (auto _ : state) {
+        CollectionDB::init(setup);
+        if (CollectionDB::getCollection("1")->Items.size() != std::size_t(n)) state.SkipWithError("items lost");
+    }
+    zuvo::Console::LogHook = hook;
+    state.SetComplexityN(n);
+    state.counters["bytes"] = double(xml.size());
+}
+
 void registerAll() {
     auto ms = benchmark::kMillisecond;
     for (int i : {0, 3, 5})
@@ -246,6 +278,15 @@ void registerAll() {
             ->UseRealTime()
             ->Iterations(10);
     }
+    for (int twice : {0, 1})
+        benchmark::RegisterBenchmark(twice ? "startWithManifest/everyItemTwice" : "startWithManifest",
+                                     BM_StartWithManifest)
+            ->Args({1000, twice})
+            ->Args({10000, twice})
+            ->Args({60000, twice})
+            ->Unit(ms)
+            ->UseRealTime()
+            ->Complexity(benchmark::oN);
     benchmark::RegisterBenchmark("loadCollection/spokenNamesOnly", BM_LoadCollection_SpokenNamesOnly)
         ->Arg(0)
         ->Unit(ms)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 
@@ -47,6 +48,9 @@ void defaultWindowSize(int& width, int& height) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails (EFBIG) and is reported like a full disk; the
+    // default action would end the app in the middle of it.
+    signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = kiwabi::DesktopOptions::parse(args);
     if (options.version) {
@@ -124,6 +128,7 @@ int main(int argc, char** argv) {
     loop.setInvocation(args, std::filesystem::current_path(ec).string());
     // The parents' screens need a microphone: the machine's own, or the headless one of --mic.
     kiwabi::MainMenu::HasMicrophone = options.microphoneCheck();
+    kiwabi::Kiwabi::DeveloperConsole = options.console;
 
     int code = 0;
     {

@@ -1,9 +1,11 @@
 #include "platform/Files.h"
 
 #include <SDL.h>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +25,9 @@ namespace {
 std::mutex folderMutex;
 fs::path appOverride, storageOverride;
 
-std::string errnoText(int err) { return std::strerror(err); }
+std::string errnoText(int err) {
+    return std::strerror(err);
+}
 
 std::string failText(const char* what, const fs::path& p, int err) {
     return std::string(what) + " " + p.string() + ": " + errnoText(err);
@@ -83,7 +87,7 @@ int deleteContents(int dirFd, const fs::path& where) {
     }
     int fd = dirfd(dir);
     for (const auto& n : names) {
-        struct stat st{};
+        struct stat st {};
         if (fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT && !firstError) firstError = errno;
             continue;
@@ -108,8 +112,10 @@ int deleteContents(int dirFd, const fs::path& where) {
 // XDG_DOCUMENTS_DIR from user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents".
 fs::path documentsFromUserDirs(const fs::path& home) {
     fs::path config;
-    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/') config = c;
-    else config = home / ".config";
+    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/')
+        config = c;
+    else
+        config = home / ".config";
     std::ifstream in(config / "user-dirs.dirs");
     std::string line;
     while (std::getline(in, line)) {
@@ -188,15 +194,28 @@ Result<Files::Path> Files::resolveInside(const Path& root, const std::string& re
     return joined;
 }
 
-Result<Bytes> Files::readBytes(const Path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+Result<Bytes> Files::readBytes(const Path& file, std::size_t maxBytes) {
+    // Not blocking: opening a FIFO for reading would wait for a writer for ever.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return Result<Bytes>::failure(failText("Couldn't open", file, errno));
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        int e = errno;
         ::close(fd);
         return Result<Bytes>::failure(failText("Couldn't read", file, e));
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) return Result<Bytes>::failure(failText("Couldn't read", file, EISDIR));
+        return Result<Bytes>::failure("Couldn't read " + file.string() + ": not a regular file");
+    }
+    if (std::uint64_t(st.st_size) > maxBytes) {
+        ::close(fd);
+        return Result<Bytes>::failure("Couldn't read " + file.string() + ": " + std::to_string(st.st_size) +
+                                      " bytes, more than the " + std::to_string(maxBytes) + " allowed");
+    }
+    // A regular file never blocks; reading on in blocking mode keeps the loop simple.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Bytes out;
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buf[65536];
@@ -210,13 +229,18 @@ Result<Bytes> Files::readBytes(const Path& file) {
         }
         if (n == 0) break;
         out.insert(out.end(), buf, buf + n);
+        if (out.size() > maxBytes) { // grew while being read
+            ::close(fd);
+            return Result<Bytes>::failure("Couldn't read " + file.string() + ": more than the " +
+                                          std::to_string(maxBytes) + " bytes allowed");
+        }
     }
     ::close(fd);
     return out;
 }
 
-Result<std::string> Files::readText(const Path& file) {
-    auto bytes = readBytes(file);
+Result<std::string> Files::readText(const Path& file, std::size_t maxBytes) {
+    auto bytes = readBytes(file, maxBytes);
     if (!bytes) return Result<std::string>::failure(bytes.error());
     return std::string(bytes->begin(), bytes->end());
 }
@@ -228,7 +252,7 @@ Status Files::writeBytes(const Path& file, const std::uint8_t* data, std::size_t
     if (folder.empty()) folder = ".";
     fs::path temp = folder / ("." + file.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
                               std::to_string(counter++));
-    struct stat old{};
+    struct stat old {};
     mode_t mode = (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ? (old.st_mode & 07777) : 0644;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return Status::failure(failText("Couldn't write", file, errno));
@@ -289,13 +313,14 @@ Result<std::vector<std::string>> Files::listDirectory(const Path& folder) {
 }
 
 Status Files::deleteRecursive(const Path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return Status::success();
         return Status::failure(failText("Couldn't delete", path, errno));
     }
     if (!S_ISDIR(st.st_mode)) { // files and links (the link itself, never its target)
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Status::failure(failText("Couldn't delete", path, errno));
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+            return Status::failure(failText("Couldn't delete", path, errno));
         return Status::success();
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -316,6 +341,51 @@ Status Files::copyFile(const Path& from, const Path& to) {
     auto bytes = readBytes(from);
     if (!bytes) return bytes.status();
     return writeBytes(to, *bytes);
+}
+
+} // namespace platform
+
+namespace platform {
+
+bool Files::isTemporaryName(const std::string& name, long* pid) {
+    // "." + file name + ".tmp-" + process id + "-" + counter, as writeBytes makes them.
+    if (name.size() < 8 || name[0] != '.') return false;
+    const auto tmp = name.rfind(".tmp-");
+    if (tmp == std::string::npos || tmp < 2) return false;
+    const auto dash = name.find('-', tmp + 5);
+    if (dash == std::string::npos || dash == tmp + 5 || dash + 1 >= name.size()) return false;
+    auto digits = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            if (name[k] < '0' || name[k] > '9') return false;
+        return to > from && to - from < 12;
+    };
+    if (!digits(tmp + 5, dash) || !digits(dash + 1, name.size())) return false;
+    if (pid) *pid = std::stol(name.substr(tmp + 5, dash - tmp - 5));
+    return true;
+}
+
+int Files::removeTemporaries(const Path& folder) {
+    auto names = listDirectory(folder);
+    if (!names) return 0;
+    int removed = 0;
+    for (const auto& name : *names) {
+        long pid = 0;
+        const bool ours = isTemporaryName(name, &pid);
+        // The sound encoder's are "." + name + ".tmp-" + six random characters.
+        const auto tmp = name.rfind(".tmp-");
+        const bool encoder = !ours && name.size() > 1 && name[0] == '.' && tmp != std::string::npos && tmp > 1 &&
+                             name.size() == tmp + 11;
+        if (!ours && !encoder) continue;
+        // A write of a process still running (this one, or another instance) is left alone.
+        if (ours && (pid == long(getpid()) || (pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)))) continue;
+        struct stat st {};
+        const Path p = folder / name;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Without a process id, only a file untouched for an hour is taken for left over.
+        if (encoder && ::time(nullptr) - st.st_mtime < 3600) continue;
+        if (::unlink(p.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 } // namespace platform

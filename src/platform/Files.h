@@ -33,8 +33,18 @@ public:
     // symbolic links inside root) would lead out of root.
     static Result<Path> resolveInside(const Path& root, const std::string& relative);
 
-    static Result<Bytes> readBytes(const Path& file);
-    static Result<std::string> readText(const Path& file);
+    // Caps of whole-file reads, by kind of file.
+    static constexpr std::size_t MANIFEST_MAX_BYTES = 64u << 20;
+    static constexpr std::size_t STORE_MAX_BYTES = 16u << 20;
+    static constexpr std::size_t PICTURE_MAX_BYTES = 64u << 20;
+    static constexpr std::size_t SOUND_MAX_BYTES = 64u << 20;
+    static constexpr std::size_t TEXT_MAX_BYTES = 16u << 20; // strings tables, settings files
+    static constexpr std::size_t DEFAULT_MAX_BYTES = 256u << 20;
+
+    // The whole of a regular file (links followed): a FIFO, a device or a folder is
+    // refused without waiting on it, and so is a file of more than maxBytes.
+    static Result<Bytes> readBytes(const Path& file, std::size_t maxBytes = DEFAULT_MAX_BYTES);
+    static Result<std::string> readText(const Path& file, std::size_t maxBytes = DEFAULT_MAX_BYTES);
     // Atomic replacement: a temporary file in the same folder, flushed to disk, renamed
     // over the old one. A failure at any step leaves the old file as it was.
     static Status writeBytes(const Path& file, const std::uint8_t* data, std::size_t size);
@@ -43,9 +53,9 @@ public:
         return writeBytes(file, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     }
 
-    static bool exists(const Path& path);       // a symbolic link counts, even a dangling one
-    static bool isFile(const Path& path);       // a regular file (after links)
-    static bool isDirectory(const Path& path);  // a directory (after links)
+    static bool exists(const Path& path);      // a symbolic link counts, even a dangling one
+    static bool isFile(const Path& path);      // a regular file (after links)
+    static bool isDirectory(const Path& path); // a directory (after links)
     // With the missing parents; an existing directory is success.
     static Status createDirectory(const Path& folder);
     // Names of the entries (not "." or ".."), sorted.
@@ -56,6 +66,11 @@ public:
     // Rename within one file system (replaces a file at `to`).
     static Status move(const Path& from, const Path& to);
     static Status copyFile(const Path& from, const Path& to); // atomic at `to`
+    // Deletes the temporary files that writes of processes no longer running left in the
+    // folder (a write cut short by a crash or a kill); the number deleted.
+    static int removeTemporaries(const Path& folder);
+    // Whether a file name is that of a write's temporary file, and of which process.
+    static bool isTemporaryName(const std::string& name, long* pid = nullptr);
 };
 
 } // namespace platform

@@ -87,21 +87,31 @@ bool numberFrom(const json& j, double& d) {
     }
     if (!j.is_string()) return false;
     const auto& s = j.get_ref<const std::string&>();
-    if (s == "nan") d = NAN;
-    else if (s == "inf") d = INFINITY;
-    else if (s == "-inf") d = -INFINITY;
-    else return false;
+    if (s == "nan")
+        d = NAN;
+    else if (s == "inf")
+        d = INFINITY;
+    else if (s == "-inf")
+        d = -INFINITY;
+    else
+        return false;
     return true;
 }
 
 json encode(const StoreValue& v) {
     switch (v.kind()) {
-    case StoreValue::NONE: return {{"type", "none"}};
-    case StoreValue::FLAG: return {{"type", "flag"}, {"value", v.flag()}};
-    case StoreValue::NUMBER: return {{"type", "number"}, {"value", numberJson(v.number())}};
-    case StoreValue::TEXT: return {{"type", "text"}, {"value", *v.asText()}};
-    case StoreValue::BYTES: return {{"type", "bytes"}, {"value", toBase64(*v.asBytes())}};
-    case StoreValue::DATE: return {{"type", "date"}, {"value", numberJson(v.date().millis)}};
+    case StoreValue::NONE:
+        return {{"type", "none"}};
+    case StoreValue::FLAG:
+        return {{"type", "flag"}, {"value", v.flag()}};
+    case StoreValue::NUMBER:
+        return {{"type", "number"}, {"value", numberJson(v.number())}};
+    case StoreValue::TEXT:
+        return {{"type", "text"}, {"value", *v.asText()}};
+    case StoreValue::BYTES:
+        return {{"type", "bytes"}, {"value", toBase64(*v.asBytes())}};
+    case StoreValue::DATE:
+        return {{"type", "date"}, {"value", numberJson(v.date().millis)}};
     case StoreValue::MAP: {
         json m = json::object();
         for (const auto& [k, e] : *v.asMap()) m[k] = encode(e);
@@ -160,7 +170,7 @@ std::string KeyValueStore::serialize(const StoreValue::Map& values) {
     return doc.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
 }
 
-Result<StoreValue::Map> KeyValueStore::parse(const std::string& text) {
+Result<StoreValue::Map> KeyValueStore::parse(const std::string& text, std::vector<std::string>* unreadable) {
     using R = Result<StoreValue::Map>;
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded()) return R::failure("not valid JSON");
@@ -178,7 +188,11 @@ Result<StoreValue::Map> KeyValueStore::parse(const std::string& text) {
     StoreValue::Map out;
     for (auto it = values->begin(); it != values->end(); ++it) {
         StoreValue v;
-        if (!decode(it.value(), v, 0)) return R::failure("bad value for key \"" + it.key() + "\"");
+        if (!decode(it.value(), v, 0)) {
+            if (!unreadable) return R::failure("bad value for key \"" + it.key() + "\"");
+            unreadable->push_back(it.key());
+            continue;
+        }
         out.emplace(it.key(), std::move(v));
     }
     return out;
@@ -195,6 +209,7 @@ Result<std::shared_ptr<KeyValueStore>> KeyValueStore::open(const std::string& na
     std::shared_ptr<KeyValueStore> store(new KeyValueStore());
     store->name_ = name;
     store->file_ = file;
+    Files::removeTemporaries(file.parent_path()); // of writes a crash cut short
     store->load();
     slot = store;
     return store;
@@ -202,14 +217,22 @@ Result<std::shared_ptr<KeyValueStore>> KeyValueStore::open(const std::string& na
 
 void KeyValueStore::load() {
     if (!Files::exists(file_)) return; // a new store
-    auto text = Files::readText(file_);
+    auto text = Files::readText(file_, Files::STORE_MAX_BYTES);
     std::string why;
     if (!text) {
         why = text.error();
     } else {
-        auto parsed = parse(*text);
+        auto parsed = parse(*text, &unreadable_);
         if (parsed) {
             values_ = std::move(*parsed);
+            if (unreadable_.empty()) return;
+            std::string keys;
+            for (const auto& k : unreadable_) keys += (keys.empty() ? "\"" : ", \"") + k + "\"";
+            loadError_ = "Couldn't read the value of " + keys + " in store file " + file_.string();
+            auto copy = keepCopy();
+            loadError_ += copy ? "; a copy is kept as " + *copy : "; " + copy.error() + " (the store stays read-only)";
+            if (!copy) readOnly_ = true;
+            debugOutput(loadError_);
             return;
         }
         why = "Couldn't parse store file " + file_.string() + ": " + parsed.error();
@@ -233,7 +256,29 @@ void KeyValueStore::load() {
     debugOutput(loadError_);
 }
 
-bool KeyValueStore::has(const std::string& key) const { return values_.count(key) > 0; }
+Result<std::string> KeyValueStore::keepCopy() {
+    using R = Result<std::string>;
+    if (!copy_.empty()) return copy_;
+    if (!Files::exists(file_)) return R::failure("Couldn't copy " + file_.string() + ": there is no file");
+    for (int n = 1; n < 10000; ++n) {
+        fs::path aside = file_.string() + ".corrupt-" + std::to_string(n);
+        if (Files::exists(aside)) continue;
+        Status copied = Files::copyFile(file_, aside);
+        if (!copied) {
+            // Until a copy exists the file is never written over.
+            readOnly_ = true;
+            return R::failure(copied.error());
+        }
+        copy_ = aside.string();
+        return copy_;
+    }
+    readOnly_ = true;
+    return R::failure("Couldn't copy " + file_.string() + ": no free name");
+}
+
+bool KeyValueStore::has(const std::string& key) const {
+    return values_.count(key) > 0;
+}
 
 StoreValue KeyValueStore::get(const std::string& key) const {
     auto it = values_.find(key);

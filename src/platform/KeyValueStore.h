@@ -4,7 +4,9 @@
 // which replaces the file atomically.
 //
 // A store file that cannot be read or parsed is never silently emptied: it is moved aside
-// as "<name>.store.corrupt-<n>", the store opens empty and the failure is reported.
+// as "<name>.store.corrupt-<n>", the store opens empty and the failure is reported. A file
+// that parses but holds values that cannot be read keeps every value that can: it is
+// copied aside under the same kind of name before anything is written, and reported.
 // Stores belong to the event thread.
 #include <filesystem>
 #include <memory>
@@ -29,6 +31,12 @@ public:
     // Empty when the file was read (or did not exist); otherwise what went wrong and where
     // the damaged file was moved.
     const std::string& loadError() const { return loadError_; }
+    // The keys of the file whose values could not be read (the store holds the others).
+    const std::vector<std::string>& unreadableKeys() const { return unreadable_; }
+    // Copies the file as it is on disk to "<file>.corrupt-<n>", once per opening (the
+    // second call gives the first copy's name); for a caller that found a value it cannot
+    // use and will write over it. The copy's path, or why there is none.
+    Result<std::string> keepCopy();
 
     bool has(const std::string& key) const;
     // The value, or none.
@@ -44,7 +52,9 @@ public:
 
     // The text form written to the file, and its reader (exposed for the tests).
     static std::string serialize(const StoreValue::Map& values);
-    static Result<StoreValue::Map> parse(const std::string& text);
+    // Without `unreadable` any value that cannot be read fails the whole text; with it,
+    // such keys are listed there and the others read.
+    static Result<StoreValue::Map> parse(const std::string& text, std::vector<std::string>* unreadable = nullptr);
 
 private:
     KeyValueStore() = default;
@@ -53,6 +63,8 @@ private:
     std::filesystem::path file_;
     StoreValue::Map values_;
     std::string loadError_;
+    std::vector<std::string> unreadable_;
+    std::string copy_; // the copy keepCopy() made
     bool dirty_ = false;
     bool readOnly_ = false; // a damaged file that could not be moved aside is never overwritten
 };

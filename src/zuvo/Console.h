@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,19 @@ private:
     std::string suffix_;
 };
 
+class ConsoleWindow;
+
+// One command offered to the debug console: its parameter description ("name [optional]
+// ..."), a line of help, and the handler, which takes the typed arguments (missing optional
+// ones are simply absent).
+struct ConsoleCommandEntry {
+    std::string params;
+    std::string help;
+    std::function<void(const std::vector<std::string>& args)> handler;
+};
+// Commands keyed by name.
+using ConsoleCommandSet = std::map<std::string, ConsoleCommandEntry>;
+
 class Console {
 public:
     using Hook = std::function<void(int level, const std::string& text)>;
@@ -84,6 +98,37 @@ public:
     // The current call stack: a header line, then one line per frame from the caller of
     // captureStack outward. Empty when no stack can be captured.
     static std::vector<std::string> captureStack();
+
+    // The debug console window (its code lives with the widgets it is made of).
+    static inline uint32_t InfoColor = 0x000000;
+    static inline uint32_t WarningColor = 0x606000;
+    static inline uint32_t ErrorColor = 0xFF0000;
+    static inline uint32_t InputColor = 0x0000FF;
+    static inline uint32_t StackColor = 0x000000;
+    // Side of the top-left square, in screen pixels, where the third quick tap opens the window.
+    static inline double HotCornerSize = 10;
+    static inline bool TildeTrigger = false;
+    static inline bool HotCornerTrigger = false;
+    static inline int HotCornerClicks = 0;
+    static inline std::int64_t LastHotCornerClick = 0;
+
+    // Creates the window (once) and registers the built-in commands, the shell's commands
+    // and then the given ones.
+    static void init(const ConsoleCommandSet& commands = {});
+    // Ignored before init.
+    static void addCommands(const ConsoleCommandSet& commands);
+    static void show();
+    static void hide();
+    static void toggle();
+    // The backquote/tilde key toggles the window.
+    static void setTildeTrigger(bool on = true);
+    // Three quick taps (each within 300 ms of the one before), the third in the top-left
+    // corner, open the window; three quick taps anywhere close it.
+    static void setHotCornerTrigger(bool on = true);
+    // One release of the pointer at (x, y) screen pixels, as the hot-corner gesture counts it.
+    static void hotCornerTap(double x, double y);
+    // The window, or none before init.
+    static ConsoleWindow* window();
 
 private:
     static void log(int level, std::string text, const LogCause& cause, bool withStack);

@@ -9,9 +9,16 @@
 #include <map>
 #include <ostream>
 
+#include <functional>
+
 #include "platform/KeyboardEvent.h"
 #include "platform/Loop.h"
+#include "platform/vector/Group.h"
+#include "platform/vector/Overlay.h"
+#include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
+#include "zuvo/ui/ConsoleWindow.h"
+#include "zuvo/ui/GraphicUtil.h"
 
 namespace kiwabi {
 
@@ -59,6 +66,33 @@ double processCpuMs() {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Keys for "keypress": key code and the character code the key types.
+struct NamedKey {
+    const char* name;
+    std::uint32_t keyCode, charCode;
+};
+constexpr NamedKey NAMED_KEYS[] = {
+    {"tilde", 192, 96}, {"enter", 13, 13}, {"tab", 9, 9},    {"backspace", 8, 8}, {"up", 38, 0},
+    {"down", 40, 0},    {"left", 37, 0},   {"right", 39, 0}, {"delete", 46, 0},   {"space", 32, 32},
+};
+
+// The overlay's vector tree, for scripts: type, name, bounds in window pixels, visibility,
+// the text of text fields, children.
+nlohmann::json describeVector(const platform::vector::Node& n, const platform::vector::Node& top) {
+    auto b = n.getBounds(&top);
+    std::string described = zuvo::GraphicUtil::describe(n);
+    nlohmann::json j = {{"type", described.substr(0, described.find(' '))},
+                        {"name", n.name()},
+                        {"bounds", {b.x, b.y, b.width, b.height}},
+                        {"visible", n.visible()}};
+    if (auto* t = dynamic_cast<const platform::vector::TextField*>(&n)) j["text"] = t->text();
+    if (auto* g = dynamic_cast<const platform::vector::Group*>(&n)) {
+        j["children"] = nlohmann::json::array();
+        for (auto& c : g->children()) j["children"].push_back(describeVector(*c, top));
+    }
+    return j;
 }
 
 double number(const nlohmann::json& cmd, const char* key) {
@@ -206,6 +240,35 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
         out["stats"]["frame"] = loop.frameCount();
     } else if (name == "state") {
         out["state"] = h.state ? h.state() : nlohmann::json::object();
+    } else if (name == "console" && cmd.contains("line")) {
+        // A command line typed into the debug console: the answer holds what it logged.
+        if (!cmd["line"].is_string()) throw std::invalid_argument("\"line\" must be a text");
+        auto* console = zuvo::Console::window();
+        if (!console) throw std::runtime_error("the debug console is off: start the app with --console");
+        std::size_t before = logLines_.size();
+        console->handleInput(cmd["line"].get<std::string>());
+        out["lines"] = std::vector<std::string>(logLines_.begin() + long(before), logLines_.end());
+    } else if (name == "text") {
+        if (!cmd.contains("text") || !cmd["text"].is_string()) throw std::invalid_argument("\"text\" must be a text");
+        loop.injectText(cmd["text"].get<std::string>());
+    } else if (name == "keypress") {
+        std::string key = cmd.value("key", "");
+        const NamedKey* found = nullptr;
+        for (auto& k : NAMED_KEYS)
+            if (key == k.name) found = &k;
+        if (!found)
+            throw std::invalid_argument("\"key\" must be one of tilde, enter, tab, backspace, up, down, left, right, "
+                                        "delete, space");
+        out["defaultPrevented"] = !loop.injectKey(found->keyCode, found->charCode);
+    } else if (name == "overlay") {
+        auto& overlay = *platform::vector::Overlay::main().container();
+        out["tree"] = describeVector(overlay, overlay);
+        out["text"] = zuvo::GraphicUtil::debugDisplayList(overlay);
+        auto* console = zuvo::Console::window();
+        out["console"] = console ? nlohmann::json{{"shown", console->Shown},
+                                                  {"input", console->Input->getInput()},
+                                                  {"caret", console->Input->Text->caretIndex()}}
+                                 : nlohmann::json(nullptr);
     } else if (name == "console") {
         if (!cmd.contains("name") || !cmd["name"].is_string()) throw std::invalid_argument("\"name\" must be a text");
         if (!h.appCommand || !h.appCommand(cmd["name"].get<std::string>()))

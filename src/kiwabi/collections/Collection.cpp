@@ -52,8 +52,24 @@ std::vector<std::shared_ptr<GameItem>> Collection::getRandomSelection(std::size_
 
 std::shared_ptr<GameItem> Collection::addItem(const platform::Bytes& encodedImage) {
     if (Builtin) return nullptr;
-    ++HighestID;
-    auto item = std::make_shared<GameItem>(std::to_string(HighestID), shared_from_this());
+    // A new ID takes no file already in the folder: the picture of an item the manifest
+    // lost (or one skipped as unreadable) is never overwritten.
+    std::vector<std::string> names;
+    if (auto listed = Files::listDirectory(UserDir)) names = std::move(*listed);
+    auto taken = [&](const std::string& id) {
+        for (const auto& item : Items)
+            if (item->ID == id) return true;
+        for (const auto& name : names)
+            if (name.size() > id.size() && name.compare(0, id.size(), id) == 0 &&
+                (name[id.size()] == '.' || name[id.size()] == '_'))
+                return true;
+        return false;
+    };
+    std::string id;
+    do {
+        id = std::to_string(++HighestID);
+    } while (taken(id));
+    auto item = std::make_shared<GameItem>(id, shared_from_this());
     if (auto st = Files::createDirectory(UserDir); !st) {
         Console::error("Error writing item picture: " + st.error());
         return nullptr;
@@ -87,7 +103,9 @@ void Collection::deleteItem(const std::shared_ptr<GameItem>& doomed) {
 std::string Collection::toXMLString() const {
     std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"><items>";
     for (const auto& item : Items) xml += item->toXMLString();
-    xml += "</items></collection>";
+    xml += "</items>";
+    for (const auto& kept : KeptItems) xml += kept;
+    xml += "</collection>";
     return xml;
 }
 

@@ -25,6 +25,9 @@ public:
     std::filesystem::path UserDir; // a parent's pictures and recordings
     std::vector<std::shared_ptr<GameItem>> Items;
     std::int64_t HighestID = 0;
+    // <item> elements of the manifest entry that gave no usable item (an ID that is not
+    // plain, a second item of one ID, an item outside <items>), as XML: saves keep them.
+    std::vector<std::string> KeptItems;
 
     // The collection whose items are loaded, if any.
     static inline std::shared_ptr<Collection> LoadedCollection;
@@ -45,7 +48,7 @@ public:
     // are deleted and the manifest is saved.
     void deleteItem(const std::shared_ptr<GameItem>& item);
 
-    // <collection id="ID"><items>...</items></collection>
+    // <collection id="ID"><items>...</items></collection>, the kept elements after <items>
     std::string toXMLString() const;
 };
 

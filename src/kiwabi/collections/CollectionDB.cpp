@@ -1,6 +1,8 @@
 #include "kiwabi/collections/CollectionDB.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
 
 #include "kiwabi/assets/ItemPictureTable.h"
 #include "kiwabi/collections/Collection.h"
@@ -35,12 +37,27 @@ CollectionMedia& CollectionDB::media() {
     return *Config.Media;
 }
 
+bool CollectionDB::isContentFile(const fs::path& file) {
+    for (const fs::path* root : {&BaseDir, &BuiltinBaseDir}) {
+        if (root->empty()) continue;
+        const fs::path rel = file.lexically_normal().lexically_relative(root->lexically_normal());
+        if (rel.empty() || *rel.begin() == "..") continue;
+        auto inside = Files::resolveInside(*root, rel.string());
+        if (!inside) Console::error("Not reading " + file.string(), std::runtime_error(inside.error()));
+        return bool(inside);
+    }
+    Console::error("Not reading " + file.string(), std::runtime_error("it is outside the collection folders"));
+    return false;
+}
+
 void CollectionDB::init(Setup setup) {
     Collection::unloadCurrent();
     Collections.clear();
     SystemCollections.clear();
     UserCollections.clear();
     Lookup.clear();
+    KeptEntries.clear();
+    Reserved.clear();
     HighestID = 0;
     ManifestLocked = false;
     ManifestFile.clear();
@@ -80,7 +97,7 @@ bool CollectionDB::readManifest(const fs::path& file, bool builtin, std::string&
         text = EMPTY_MANIFEST;
         return true;
     }
-    auto read = Files::readText(file);
+    auto read = Files::readText(file, Files::MANIFEST_MAX_BYTES);
     if (!read) {
         if (builtin)
             Console::error("Error reading collection manifest: " + read.error());
@@ -116,6 +133,7 @@ void CollectionDB::readCollections(const fs::path& dir, bool builtin) {
         if (auto st = Files::createDirectory(dir); !st)
             Console::error("Error creating user content folder: " + st.error());
         ManifestFile = dir / MANIFEST;
+        Files::removeTemporaries(dir);
     }
     const fs::path file = dir / MANIFEST;
     std::string text;
@@ -129,34 +147,61 @@ void CollectionDB::readCollections(const fs::path& dir, bool builtin) {
         return;
     }
 
+    // What could not be used: logged (the first few in full), and for the parents' manifest
+    // a copy of the file is kept before anything is written.
+    std::vector<std::string> problems;
+    auto keepEntry = [&](const ManifestCollection& entry, const std::string& why) {
+        problems.push_back(why);
+        if (builtin) return;
+        // The entry stays in the manifest as it was and its folder as it is on disk.
+        KeptEntries.push_back(entry.Raw);
+        HighestID = std::max(HighestID, CollectionManifest::numericID(entry.ID));
+        if (CollectionManifest::isPlainID(entry.ID)) Reserved.insert(entry.ID);
+    };
+
     for (const auto& entry : *parsed) {
         if (!CollectionManifest::isPlainID(entry.ID)) {
-            Console::error("Skipping collection with unusable ID: \"" + entry.ID + "\"");
+            keepEntry(entry, "Skipping collection with unusable ID: \"" + entry.ID + "\"");
             continue;
         }
         if (Lookup.count(entry.ID)) {
-            Console::error("Skipping second collection with ID " + entry.ID);
+            keepEntry(entry, "Skipping second collection with ID " + entry.ID);
+            continue;
+        }
+        // The collection's folder must lie inside the content folder, links followed.
+        auto userDir = Files::resolveInside(BaseDir, entry.ID);
+        if (!userDir && !builtin) {
+            keepEntry(entry, "Skipping collection " + entry.ID + ": " + userDir.error());
             continue;
         }
         auto c = std::make_shared<Collection>();
         c->Builtin = builtin;
         c->ID = entry.ID;
         c->Active = !Config.IsSwitchedOff(c->ID);
-        if (!builtin) HighestID = std::max(HighestID, CollectionManifest::numericID(c->ID));
         c->Dir = dir / c->ID;
-        c->UserDir = BaseDir / c->ID;
-        if (auto st = Files::createDirectory(c->UserDir); !st)
-            Console::error("Error creating collection folder: " + st.error());
+        if (userDir) {
+            c->UserDir = *userDir;
+            if (auto st = Files::createDirectory(c->UserDir); !st)
+                Console::error("Error creating collection folder: " + st.error());
+            else if (!builtin)
+                Files::removeTemporaries(c->UserDir);
+        } else {
+            // A built-in collection plays on without the parent's recordings.
+            Console::error("Not using the recordings of " + c->ID + ": " + userDir.error());
+        }
 
-        for (const auto& itemID : entry.Items) {
+        std::unordered_set<std::string> seen;
+        std::vector<std::string> kept;
+        for (std::size_t k = 0; k < entry.Items.size(); ++k) {
+            const std::string& itemID = entry.Items[k];
             if (!CollectionManifest::isPlainID(itemID)) {
-                Console::error("Skipping item with unusable ID in " + c->ID + ": \"" + itemID + "\"");
+                problems.push_back("Skipping item with unusable ID in " + c->ID + ": \"" + itemID + "\"");
+                kept.push_back("<item id=\"" + CollectionManifest::escapeAttribute(itemID) + "\"/>");
                 continue;
             }
-            const bool duplicate =
-                std::any_of(c->Items.begin(), c->Items.end(), [&](const auto& i) { return i->ID == itemID; });
-            if (duplicate) {
-                Console::error("Skipping second item " + itemID + " in " + c->ID);
+            if (!seen.insert(itemID).second) {
+                problems.push_back("Skipping second item " + itemID + " in " + c->ID);
+                kept.push_back("<item id=\"" + itemID + "\"/>");
                 continue;
             }
             const ItemPicture* picture = nullptr;
@@ -169,11 +214,62 @@ void CollectionDB::readCollections(const fs::path& dir, bool builtin) {
             }
             c->Items.push_back(std::make_shared<GameItem>(itemID, c, picture));
         }
+        if (!entry.StrayItems.empty())
+            problems.push_back("Skipping " + std::to_string(entry.StrayItems.size()) + " item(s) of " + c->ID +
+                               " outside its <items>");
+        kept.insert(kept.end(), entry.StrayItems.begin(), entry.StrayItems.end());
+        if (!builtin) {
+            if (c->Items.empty() && entry.ItemElements > 0) {
+                // Not emptied by a parent: nothing of it could be understood.
+                keepEntry(entry, "Keeping collection " + c->ID + " as it is: none of its items can be used");
+                continue;
+            }
+            HighestID = std::max(HighestID, CollectionManifest::numericID(c->ID));
+            // Skipped items keep their IDs taken.
+            for (const auto& id : entry.Items) c->HighestID = std::max(c->HighestID, CollectionManifest::numericID(id));
+            c->KeptItems = std::move(kept);
+        }
 
         (builtin ? SystemCollections : UserCollections).push_back(c);
         if (c->Active) Collections.push_back(c);
         Lookup[c->ID] = c;
     }
+
+    if (problems.empty()) return;
+    // One line each for the first few; a manifest of a hundred thousand bad items is one
+    // more line, not a hundred thousand call stacks.
+    constexpr std::size_t SHOWN = 10;
+    for (std::size_t k = 0; k < problems.size() && k < SHOWN; ++k) Console::warning(problems[k]);
+    std::string summary = std::to_string(problems.size()) + " entries could not be used";
+    if (!builtin) {
+        const auto copy = keepCopy(file, text);
+        summary += copy.empty() ? "; no copy could be kept" : "; a copy is kept as " + copy;
+    }
+    // The cause says what happened; the lines above say where, so no call stack.
+    Console::error("Error reading collection manifest " + file.string() + ": ", std::runtime_error(summary));
+}
+
+std::string CollectionDB::keepCopy(const fs::path& file, const std::string& text) {
+    // Started again and again with the same manifest, the app keeps one copy of it.
+    std::string latest;
+    for (int n = 1; n < 1000; ++n) {
+        fs::path aside = file;
+        aside += ".corrupt-" + std::to_string(n);
+        if (Files::exists(aside)) {
+            latest = aside.filename().string();
+            continue;
+        }
+        if (!latest.empty()) {
+            auto old = Files::readText(file.parent_path() / latest, Files::MANIFEST_MAX_BYTES);
+            if (old && *old == text) return latest;
+        }
+        if (auto st = Files::writeText(aside, text); !st) {
+            Console::error("Error keeping a copy of the collection manifest: " + st.error());
+            return {};
+        }
+        return aside.filename().string();
+    }
+    return {};
 }
 
 CollectionDB::CollectionPtr CollectionDB::getCollection(const std::string& id) {
@@ -192,7 +288,7 @@ CollectionDB::CollectionPtr CollectionDB::makeNewCollection() {
     std::string id;
     do {
         id = std::to_string(++HighestID);
-    } while (Lookup.count(id) || takenOnDisk(BaseDir / id));
+    } while (Lookup.count(id) || Reserved.count(id) || takenOnDisk(BaseDir / id));
     auto c = std::make_shared<Collection>();
     c->ID = id;
     c->Builtin = false;
@@ -218,7 +314,12 @@ void CollectionDB::removeCollection(const CollectionPtr& collection) {
     Config.ForgetSwitchedOff(collection->ID);
     if (Collection::LoadedCollection == collection) Collection::unloadCurrent();
     // The folder is always BaseDir / a plain ID; a link there is removed, never followed.
-    if (CollectionManifest::isPlainID(collection->ID)) {
+    // A kept entry of the same ID (a second collection "1" that could not be used) still
+    // has its files there: the folder stays then.
+    if (Reserved.count(collection->ID)) {
+        Console::warning("Keeping the folder of collection " + collection->ID +
+                         ": another manifest entry of that ID still refers to it");
+    } else if (CollectionManifest::isPlainID(collection->ID)) {
         if (auto st = Files::deleteRecursive(BaseDir / collection->ID); !st)
             Console::error("Error deleting collection folder: " + st.error());
     }
@@ -246,6 +347,7 @@ void CollectionDB::saveManifest() {
     }
     std::string xml = "<collections>";
     for (const auto& c : UserCollections) xml += c->toXMLString();
+    for (const auto& kept : KeptEntries) xml += kept;
     xml += "</collections>";
     auto text = CollectionManifest::format(xml);
     if (!text) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,15 +59,25 @@ public:
     static const std::filesystem::path& baseDir() { return BaseDir; }
     static const std::filesystem::path& manifestFile() { return ManifestFile; }
     static CollectionMedia& media();
+    // Whether a file lies inside the user content folder or the built-in one, links
+    // followed; a file that a link takes elsewhere is not content and is refused (logged).
+    static bool isContentFile(const std::filesystem::path& file);
 
 private:
     static void readCollections(const std::filesystem::path& dir, bool builtin);
     static bool readManifest(const std::filesystem::path& file, bool builtin, std::string& text);
     static void setAside(const std::filesystem::path& file, const std::string& why);
+    // Writes text beside file as "<file>.corrupt-N" (or finds it already there); the name,
+    // or "" when no copy could be written.
+    static std::string keepCopy(const std::filesystem::path& file, const std::string& text);
 
     static inline std::filesystem::path BuiltinBaseDir, BaseDir, ManifestFile;
     static inline std::map<std::string, CollectionPtr> Lookup;
     static inline std::int64_t HighestID = 0;
+    // Entries of the parents' manifest that could not be used, as XML: saves keep them, and
+    // their IDs are never handed out again.
+    static inline std::vector<std::string> KeptEntries;
+    static inline std::set<std::string> Reserved;
     static inline Setup Config;
     // Set when the user manifest could neither be read nor moved aside: it is never
     // overwritten then.

@@ -2,6 +2,7 @@
 // The manifest of a folder of collections: which collections it lists, in order, and the
 // items of each. Reading looks only at collections/collection/items/item and their "id"
 // attributes; writing gives indented XML, two spaces a level, no declaration.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,7 +13,15 @@ namespace kiwabi {
 
 struct ManifestCollection {
     std::string ID;
-    std::vector<std::string> Items;
+    std::vector<std::string> Items; // the ids of items/item, in order
+    // Every <item> element anywhere in the entry, those of Items included: an entry with
+    // item elements but no usable item was not emptied by a parent, it was not understood.
+    std::size_t ItemElements = 0;
+    // The <item> elements the reader does not take (not directly in the first <items>),
+    // as XML, so that a save keeps them.
+    std::vector<std::string> StrayItems;
+    // The whole entry as XML, for keeping an entry the database cannot use.
+    std::string Raw;
 };
 
 class CollectionManifest {

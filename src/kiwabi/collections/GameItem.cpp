@@ -33,7 +33,7 @@ std::filesystem::path GameItem::builtinSoundFile() const {
 
 bool GameItem::hasUserImage() const {
     const auto file = userImageFile();
-    return !file.empty() && Files::isFile(file);
+    return !file.empty() && Files::isFile(file) && CollectionDB::isContentFile(file);
 }
 
 void GameItem::load(Done done) {
@@ -97,10 +97,10 @@ void GameItem::getDisplayObject(PictureDone completion) {
 void GameItem::loadSound() {
     if (Recording) return;
     const auto userFile = userSoundFile();
-    const bool fromUser = !userFile.empty() && Files::isFile(userFile);
+    const bool fromUser = !userFile.empty() && Files::isFile(userFile) && CollectionDB::isContentFile(userFile);
     const auto file = fromUser ? userFile : builtinSoundFile();
-    if (file.empty() || !Files::isFile(file)) return;
-    auto bytes = Files::readBytes(file);
+    if (file.empty() || !Files::isFile(file) || !CollectionDB::isContentFile(file)) return;
+    auto bytes = Files::readBytes(file, Files::SOUND_MAX_BYTES);
     if (!bytes) {
         Console::error("Error reading file " + file.string() + ": " + bytes.error());
         return;
@@ -111,13 +111,27 @@ void GameItem::loadSound() {
         Console::error("Error decoding file " + file.string());
         // Only a file the working codec rejects is damaged; without the codec every file
         // fails and a parent's recording must survive until it can be played again.
-        if (fromUser && media.canDecodeSound()) {
-            if (auto st = Files::deleteRecursive(file); !st) Console::error("Error deleting file: " + st.error());
-        }
+        // It is set aside, not deleted: what a full disk cut short may still be rescued.
+        if (fromUser && media.canDecodeSound()) setAside(file);
         return;
     }
     Recording = media.makeSound(std::move(pcm), ID);
     IsUserRecording = Recording && fromUser;
+}
+
+void GameItem::setAside(const std::filesystem::path& file) {
+    for (int n = 1; n < 1000; ++n) {
+        std::filesystem::path aside = file;
+        aside += ".corrupt-" + std::to_string(n);
+        if (Files::exists(aside)) continue;
+        if (auto st = Files::move(file, aside); !st) {
+            Console::error("Error setting the recording aside: " + st.error());
+            return;
+        }
+        Console::info("Kept the recording that does not play as " + aside.filename().string());
+        return;
+    }
+    Console::error("Error setting the recording aside: no free name beside " + file.string());
 }
 
 void GameItem::saveUserSound() {

@@ -47,6 +47,8 @@ public:
     // The picture as a CPU-side drawing: a built-in drawing at once; a parent's picture
     // decoded from its file (none at once when the file is missing).
     void getDisplayObject(PictureDone completion);
+    // A recording that does not decode is moved aside (the built-in name plays again at
+    // the next load); files whose links lead out of the content folders are not read.
     void loadSound();
     // Writes a parent's recording to the recording file (or removes the file when there
     // is no recording). Only for a parent's recording.
@@ -57,6 +59,10 @@ public:
     void unload();
     // <item id="ID"/>
     std::string toXMLString() const;
+
+private:
+    // A recording that does not decode becomes "<file>.corrupt-N" beside it.
+    static void setAside(const std::filesystem::path& file);
 };
 
 } // namespace kiwabi

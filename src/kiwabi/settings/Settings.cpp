@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "kiwabi/messages/GetConfig.h"
+#include "platform/Files.h"
 #include "platform/KeyValueStore.h"
 #include "zuvo/ByteArray.h"
 #include "zuvo/Console.h"
@@ -12,6 +13,7 @@
 
 namespace kiwabi {
 
+using platform::Files;
 using platform::StoreValue;
 using zuvo::Console;
 
@@ -30,41 +32,56 @@ void Settings::init(const std::string& version, const std::filesystem::path& fol
     CurrConfig = defaultConfig();
     LastUpdated.reset();
     Store.reset();
+    // Each value is read on its own: one that cannot be read takes its default and the
+    // others stay, the server's PlayerID above all. The store file is then copied aside
+    // before anything writes over it.
+    std::vector<std::string> problems;
     try {
         auto opened = platform::KeyValueStore::open(STORE_NAME, folder);
         if (!opened) throw std::runtime_error(opened.error());
         Store = *opened;
-        // A damaged file has been moved aside and the store opened empty.
-        if (!Store->loadError().empty()) throw std::runtime_error(Store->loadError());
+        if (!Store->loadError().empty()) problems.push_back(Store->loadError());
 
         if (Store->has(DISABLED_COLLECTIONS)) {
             StoreValue disabled = Store->get(DISABLED_COLLECTIONS);
-            const StoreValue::Map* map = disabled.asMap();
-            if (!map) throw std::runtime_error("\"disabledCollections\" is not a map");
-            for (const auto& [id, on] : *map)
-                if (on.flag(false)) DisabledCollections[id] = true;
+            if (const StoreValue::Map* map = disabled.asMap()) {
+                for (const auto& [id, on] : *map)
+                    if (on.flag(false)) DisabledCollections[id] = true;
+            } else {
+                problems.push_back("\"disabledCollections\" is not a map");
+            }
         }
         StoreValue tutorial = Store->get(SHOWED_TUTORIAL);
         if (!tutorial.isNone()) {
-            if (tutorial.kind() != StoreValue::FLAG) throw std::runtime_error("\"showedTutorial\" is not a flag");
-            ShowedTutorial = tutorial.flag();
+            if (tutorial.kind() == StoreValue::FLAG)
+                ShowedTutorial = tutorial.flag();
+            else
+                problems.push_back("\"showedTutorial\" is not a flag");
         }
-        loadConfig();
+        loadConfig(problems);
     } catch (const std::exception& e) {
-        // The parent's choices that were read stay: only what could not be read takes its
-        // default, so a damaged record never costs the switched-off collections.
-        Console::error("Error initting settings: ", e);
-        CurrConfig = defaultConfig();
-        LastUpdated.reset();
+        problems.push_back(e.what());
+    }
+    if (problems.empty()) {
+        refreshSettings();
         return;
     }
-    refreshSettings();
+    std::string why;
+    for (const auto& p : problems) why += (why.empty() ? "" : "; ") + p;
+    if (Store && Store->unreadableKeys().empty() && Files::exists(Store->file())) {
+        auto copy = Store->keepCopy();
+        why += copy ? "; the store file is kept as " + *copy : "; " + copy.error();
+    }
+    Console::error("Error initting settings: ", std::runtime_error(why));
 }
 
-void Settings::loadConfig() {
+void Settings::loadConfig(std::vector<std::string>& problems) {
     if (!Store->has(CONFIG)) {
         LastUpdated.reset();
         CurrConfig = defaultConfig();
+        // A first run saves its defaults; a store that was not understood is left for the
+        // first change to write.
+        if (!problems.empty()) return;
         saveConfig();
         Console::info("Using default config: " + CurrConfig->toString());
         return;
@@ -74,14 +91,23 @@ void Settings::loadConfig() {
     if (last.kind() == StoreValue::DATE)
         lastUpdated = last.date().millis;
     else if (!last.isNone())
-        throw std::runtime_error("\"lastUpdated\" is not a date");
+        problems.push_back("\"lastUpdated\" is not a date");
     StoreValue stored = Store->get(CONFIG);
     const StoreValue::ByteList* bytes = stored.asBytes();
-    if (!bytes) throw std::runtime_error("\"config\" is not a byte string");
-    zuvo::ByteArray input(*bytes);
-    auto config = std::make_shared<Config>();
-    config->readExternal(input);
-    CurrConfig = std::move(config);
+    if (!bytes) {
+        problems.push_back("\"config\" is not a byte string");
+        return;
+    }
+    try {
+        zuvo::ByteArray input(*bytes);
+        auto config = std::make_shared<Config>();
+        config->readExternal(input);
+        CurrConfig = std::move(config);
+    } catch (const std::exception& e) {
+        // The arrival time belongs to the record: without it the next refresh fetches anew.
+        problems.push_back(std::string("\"config\" cannot be read: ") + e.what());
+        return;
+    }
     LastUpdated = lastUpdated;
     Console::info("Loaded saved config: " + CurrConfig->toString());
 }

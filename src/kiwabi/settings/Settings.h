@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kiwabi/messages/Config.h"
 #include "platform/Event.h"
@@ -83,7 +84,8 @@ public:
     static void reset();
 
 private:
-    static void loadConfig();
+    // Adds what it could not read to problems.
+    static void loadConfig(std::vector<std::string>& problems);
     static void onConfig(const zuvo::Value& result, const std::shared_ptr<platform::ErrorEvent>& error);
     static inline std::string ConfigUrl = DEFAULT_CONFIG_URL;
     static inline std::shared_ptr<platform::KeyValueStore> Store;

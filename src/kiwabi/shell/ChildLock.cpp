@@ -98,11 +98,12 @@ void showQuitRing(double progress) {
         l.QuitRing->setX(at);
         l.QuitRing->setY(at);
     }
-    // Over every screen, even one opened during the hold; only the frame-rate box stays above.
+    // Over every screen, even one opened during the hold; only the developer's layers (the
+    // frame-rate box, the console's overlay), which the shell keeps last, stay above.
     auto top = stage->numChildren() > 0 ? stage->getChildAt(stage->numChildren() - 1) : nullptr;
     if (l.QuitRing->parent() != stage.get())
         stage->addChild(l.QuitRing);
-    else if (top != l.QuitRing && top && top->ID != "FPSBox")
+    else if (top != l.QuitRing && top && top->ID != "FPSBox" && top->ID != "Overlay")
         stage->setChildIndex(l.QuitRing, stage->numChildren() - 1);
     l.QuitRing->setProgress(progress);
 }

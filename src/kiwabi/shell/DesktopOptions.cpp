@@ -27,6 +27,8 @@ const char* DesktopOptions::usage() {
            "                    looks for the machine's own and takes this as one when it finds none\n"
            "  --mic-file WAV    what the headless microphone hears\n"
            "  --photos DIR      pictures offered by the photo picker\n"
+           "  --console         a developer's debug console: the tilde key (or three quick taps in the\n"
+           "                    top-left corner) opens and closes it; type help for its commands\n"
            "  --version         print the version and exit\n"
            "  --help            show this text\n"
            "\n"
@@ -98,6 +100,8 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
             auto v = value(i, a);
             if (!v) break;
             o.configUrl = *v;
+        } else if (a == "--console") {
+            o.console = true;
         } else if (a == "--mic") {
             o.mic = true;
         } else if (a == "--mic-file") {

@@ -19,6 +19,7 @@ struct DesktopOptions {
     std::string dataDir;
     std::optional<std::string> configUrl; // empty text turns the configuration refresh off
     bool mic = false;
+    bool console = false; // the developer's debug console, opened with the tilde key
     std::string photosDir;
     std::string micFile;
     bool help = false;

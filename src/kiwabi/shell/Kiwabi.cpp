@@ -8,6 +8,8 @@
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/memory/MemoryGame.h"
 #include "kiwabi/games/outline/OutlineGame.h"
+#include "kiwabi/games/puzzle/PuzzleGame.h"
+#include "kiwabi/games/trace/TraceGame.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/ChildLock.h"
@@ -27,7 +29,9 @@
 #include "platform/PointerEvent.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
+#include "platform/gpu/Context.h"
 #include "platform/vector/Group.h"
+#include "platform/vector/Overlay.h"
 #include "platform/vector/Shape.h"
 #include "platform/vector/SvgPicture.h"
 #include "platform/vector/TextField.h"
@@ -36,6 +40,7 @@
 #include "zuvo/ext/Vorbis.h"
 #include "zuvo/sound/SoundManager.h"
 #include "zuvo/strings/Localize.h"
+#include "zuvo/ui/GraphicUtil.h"
 
 namespace kiwabi {
 
@@ -47,6 +52,19 @@ std::string num(double v) {
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
+// The app's overlay (the debug console and other vector pictures) drawn over everything
+// the stage draws, as the stage's last object: so it is in every frame and every shot.
+class OverlayLayer : public glim::GlimObject {
+public:
+    void render(const glim::Matrix3D&, double) override {
+        auto* s = stage();
+        if (!s || !s->Context || s->Context->disposed()) return;
+        auto& overlay = platform::vector::Overlay::main();
+        if (!overlay.hasVisibleChildren()) return;
+        overlay.drawOnGpu(*s->Context);
+        s->Context->setCulling(platform::gpu::Face::Back); // the stage's own setting
+    }
+};
 } // namespace
 
 LogicalScreen LogicalScreen::of(int windowWidth, int windowHeight) {
@@ -199,6 +217,7 @@ void Kiwabi::finishInit() {
 
     ScreenDPI = 768 / (window.width() / dpi);
     ScreenSizeFactor = ScreenDPI / 132;
+    zuvo::Console::HotCornerSize = dpi / 2;
     zuvo::Console::info("ReportedDPI: " + num(dpi) + " EffectiveDPI: " + num(ScreenDPI) +
                         " ScreenSizeFactor: " + num(ScreenSizeFactor));
 
@@ -222,8 +241,15 @@ void Kiwabi::finishInit() {
     MemoryGame::install();
     OutlineGame::install();
     SettingsEditor::install();
+    PuzzleGame::install();
+    TraceGame::install();
     showMainMenu();
     installListeners();
+    if (DeveloperConsole) {
+        zuvo::Console::init();
+        zuvo::Console::setTildeTrigger();
+        zuvo::Console::setHotCornerTrigger();
+    }
 }
 
 void Kiwabi::buildRootLayers() {
@@ -348,6 +374,20 @@ void Kiwabi::fpsTextChanged(const std::string& text) {
 void Kiwabi::keepFPSBoxOnTop() {
     if (FPSBox && GameStage->numChildren() > 0 && GameStage->getChildAt(GameStage->numChildren() - 1) != FPSBox)
         GameStage->setChildIndex(FPSBox, GameStage->numChildren() - 1);
+    // The overlay lies over everything, the frame-rate box included; it is added only once
+    // the overlay has something to show.
+    if (!OverlayObject && platform::vector::Overlay::main().hasVisibleChildren()) {
+        OverlayObject = std::make_shared<OverlayLayer>();
+        OverlayObject->ID = "Overlay";
+        OverlayObject->interactive = false;
+        GameStage->addChild(OverlayObject);
+    }
+    if (OverlayObject && GameStage->getChildAt(GameStage->numChildren() - 1) != OverlayObject)
+        GameStage->setChildIndex(OverlayObject, GameStage->numChildren() - 1);
+}
+
+std::string Kiwabi::describeGraphics() {
+    return GameStage && GameStage->Context ? GameStage->Context->driverInfo() : std::string();
 }
 
 std::string Kiwabi::describeDisplay() { return GameStage ? GameStage->describeTree() : std::string(); }
@@ -379,6 +419,10 @@ void Kiwabi::probeNextPress() {
         }
         zuvo::Console::info("Probe at " + num(x) + ", " + num(y) + ": " + (path.empty() ? "nothing" : path) +
                             " < window");
+        // What the overlay (the console and other vector pictures) has under the press.
+        std::string overlay =
+            zuvo::GraphicUtil::probeDisplayList(*platform::vector::Overlay::main().container(), p->x, p->y);
+        if (!overlay.empty()) zuvo::Console::info(overlay);
     });
     loop.addEventListener(platform::PointerEvent::POINTER_DOWN, *probe, false, INT_MAX);
 }

@@ -71,6 +71,9 @@ public:
     static inline std::function<void()> BackButtonHandler;
     static inline std::string Version;
 
+    // The developer's debug console (--console): made at the end of start-up, both opening
+    // gestures armed. The app itself never makes it.
+    static inline bool DeveloperConsole = false;
     // The tutorial swallows every key while it runs; it tells the shell through this.
     static inline std::function<bool()> TutorialActive;
     // Asks the settings store for a configuration refresh when its period has passed.
@@ -104,6 +107,7 @@ protected:
     void fpsOverlayShown(bool shown) override;
     std::string describeDisplay() override;
     void probeNextPress() override;
+    std::string describeGraphics() override;
     void setAmbientAudio() override;
 
 private:
@@ -116,6 +120,7 @@ private:
 
     std::shared_ptr<glim::GlimObjectContainer> FPSBox;
     std::shared_ptr<glim::GlimObject> LoadingPicture;
+    std::shared_ptr<glim::GlimObject> OverlayObject;
     bool Active = true;
     bool StageReady = false;
     bool CreatingStage = false, ReadyWhileCreating = false;

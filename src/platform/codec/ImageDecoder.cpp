@@ -2,11 +2,11 @@
 
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/codec/Jpeg.h"
 #include "platform/codec/JpegXr.h"
@@ -67,18 +67,9 @@ private:
     bool stop_ = false;
 };
 
+// Regular files only (a FIFO would block the worker for ever), and none above the cap.
 Result<std::vector<uint8_t>> readFile(const std::string& path) {
-    using R = Result<std::vector<uint8_t>>;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return R::failure("Cannot open image file: " + path);
-    std::streamoff len = in.tellg();
-    if (len < 0) return R::failure("Cannot read image file: " + path);
-    if (size_t(len) > ImageDecoder::MAX_FILE_BYTES) return R::failure("Image file too large: " + path);
-    std::vector<uint8_t> bytes(static_cast<size_t>(len));
-    in.seekg(0);
-    if (len > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), len))
-        return R::failure("Cannot read image file: " + path);
-    return bytes;
+    return Files::readBytes(path, ImageDecoder::MAX_FILE_BYTES);
 }
 
 void deliver(Loop* loop, ImageDecoder::Done done, Result<Bitmap> result) {
@@ -102,10 +93,14 @@ ImageFormat ImageDecoder::sniff(const uint8_t* data, size_t size) {
 
 Result<Bitmap> ImageDecoder::decode(const uint8_t* data, size_t size) {
     switch (sniff(data, size)) {
-    case ImageFormat::Png: return Png::decode(data, size);
-    case ImageFormat::Jpeg: return Jpeg::decode(data, size);
-    case ImageFormat::JpegXr: return JpegXr::decode(data, size);
-    default: return Result<Bitmap>::failure(size == 0 ? "No image data" : "Not an image in a known format");
+    case ImageFormat::Png:
+        return Png::decode(data, size);
+    case ImageFormat::Jpeg:
+        return Jpeg::decode(data, size);
+    case ImageFormat::JpegXr:
+        return JpegXr::decode(data, size);
+    default:
+        return Result<Bitmap>::failure(size == 0 ? "No image data" : "Not an image in a known format");
     }
 }
 

@@ -22,7 +22,7 @@ enum class ImageFormat { Unknown, Png, Jpeg, JpegXr };
 class ImageDecoder {
 public:
     // Files above this size are refused before they are read.
-    static constexpr size_t MAX_FILE_BYTES = 256u * 1024 * 1024;
+    static constexpr size_t MAX_FILE_BYTES = 64u * 1024 * 1024; // a camera photo is a fraction of it
 
     static ImageFormat sniff(const uint8_t* data, size_t size);
     static Result<Bitmap> decode(const uint8_t* data, size_t size);

@@ -41,6 +41,9 @@ public:
     double contentHeight() const { return contentH_; }
 
     bool hasVisibleChildren() const;
+    // Grows with every change of what the overlay draws (its content, a child added,
+    // removed, shown or hidden): a stage that presents only changed frames compares it.
+    uint64_t revision() const { return root_->revision(); }
     // From the container's parent space to window pixels in the current mode.
     Matrix windowMatrix(int windowWidth, int windowHeight) const;
     // Draws the container into a window-sized bitmap (cleared first). False, and nothing

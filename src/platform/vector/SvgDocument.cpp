@@ -1,14 +1,16 @@
 #include "platform/vector/SvgDocument.h"
 
 #include <cairo.h>
-#include <fstream>
 #include <librsvg/rsvg.h>
-#include <sstream>
+
+#include "platform/Files.h"
 
 namespace platform::vector {
 
 namespace {
-std::string elementRef(std::string_view id) { return "#" + std::string(id); }
+std::string elementRef(std::string_view id) {
+    return "#" + std::string(id);
+}
 } // namespace
 
 Result<std::shared_ptr<SvgDocument>> SvgDocument::fromBytes(std::string_view bytes) {
@@ -43,11 +45,9 @@ Result<std::shared_ptr<SvgDocument>> SvgDocument::fromBytes(std::string_view byt
 }
 
 Result<std::shared_ptr<SvgDocument>> SvgDocument::fromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<std::shared_ptr<SvgDocument>>::failure("Cannot read SVG file: " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return fromBytes(ss.str());
+    auto text = Files::readText(path, Files::TEXT_MAX_BYTES);
+    if (!text) return Result<std::shared_ptr<SvgDocument>>::failure("Cannot read SVG file: " + text.error());
+    return fromBytes(*text);
 }
 
 SvgDocument::~SvgDocument() {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "platform/vector/SvgPicture.h"
 
 namespace platform::vector {
@@ -54,30 +54,49 @@ bool isElement(const pugi::xml_node& n, const char* name) {
     return (colon == std::string_view::npos ? full : full.substr(colon + 1)) == name;
 }
 
-void collectPlaceholders(pugi::xml_node node, SheetPart& part, std::vector<pugi::xml_node>& drop) {
-    for (pugi::xml_node c : node.children()) {
-        if (c.type() != pugi::node_element) continue;
-        if (pugi::xml_attribute a = c.attribute("data-text-field"); a && isElement(c, "rect")) {
-            TextPlaceholder p;
-            p.name = a.value();
-            double x = number(c.attribute("x").value(), 0), y = number(c.attribute("y").value(), 0);
-            double w = std::max(0.0, number(c.attribute("width").value(), 0));
-            double h = std::max(0.0, number(c.attribute("height").value(), 0));
-            p.box = {x - part.originX, y - part.originY, w, h};
-            const char* font = c.attribute("data-font").value();
-            double size = number(c.attribute("data-size").value(), 12);
-            if (!(size > 0)) size = 12;
-            p.format = TextFormat(*font ? font : "Arial", size, colour(c.attribute("data-color").value()),
-                                  flag(c.attribute("data-bold").value()), flag(c.attribute("data-italic").value()),
-                                  parseTextAlign(c.attribute("data-align").value()));
-            p.multiline = flag(c.attribute("data-multiline").value());
-            p.text = c.attribute("data-text").value();
-            part.fields.push_back(std::move(p));
-            drop.push_back(c);
+TextPlaceholder placeholder(const pugi::xml_node& c, const char* name, const SheetPart& part) {
+    TextPlaceholder p;
+    p.name = name;
+    double x = number(c.attribute("x").value(), 0), y = number(c.attribute("y").value(), 0);
+    double w = std::max(0.0, number(c.attribute("width").value(), 0));
+    double h = std::max(0.0, number(c.attribute("height").value(), 0));
+    p.box = {x - part.originX, y - part.originY, w, h};
+    const char* font = c.attribute("data-font").value();
+    double size = number(c.attribute("data-size").value(), 12);
+    if (!(size > 0)) size = 12;
+    p.format = TextFormat(*font ? font : "Arial", size, colour(c.attribute("data-color").value()),
+                          flag(c.attribute("data-bold").value()), flag(c.attribute("data-italic").value()),
+                          parseTextAlign(c.attribute("data-align").value()));
+    p.multiline = flag(c.attribute("data-multiline").value());
+    p.text = c.attribute("data-text").value();
+    return p;
+}
+
+// The placeholders of a part in document order, walked with a stack of its own; false for
+// a part nested deeper than any drawing needs.
+bool collectPlaceholders(pugi::xml_node part, SheetPart& out, std::vector<pugi::xml_node>& drop) {
+    struct Visit {
+        pugi::xml_node node;
+        std::size_t depth;
+    };
+    std::vector<Visit> stack;
+    auto pushChildren = [&stack](const pugi::xml_node& n, std::size_t depth) {
+        for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
+            if (c.type() == pugi::node_element) stack.push_back({c, depth});
+    };
+    pushChildren(part, 1);
+    while (!stack.empty()) {
+        const Visit v = stack.back();
+        stack.pop_back();
+        if (v.depth > SvgSheet::MAX_DEPTH) return false;
+        if (pugi::xml_attribute a = v.node.attribute("data-text-field"); a && isElement(v.node, "rect")) {
+            out.fields.push_back(placeholder(v.node, a.value(), out));
+            drop.push_back(v.node);
             continue;
         }
-        collectPlaceholders(c, part, drop);
+        pushChildren(v.node, v.depth + 1);
     }
+    return true;
 }
 } // namespace
 
@@ -98,7 +117,9 @@ Result<std::shared_ptr<SvgSheet>> SvgSheet::fromBytes(std::string_view bytes) {
         SheetPart part;
         part.name = id;
         parseOrigin(g.attribute("data-origin").value(), part.originX, part.originY);
-        collectPlaceholders(g, part, drop);
+        if (!collectPlaceholders(g, part, drop))
+            return R::failure("SVG nests elements more than " + std::to_string(MAX_DEPTH) + " levels deep in part " +
+                              part.name);
         sheet->parts_.push_back(std::move(part));
     }
     for (auto& n : drop) n.parent().remove_child(n);
@@ -112,11 +133,9 @@ Result<std::shared_ptr<SvgSheet>> SvgSheet::fromBytes(std::string_view bytes) {
 }
 
 Result<std::shared_ptr<SvgSheet>> SvgSheet::fromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Result<std::shared_ptr<SvgSheet>>::failure("Cannot read SVG file: " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return fromBytes(ss.str());
+    auto text = Files::readText(path, Files::TEXT_MAX_BYTES);
+    if (!text) return Result<std::shared_ptr<SvgSheet>>::failure("Cannot read SVG file: " + text.error());
+    return fromBytes(*text);
 }
 
 const SheetPart* SvgSheet::part(std::string_view name) const {

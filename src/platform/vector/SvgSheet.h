@@ -37,6 +37,9 @@ struct SheetPart {
 
 class SvgSheet {
 public:
+    // Parts nested deeper than this are refused (the SVG renderer stops far earlier).
+    static constexpr std::size_t MAX_DEPTH = 256;
+
     static Result<std::shared_ptr<SvgSheet>> fromBytes(std::string_view bytes);
     static Result<std::shared_ptr<SvgSheet>> fromFile(const std::string& path);
 

@@ -9,9 +9,12 @@
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
+#include "platform/vector/Group.h"
+#include "platform/vector/Overlay.h"
 #include "zuvo/ConfigProperties.h"
 #include "zuvo/Console.h"
 #include "zuvo/Time.h"
+#include "zuvo/ui/GraphicUtil.h"
 
 namespace zuvo {
 
@@ -53,8 +56,7 @@ std::string urlDecode(const std::string& s) {
 AppBase::AppBase(std::shared_ptr<platform::Window> window) : window_(std::move(window)) {
     TheApp = this;
     // The app is loaded as soon as it exists: the next step runs at the first frame.
-    platform::Loop::main().addEventListener(platform::Loop::ENTER_FRAME,
-                                            platform::fn(this, &AppBase::onFirstFrame));
+    platform::Loop::main().addEventListener(platform::Loop::ENTER_FRAME, platform::fn(this, &AppBase::onFirstFrame));
 }
 
 AppBase::~AppBase() {
@@ -112,7 +114,7 @@ Dict::Ptr AppBase::parseArgs(const std::vector<std::string>& args) const {
 }
 
 std::shared_ptr<ConfigProperties> AppBase::parseConfigFile(const std::string& name) const {
-    auto text = platform::Files::readText(platform::Files::Path(CurrentDir) / name);
+    auto text = platform::Files::readText(platform::Files::Path(CurrentDir) / name, platform::Files::TEXT_MAX_BYTES);
     if (!text) {
         Console::warning("Couldn't open config file " + name);
         return std::make_shared<ConfigProperties>();
@@ -134,7 +136,9 @@ void AppBase::parseLocalParams(const std::string& text, Dict& into) {
     }
 }
 
-void AppBase::exit(int code) { platform::Loop::main().quit(code); }
+void AppBase::exit(int code) {
+    platform::Loop::main().quit(code);
+}
 
 void AppBase::showFPS(bool show) {
     fpsShowing_ = show;
@@ -143,8 +147,7 @@ void AppBase::showFPS(bool show) {
 }
 
 void AppBase::onFirstFrame(platform::Event&) {
-    platform::Loop::main().removeEventListener(platform::Loop::ENTER_FRAME,
-                                               platform::fn(this, &AppBase::onFirstFrame));
+    platform::Loop::main().removeEventListener(platform::Loop::ENTER_FRAME, platform::fn(this, &AppBase::onFirstFrame));
     loadComplete();
 }
 
@@ -154,7 +157,11 @@ void AppBase::loadComplete() {
     AppBaseCommands = {
         {"showfps", "Shows/hides an onscreen FPS display", [this] { showFPS(!isFPSShowing()); }},
         {"dumpdisplay", "Puts a description of the entire stage display list in the clipboard",
-         [this] { platform::Clipboard::setText(describeDisplay()); }},
+         [this] {
+             // The vector display (the overlay: console, pictures drawn over the stage), then the GPU tree.
+             auto& overlay = *platform::vector::Overlay::main().container();
+             platform::Clipboard::setText(GraphicUtil::debugDisplayList(overlay) + describeDisplay());
+         }},
         {"probedisplay", "Prints a path from the clicked object to the stage", [this] { probeNextPress(); }},
     };
     Time::init();
@@ -188,7 +195,8 @@ void AppBase::localOrNot() {
 }
 
 void AppBase::readLocalParams() {
-    auto text = platform::Files::readText(platform::Files::appFolder() / "localParams.cfg");
+    auto text =
+        platform::Files::readText(platform::Files::appFolder() / "localParams.cfg", platform::Files::TEXT_MAX_BYTES);
     if (text) parseLocalParams(*text, *Args);
     // Reading completes on a later turn of the loop, like any file load.
     platform::Loop::main().post([this] { waitForInvocation(); });

@@ -67,6 +67,9 @@ public:
 
     void exit(int code = 0);
 
+    // The GPU's driver, version and renderer, for the console's capabilities line ("" when none).
+    virtual std::string describeGraphics() { return {}; }
+
     void showFPS(bool show);
     bool isFPSShowing() const { return fpsShowing_; }
 

@@ -9,7 +9,9 @@ namespace zuvo {
 
 using namespace platform::vector;
 
-Value ZuvoDisplayUtil::displayValue(std::shared_ptr<Node> node) { return Value::object(std::move(node), DISPLAY_OBJECT); }
+Value ZuvoDisplayUtil::displayValue(std::shared_ptr<Node> node) {
+    return Value::object(std::move(node), DISPLAY_OBJECT);
+}
 
 std::shared_ptr<Node> ZuvoDisplayUtil::displayObjectOf(const Value& v) {
     if (!v.isObject() || v.asObject().TypeName != DISPLAY_OBJECT) return nullptr;
@@ -167,6 +169,8 @@ void ZuvoDisplayUtil::precisionRotate(Node& object, double radians) {
     object.setMatrix(m);
 }
 
-void ZuvoDisplayUtil::setCachedDisplay(Node& object, bool cached) { object.setCacheAsBitmap(cached); }
+void ZuvoDisplayUtil::setCachedDisplay(Node& object, bool cached) {
+    object.setCacheAsBitmap(cached);
+}
 
 } // namespace zuvo

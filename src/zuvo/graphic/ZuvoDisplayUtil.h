@@ -43,16 +43,14 @@ struct ZuvoDisplayUtil {
     static constexpr int MAX_TOKEN_REPLACEMENTS = 1000;
     // Replaces ${name} tokens with texts or inline pictures from tokens. Returns the holder
     // ("textfield_token_holder") when a picture was placed, else the field itself.
-    static std::shared_ptr<platform::vector::Node> replaceTextTokens(
-        const std::shared_ptr<platform::vector::TextField>& field, const Dict& tokens);
+    static std::shared_ptr<platform::vector::Node>
+    replaceTextTokens(const std::shared_ptr<platform::vector::TextField>& field, const Dict& tokens);
     // Removes every child of the holder that is not a text field.
     static void clearTextHolder(platform::vector::Group& holder);
     // A shape holding one opaque filled circle of that radius centred on its origin.
-    static std::shared_ptr<platform::vector::Shape> makeCalibrationPoint(double radius = 5,
-                                                                         uint32_t color = 0xFFFF00);
+    static std::shared_ptr<platform::vector::Shape> makeCalibrationPoint(double radius = 5, uint32_t color = 0xFFFF00);
     // An ellipse centred on (x, y).
-    static void drawEllipse(platform::vector::Graphics& drawing, double x, double y, double xradius,
-                            double yradius);
+    static void drawEllipse(platform::vector::Graphics& drawing, double x, double y, double xradius, double yradius);
     // Turns the object's matrix by the angle (clockwise on screen) about its own origin,
     // on top of its current transform.
     static void precisionRotate(platform::vector::Node& object, double radians);

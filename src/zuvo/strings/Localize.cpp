@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
-#include <sstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Files.h"
 #include "platform/Window.h"
 #include "zuvo/Console.h"
 
@@ -15,14 +15,44 @@ namespace zuvo {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// A map-backed document: a table of a hundred thousand keys parses in n log n (the ordered
+// form looks every key up linearly). The order of the locales is taken separately.
+using Json = nlohmann::json;
+
+// The keys of the top-level object in document order, first occurrence only.
+class TopLevelKeys : public nlohmann::json_sax<Json> {
+public:
+    std::vector<std::string> Keys;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return ++depth_, true; }
+    bool end_object() override { return --depth_, true; }
+    bool start_array(std::size_t) override { return ++depth_, true; }
+    bool end_array() override { return --depth_, true; }
+    bool key(string_t& k) override {
+        if (depth_ == 1 && seen_.insert(k).second) Keys.push_back(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    int depth_ = 0;
+    std::set<std::string> seen_;
+};
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
-std::string baseOf(const std::string& locale) { return locale.substr(0, locale.find('-')); }
+std::string baseOf(const std::string& locale) {
+    return locale.substr(0, locale.find('-'));
+}
 
 bool contains(const std::vector<std::string>& list, const std::string& s) {
     return std::find(list.begin(), list.end(), s) != list.end();
@@ -31,25 +61,42 @@ bool contains(const std::vector<std::string>& list, const std::string& s) {
 // Locale name (lower case) to its strings object in the parsed table.
 using Locales = std::map<std::string, const Json*>;
 
-void addLocale(const Locales& locales, const std::string& name, std::set<std::string>& visiting) {
-    auto it = locales.find(name);
-    if (it == locales.end()) return; // a missing parent contributes nothing
-    if (!visiting.insert(name).second) {
-        Console::error("Strings table: \"_parent\" chain loops at " + name);
-        return;
+// A "_parent" chain longer than this is a damaged table, not a family of locales.
+constexpr std::size_t MAX_PARENT_CHAIN = 64;
+
+// The locale's strings after those of its "_parent" chain, walked in a loop: the chain's
+// root first, the locale itself last.
+void addLocale(const Locales& locales, const std::string& start) {
+    std::vector<std::pair<std::string, const Json*>> chain;
+    std::set<std::string> visiting;
+    for (std::string name = start;;) {
+        auto it = locales.find(name);
+        if (it == locales.end()) break; // a missing parent contributes nothing
+        if (!visiting.insert(name).second) {
+            Console::error("Strings table: \"_parent\" chain loops at " + name);
+            break;
+        }
+        if (chain.size() == MAX_PARENT_CHAIN) {
+            Console::error("Strings table: \"_parent\" chain of " + start + " is longer than " +
+                           std::to_string(MAX_PARENT_CHAIN) + " locales; stopped at " + name);
+            break;
+        }
+        chain.emplace_back(name, it->second);
+        auto parent = it->second->find("_parent");
+        if (parent == it->second->end() || !parent->is_string()) break;
+        name = lower(parent->get<std::string>());
     }
-    const Json& strings = *it->second;
-    auto parent = strings.find("_parent");
-    if (parent != strings.end() && parent->is_string()) addLocale(locales, lower(parent->get<std::string>()), visiting);
-    for (auto e = strings.begin(); e != strings.end(); ++e) {
-        if (!e.key().empty() && e.key()[0] == '_') continue;
-        if (e->is_string()) {
-            L.set(e.key(), e->get<std::string>());
-        } else {
-            Console::warning("Strings table: " + name + "." + e.key() + " is not a text");
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        const Json& strings = *link->second;
+        for (auto e = strings.begin(); e != strings.end(); ++e) {
+            if (!e.key().empty() && e.key()[0] == '_') continue;
+            if (e->is_string()) {
+                L.set(e.key(), e->get<std::string>());
+            } else {
+                Console::warning("Strings table: " + link->first + "." + e.key() + " is not a text");
+            }
         }
     }
-    visiting.erase(name);
 }
 
 } // namespace
@@ -102,24 +149,26 @@ bool Localize::addStringsJSON(const std::string& json) {
         Console::error("Error parsing strings table: not an object of locales");
         return false;
     }
+    TopLevelKeys order;
+    Json::sax_parse(json, &order);
     Locales locales;
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        if (!it->is_object()) {
-            Console::warning("Strings table: locale " + it.key() + " is not an object");
+    for (const auto& key : order.Keys) {
+        const Json& strings = table.at(key);
+        if (!strings.is_object()) {
+            Console::warning("Strings table: locale " + key + " is not an object");
             continue;
         }
-        locales.emplace(lower(it.key()), &*it);
+        locales.emplace(lower(key), &strings);
     }
     // A base language without an entry of its own takes its first regional entry.
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        const std::string name = lower(it.key());
+    for (const auto& key : order.Keys) {
+        const std::string name = lower(key);
         if (name.find('-') == std::string::npos || !locales.count(name)) continue;
         locales.emplace(baseOf(name), locales.at(name));
     }
     for (const auto& want : *PreferredLocales) {
         if (!locales.count(want)) continue;
-        std::set<std::string> visiting;
-        addLocale(locales, want, visiting);
+        addLocale(locales, want);
         ChosenLocale = want;
         return true;
     }
@@ -127,15 +176,13 @@ bool Localize::addStringsJSON(const std::string& json) {
 }
 
 bool Localize::addStringsFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        Console::error("Error reading strings table: " + path);
+    auto text = platform::Files::readText(path, platform::Files::TEXT_MAX_BYTES);
+    if (!text) {
+        Console::error("Error reading strings table: " + path, std::runtime_error(text.error()));
         if (!PreferredLocales) init();
         return false;
     }
-    return addStringsJSON(text.str());
+    return addStringsJSON(*text);
 }
 
 void Localize::reset() {

@@ -2,6 +2,7 @@
 // off, and keeping a parent's manifest whole through damage and crashes.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,7 +273,11 @@ TEST_F(CollectionsTest, IDsThatAreNotPlainAreSkipped) {
     EXPECT_EQ(ids(CollectionDB::UserCollections), std::vector<std::string>{"1"});
     EXPECT_EQ(ids(CollectionDB::getCollection("1")->Items), std::vector<std::string>{"2"});
     EXPECT_EQ(CollectionDB::getCollection("animals")->Items.size(), 10u);
-    EXPECT_GE(errors.size(), 9u);
+    // Each skipped entry is one line, then one error for the manifest, without call stacks.
+    EXPECT_GE(warnings.size(), 9u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(logged(errors, "Error reading collection manifest " + manifest().string()));
+    EXPECT_EQ(errors[0].find("\tat "), std::string::npos) << errors[0];
     // Nothing was made or removed outside the content folder.
     EXPECT_EQ(*Files::listDirectory(outside.path), std::vector<std::string>{"keep.txt"});
     EXPECT_FALSE(fs::exists(base().parent_path() / "evil"));
@@ -289,12 +294,13 @@ TEST_F(CollectionsTest, RemovingACollectionNeverFollowsALinkOut) {
     fs::create_symlink(outside.path / "photo.jxr", base() / "1" / "1.jxr");
     fs::create_symlink(outside.path, base() / "2"); // the folder itself a link
     start();
+    // A folder that leads out is not used at all: its entry is kept as it is.
+    EXPECT_FALSE(CollectionDB::getCollection("2"));
     CollectionDB::removeCollection(CollectionDB::getCollection("1"));
-    CollectionDB::removeCollection(CollectionDB::getCollection("2"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(base() / "1")));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(base() / "2")));
+    EXPECT_TRUE(fs::is_symlink(base() / "2"));
     EXPECT_EQ(read(outside.path / "photo.jxr"), "precious");
-    EXPECT_EQ(read(manifest()), "<collections/>\n");
+    EXPECT_EQ(read(manifest()), CollectionManifest::format(userManifest({"2:1"})).value());
 }
 
 TEST_F(CollectionsTest, BuiltinCollectionsAreNeverRemoved) {
@@ -361,7 +367,15 @@ TEST_F(CollectionsTest, CrashWhileSavingLeavesTheOldManifestWhole) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(read(manifest()), before);
+    auto temporaries = [&] {
+        int n = 0;
+        const auto names = Files::listDirectory(base());
+        for (const auto& name : *names) n += Files::isTemporaryName(name);
+        return n;
+    };
+    EXPECT_EQ(temporaries(), 1); // what the killed write left
     start();
+    EXPECT_EQ(temporaries(), 0); // cleaned up at the next start
     EXPECT_EQ(ids(CollectionDB::UserCollections), std::vector<std::string>{"1"});
     EXPECT_EQ(ids(CollectionDB::getCollection("1")->Items), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(CollectionDB::makeNewCollection()->ID, "2");
@@ -449,8 +463,9 @@ TEST_F(CollectionsTest, MangledManifestsAreSurvivedAndKept) {
         writeManifest(text);
         start();
         const bool readable = bool(CollectionManifest::parse(text));
-        EXPECT_EQ(fs::exists(base() / "collections.xml.corrupt-1"), !readable);
-        if (!readable) {
+        // Unreadable, or with entries that could not be used: the bytes are kept aside.
+        if (!readable) EXPECT_TRUE(fs::exists(base() / "collections.xml.corrupt-1"));
+        if (fs::exists(base() / "collections.xml.corrupt-1")) {
             EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), text);
         }
         for (const auto& c : CollectionDB::UserCollections) {
@@ -478,4 +493,136 @@ TEST_F(CollectionsTest, TheSettingsStoreDecidesWhatIsSwitchedOff) {
     EXPECT_FALSE(kiwabi::Settings::DisabledCollections.count("3"));
     EXPECT_TRUE(kiwabi::Settings::isCollectionDisabled("fruit"));
     kiwabi::Settings::reset();
+}
+
+// A manifest that parses but whose entries cannot all be used: nothing of the parent's is
+// deleted, a copy of the manifest is kept before anything is written, and saves keep the
+// entries as they were.
+TEST_F(CollectionsTest, EntriesThatCannotBeUsedKeepTheirFilesAndACopy) {
+    const std::string cases[] = {
+        // one item whose ID is not plain
+        "<collections><collection id=\"1\"><items><item id=\"a b\"/></items></collection></collections>",
+        // items without their <items>
+        "<collections><collection id=\"1\"><item id=\"1\"/><item id=\"2\"/></collection></collections>",
+    };
+    for (const auto& text : cases) {
+        SCOPED_TRACE(text);
+        TempDir fresh;
+        storage.path.swap(fresh.path);
+        errors.clear();
+        writeManifest(text);
+        fs::create_directories(base() / "1");
+        ASSERT_TRUE(Files::writeText(base() / "1" / "1.jxr", "photo"));
+        ASSERT_TRUE(Files::writeText(base() / "1" / "1_user.ogg", "voice"));
+        start();
+        EXPECT_FALSE(CollectionDB::getCollection("1"));
+        EXPECT_EQ(read(base() / "1" / "1.jxr"), "photo");
+        EXPECT_EQ(read(base() / "1" / "1_user.ogg"), "voice");
+        EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), text);
+        EXPECT_TRUE(logged(errors, "Error reading collection manifest " + manifest().string()));
+        start(); // started again on the same manifest: still one copy
+        EXPECT_FALSE(fs::exists(base() / "collections.xml.corrupt-2"));
+        // A new collection takes another number, and the save keeps the entry.
+        EXPECT_EQ(CollectionDB::makeNewCollection()->ID, "2");
+        start();
+        EXPECT_EQ(read(base() / "1" / "1.jxr"), "photo");
+        EXPECT_TRUE(fs::exists(base() / "1" / "1_user.ogg"));
+        EXPECT_NE(read(manifest()).find("<collection id=\"1\">"), std::string::npos) << read(manifest());
+        storage.path.swap(fresh.path);
+    }
+    // Only an entry with no item at all (what a parent emptied) goes.
+    writeManifest(userManifest({"1:", "2:1"}));
+    fs::create_directories(base() / "1");
+    start();
+    EXPECT_FALSE(fs::exists(base() / "1"));
+    EXPECT_FALSE(fs::exists(base() / "collections.xml.corrupt-1"));
+    // ... and not even that when a second entry of its ID, kept as it is, has files there.
+    writeManifest(userManifest({"1:", "1:5"}));
+    fs::create_directories(base() / "1");
+    ASSERT_TRUE(Files::writeText(base() / "1" / "5.jxr", "photo"));
+    start();
+    EXPECT_EQ(read(base() / "1" / "5.jxr"), "photo");
+    EXPECT_NE(read(manifest()).find("<item id=\"5\"/>"), std::string::npos);
+}
+
+TEST_F(CollectionsTest, NewItemsTakeNoFileOfTheFolderAndSkippedEntriesStay) {
+    writeManifest("<collections>"
+                  "<collection id=\"1\"><items><item id=\"1\"/><item id=\"2 \"/><item id=\"1\"/></items></collection>"
+                  "<collection id=\"1\"><items><item id=\"5\"/></items></collection>"
+                  "</collections>");
+    fs::create_directories(base() / "1");
+    for (const char* f : {"1.jxr", "2.jxr", "3_user.ogg"}) ASSERT_TRUE(Files::writeText(base() / "1" / f, f));
+    start();
+    auto mine = CollectionDB::getCollection("1");
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(ids(mine->Items), std::vector<std::string>{"1"});
+    // "2" (skipped) and "3" (only a recording) have files: the new item is "4".
+    auto added = mine->addItem({1, 2});
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->ID, "4");
+    EXPECT_EQ(read(base() / "1" / "2.jxr"), "2.jxr");
+    EXPECT_EQ(read(base() / "1" / "3_user.ogg"), "3_user.ogg");
+    // The saved manifest still holds the skipped items and the second collection "1".
+    const std::string saved = read(manifest());
+    EXPECT_NE(saved.find("<item id=\"2 \"/>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<item id=\"5\"/>"), std::string::npos) << saved;
+    start();
+    EXPECT_EQ(ids(CollectionDB::getCollection("1")->Items), (std::vector<std::string>{"1", "4"}));
+    EXPECT_EQ(read(manifest()), saved);
+}
+
+// Content folders and files that links take outside the data folder are not read, moved or
+// deleted.
+TEST_F(CollectionsTest, LinksOutOfTheContentFolderAreRefused) {
+    TempDir outside;
+    ASSERT_TRUE(Files::writeText(outside.path / "1.jxr", "theirs"));
+    ASSERT_TRUE(Files::writeText(outside.path / "1_user.ogg", "not a sound"));
+    ASSERT_TRUE(Files::writeText(outside.path / "pig_user.ogg", "not a sound either"));
+    writeManifest(userManifest({"1:1", "2:1"}));
+    fs::create_directories(base() / "2");
+    fs::create_symlink(outside.path, base() / "1");                               // a folder
+    fs::create_symlink(outside.path / "1_user.ogg", base() / "2" / "1_user.ogg"); // a file
+    fs::create_symlink(outside.path / "1.jxr", base() / "2" / "1.jxr");
+    fs::create_symlink(outside.path, base() / "animals"); // a built-in collection's folder
+    ASSERT_GT(zuvo::Vorbis::init(), 0);
+    start();
+    EXPECT_FALSE(CollectionDB::getCollection("1"));
+    auto two = CollectionDB::getCollection("2");
+    ASSERT_TRUE(two);
+    EXPECT_FALSE(two->Items[0]->hasUserImage());
+    two->Items[0]->loadSound();
+    EXPECT_FALSE(two->Items[0]->Recording);
+    auto animals = CollectionDB::getCollection("animals");
+    ASSERT_TRUE(animals);
+    EXPECT_TRUE(animals->UserDir.empty());
+    animals->Items[8]->loadSound();
+    EXPECT_FALSE(animals->Items[8]->IsUserRecording);
+    std::vector<std::string> left = {"1.jxr", "1_user.ogg", "pig_user.ogg"};
+    EXPECT_EQ(*Files::listDirectory(outside.path), left);
+    EXPECT_EQ(read(outside.path / "1_user.ogg"), "not a sound");
+    EXPECT_TRUE(fs::is_symlink(base() / "2" / "1_user.ogg"));
+}
+
+// A FIFO or a link to a device in place of the manifest, or a huge file: refused at once,
+// set aside, and start-up goes on.
+TEST_F(CollectionsTest, ManifestsThatAreNotFilesOrTooLargeAreRefused) {
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        TempDir fresh;
+        storage.path.swap(fresh.path);
+        errors.clear();
+        fs::create_directories(base());
+        if (kind == 0) ASSERT_EQ(mkfifo(manifest().c_str(), 0600), 0);
+        if (kind == 1) fs::create_symlink("/dev/zero", manifest());
+        if (kind == 2) { // sparse: large without taking the disk
+            ASSERT_TRUE(Files::writeText(manifest(), "<collections/>"));
+            fs::resize_file(manifest(), Files::MANIFEST_MAX_BYTES + 1);
+        }
+        start();
+        EXPECT_TRUE(logged(errors, "Error reading collection manifest " + manifest().string()));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(base() / "collections.xml.corrupt-1")));
+        EXPECT_EQ(read(manifest()), "<collections/>\n");
+        EXPECT_EQ(ids(CollectionDB::Collections), BUILTIN);
+        storage.path.swap(fresh.path);
+    }
 }

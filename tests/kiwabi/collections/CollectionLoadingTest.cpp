@@ -175,7 +175,7 @@ TEST_F(LoadingTest, SavingARecordingWritesTheFile) {
     EXPECT_FALSE(fs::exists(bus->userSoundFile()));
 }
 
-TEST_F(LoadingTest, DamagedRecordingIsDeletedOnlyWhenTheCodecWorks) {
+TEST_F(LoadingTest, DamagedRecordingIsSetAsideOnlyWhenTheCodecWorks) {
     start(voicedApp({"animals"}));
     auto pig = CollectionDB::getCollection("animals")->Items[8];
     ASSERT_EQ(pig->ID, "pig");
@@ -197,9 +197,18 @@ TEST_F(LoadingTest, DamagedRecordingIsDeletedOnlyWhenTheCodecWorks) {
     EXPECT_FALSE(pig->Recording);
     EXPECT_FALSE(fs::exists(pig->userSoundFile()));
     EXPECT_TRUE(logged(errors, "Error decoding file " + pig->userSoundFile().string()));
+    // Moved aside, byte for byte: a recording cut short may still be rescued.
+    auto aside = [&](int n) { return read(pig->userSoundFile().string() + ".corrupt-" + std::to_string(n)); };
+    EXPECT_EQ(aside(1), truncated);
     pig->loadSound(); // loaded again: the built-in name
     ASSERT_TRUE(pig->Recording);
     EXPECT_FALSE(pig->IsUserRecording);
+    // A second damaged recording takes the next name.
+    pig->Recording = nullptr;
+    ASSERT_TRUE(Files::writeText(pig->userSoundFile(), "x"));
+    pig->loadSound();
+    EXPECT_EQ(aside(1), truncated);
+    EXPECT_EQ(aside(2), "x");
 
     // A damaged built-in file is only logged.
     ASSERT_TRUE(Files::writeText(app.path / "assets/collections/animals/pig.ogg", truncated));

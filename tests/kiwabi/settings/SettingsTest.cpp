@@ -300,11 +300,11 @@ TEST_F(SettingsTest, AnUnreadableStoredRecordFallsBackToDefaultsUntilTheNextGood
          true},
         {"a config of the wrong kind", {{"config", "hello"}, {"disabledCollections", off}}, nullptr, true},
         {"a lastUpdated of the wrong kind",
-         {{"config", configBytes(Config())}, {"lastUpdated", 5}, {"disabledCollections", off}},
+         {{"config", configBytes(Config(std::nullopt, 3600000))}, {"lastUpdated", 5}, {"disabledCollections", off}},
          nullptr,
          true},
         {"collections of the wrong kind",
-         {{"config", configBytes(Config())}, {"disabledCollections", "animals"}},
+         {{"config", configBytes(Config(std::nullopt, 3600000))}, {"disabledCollections", "animals"}},
          nullptr,
          false},
         {"a damaged store file", {}, "{ this is not what the store writes", false},
@@ -393,4 +393,55 @@ TEST_F(SettingsTest, SwitchedOffCollectionsAndTheTutorialSurviveARestart) {
     EXPECT_TRUE(Settings::ShowedTutorial);
     EXPECT_EQ(logged("Error initting settings: "), 0);
     EXPECT_EQ(logged("Attemping to load new config"), 0);
+}
+
+// One value of the wrong kind costs that value only: the server's PlayerID and the time of
+// the record stay, and the file is copied aside before the first save writes over it.
+TEST_F(SettingsTest, AValueOfTheWrongKindKeepsThePlayerIDAndACopy) {
+    const zuvo::ObjectID player(std::string("0123456789ab"));
+    const std::string config = Config(player, 7 * 60000).toString();
+    struct Case {
+        const char* what;
+        const char* key;
+        StoreValue wrong;
+        bool tutorial;
+    };
+    const Case cases[] = {
+        {"a tutorial flag that is a number", "showedTutorial", StoreValue(1), false},
+        {"switched-off collections that are a text", "disabledCollections", StoreValue("animals"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / c.key;
+        fs::create_directories(folder);
+        StoreValue::Map values{{"config", configBytes(Config(player, 7 * 60000))},
+                               {"lastUpdated", platform::StoreDate{now - MINUTE}},
+                               {"disabledCollections", StoreValue::Map{{"animals", true}}},
+                               {"showedTutorial", true}};
+        values[c.key] = c.wrong;
+        writeStore(values, folder);
+        const std::string before = *platform::Files::readText(folder / "KiwabiSettings.store");
+        start("", folder);
+        EXPECT_EQ(logged("Error initting settings: "), 1 + int(&c - cases));
+        EXPECT_EQ(Settings::CurrConfig->toString(), config);
+        ASSERT_TRUE(Settings::LastUpdated);
+        EXPECT_EQ(*Settings::LastUpdated, now - MINUTE);
+        EXPECT_EQ(Settings::ShowedTutorial, c.tutorial);
+        EXPECT_EQ(platform::Files::readText(folder / "KiwabiSettings.store.corrupt-1").valueOr(""), before);
+        Settings::setCollectionDisabled("fruit"); // the first save
+        EXPECT_EQ(storedConfig(folder), config);
+        EXPECT_EQ(onDisk(folder)["lastUpdated"], StoreValue(platform::StoreDate{now - MINUTE}));
+    }
+    // A value the store itself cannot read: the rest is read, and a copy kept.
+    const fs::path folder = dir / "unreadable";
+    writeStore({{"config", configBytes(Config(player, 7 * 60000))}}, folder);
+    std::string text = *platform::Files::readText(folder / "KiwabiSettings.store");
+    const auto values = text.find("\"values\"");
+    ASSERT_NE(values, std::string::npos);
+    text.insert(text.find('{', values) + 1, "\"odd\": {\"type\": \"no such type\"},");
+    ASSERT_TRUE(platform::Files::writeText(folder / "KiwabiSettings.store", text));
+    start("", folder);
+    EXPECT_EQ(Settings::CurrConfig->toString(), config);
+    EXPECT_NE(lastLogged("Error initting settings: ").find("\"odd\""), std::string::npos);
+    EXPECT_EQ(platform::Files::readText(folder / "KiwabiSettings.store.corrupt-1").valueOr(""), text);
 }

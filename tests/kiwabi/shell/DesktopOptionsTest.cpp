@@ -6,7 +6,8 @@ using kiwabi::DesktopOptions;
 
 TEST(DesktopOptions, ReadsTheDesktopsOwnOptionsAndKeepsEveryArgument) {
     std::vector<std::string> args = {"--window", "640x960", "--headless", "--automation", "--seed", "7",
-                                     "--data-dir", "d", "--config-url", "", "-scale", "0.5", "--mic-file", "m.wav"};
+                                     "--data-dir", "d", "--config-url", "", "-scale", "0.5", "--mic-file", "m.wav",
+                                     "--console"};
     auto o = DesktopOptions::parse(args);
     EXPECT_TRUE(o.error.empty()) << o.error;
     EXPECT_EQ(o.windowWidth, 640);
@@ -18,6 +19,7 @@ TEST(DesktopOptions, ReadsTheDesktopsOwnOptionsAndKeepsEveryArgument) {
     ASSERT_TRUE(o.configUrl);
     EXPECT_EQ(*o.configUrl, "") << "an empty URL is kept: it turns the refresh off";
     EXPECT_EQ(o.micFile, "m.wav");
+    EXPECT_TRUE(o.console);
     EXPECT_EQ(o.arguments, args) << "the app sees its own options such as -scale";
     EXPECT_FALSE(o.childLock);
     EXPECT_TRUE(DesktopOptions::parse({"--child-lock"}).childLock);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,7 +44,7 @@ TEST_F(FilesTest, WriteReplacesByRenameAndLeavesNothingBehind) {
     ASSERT_TRUE(Files::writeText(f, big));
     EXPECT_EQ(text(f), big);
     EXPECT_EQ(text(root / "old-link"), "old");
-    struct stat st{};
+    struct stat st {};
     ::stat(f.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u); // the file keeps its permissions
     ASSERT_TRUE(Files::writeBytes(root / "empty", Bytes{}));
@@ -165,4 +170,64 @@ TEST_F(FilesTest, StorageFolderOverride) {
     Files::setStorageFolder({});
     EXPECT_NE(Files::storageFolder(), root / "store");
     EXPECT_TRUE(Files::isDirectory(Files::appFolder() / "assets")) << Files::appFolder();
+}
+
+// Whole-file reads take regular files only, at once, and no more than their cap.
+TEST_F(FilesTest, ReadsRefuseWhatIsNotARegularFileOrTooLarge) {
+    ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root / "zero");
+    for (const char* name : {"fifo", "zero"}) {
+        auto read = Files::readBytes(root / name);
+        ASSERT_FALSE(read) << name;
+        EXPECT_NE(read.error().find("not a regular file"), std::string::npos) << read.error();
+    }
+    EXPECT_FALSE(Files::readBytes(root));
+    put(root / "big", std::string(1001, 'x'));
+    EXPECT_TRUE(Files::readBytes(root / "big", 1001));
+    auto big = Files::readBytes(root / "big", 1000);
+    ASSERT_FALSE(big);
+    EXPECT_NE(big.error().find("more than the 1000 allowed"), std::string::npos) << big.error();
+}
+
+// Temporaries that writes of ended processes left are removed; those of running ones stay.
+TEST_F(FilesTest, TemporariesOfInterruptedWritesAreRemoved) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0); // a process id that no longer runs
+    const std::string dead = "." + std::string("collections.xml.tmp-") + std::to_string(child) + "-3";
+    const std::string mine = ".store.tmp-" + std::to_string(getpid()) + "-0";
+    const std::string parent = ".store.tmp-" + std::to_string(getppid()) + "-0";
+    for (const auto& n :
+         {dead, mine, parent, std::string(".a.ogg.tmp-Ab3dE9"), std::string("1.jxr"), std::string(".x.tmp-12-z")})
+        put(root / n, "x");
+    // The sound encoder's temporaries carry no process id: only an old one is left over.
+    put(root / ".b.ogg.tmp-Zz9yY8", "x");
+    fs::last_write_time(root / ".b.ogg.tmp-Zz9yY8", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    EXPECT_EQ(Files::removeTemporaries(root), 2);
+    std::vector<std::string> left = {mine, parent, ".a.ogg.tmp-Ab3dE9", ".x.tmp-12-z", "1.jxr"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(*Files::listDirectory(root), left);
+}
+
+// With SIGXFSZ ignored (as the app does), a write past the file-size limit fails like a
+// full disk and leaves the old file.
+TEST_F(FilesTest, AWritePastTheFileSizeLimitFails) {
+    put(root / "f", "old");
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        auto st = Files::writeText(root / "f", std::string(1000, 'x'));
+        _exit(!st && st.error().find("File too large") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(text(root / "f"), "old");
+    EXPECT_EQ(*Files::listDirectory(root), std::vector<std::string>{"f"});
 }

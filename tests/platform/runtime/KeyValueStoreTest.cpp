@@ -27,9 +27,7 @@ protected:
         EXPECT_TRUE(r) << r.error();
         return r ? *r : nullptr;
     }
-    void put(const std::string& bytes) {
-        std::ofstream(root / "KiwabiSettings.store", std::ios::binary) << bytes;
-    }
+    void put(const std::string& bytes) { std::ofstream(root / "KiwabiSettings.store", std::ios::binary) << bytes; }
     fs::path root;
 };
 
@@ -69,8 +67,10 @@ TEST_F(StoreTest, TypedValuesSurviveAFlushAndReopen) {
     StoreValue::Map expect = sample();
     ASSERT_EQ(s->keys().size(), expect.size());
     for (auto& [k, v] : expect) {
-        if (k == "nan") EXPECT_TRUE(std::isnan(s->get(k).number())) << k;
-        else EXPECT_EQ(s->get(k), v) << k;
+        if (k == "nan")
+            EXPECT_TRUE(std::isnan(s->get(k).number())) << k;
+        else
+            EXPECT_EQ(s->get(k), v) << k;
     }
     EXPECT_EQ(s->get("showedTutorial").kind(), StoreValue::FLAG);
     EXPECT_EQ(s->get("lastUpdated").kind(), StoreValue::DATE);
@@ -95,14 +95,8 @@ TEST_F(StoreTest, ADamagedFileIsMovedAsideNeverEmptied) {
         "{\"format\": \"kiwabi-store\", \"version\": -1, \"values\": {}}",
         "{\"format\": \"kiwabi-store\", \"version\": 99, \"values\": {}}",
         "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": []}",
-        "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": 3}}",
-        "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": {\"type\": \"flag\", \"value\": 1}}}",
-        "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": {\"type\": \"bytes\", \"value\": \"abc\"}}}",
-        "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": {\"type\": \"bytes\", \"value\": \"a=bc\"}}}",
-        "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": {\"type\": \"date\", \"value\": \"x\"}}}",
-        "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": {\"type\": \"what\", \"value\": 1}}}",
-        "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": {\"type\": \"text\"}}}",
-        "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": {\"type\": \"text\", \"value\": \"\xc3\x28\"}}}",
+        "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": {\"type\": \"text\", \"value\": "
+        "\"\xc3\x28\"}}}",
         std::string(100000, '['),
         valid.substr(0, valid.size() / 2),
     };
@@ -148,4 +142,40 @@ TEST_F(StoreTest, NamesMustBePlain) {
         EXPECT_FALSE(KeyValueStore::open(bad, root)) << bad;
     EXPECT_TRUE(KeyValueStore::open("Kiwabi.Settings-2_x", root));
     EXPECT_TRUE(fs::is_empty(root)); // opening writes nothing
+}
+
+// A file that parses but holds values that cannot be read: the others are kept, and the file
+// is copied aside (and stays) before anything is written.
+TEST_F(StoreTest, UnreadableValuesCostOnlyThemselves) {
+    const std::string bad[] = {
+        "3",
+        "{\"type\": \"flag\", \"value\": 1}",
+        "{\"type\": \"bytes\", \"value\": \"abc\"}",
+        "{\"type\": \"bytes\", \"value\": \"a=bc\"}",
+        "{\"type\": \"date\", \"value\": \"x\"}",
+        "{\"type\": \"what\", \"value\": 1}",
+        "{\"type\": \"text\"}",
+    };
+    int n = 0;
+    for (const auto& value : bad) {
+        SCOPED_TRACE(value);
+        const std::string text = "{\"format\": \"kiwabi-store\", \"version\": 1, \"values\": {\"k\": " + value +
+                                 ", \"id\": {\"type\": \"text\", \"value\": \"player\"}}}";
+        put(text);
+        testing::internal::CaptureStderr();
+        auto s = open();
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->keys(), std::vector<std::string>{"id"});
+        EXPECT_EQ(s->get("id").text(), "player");
+        EXPECT_EQ(s->unreadableKeys(), std::vector<std::string>{"k"});
+        fs::path aside = root / ("KiwabiSettings.store.corrupt-" + std::to_string(++n));
+        EXPECT_NE(s->loadError().find(aside.string()), std::string::npos) << s->loadError();
+        EXPECT_EQ(Files::readText(aside).valueOr("<missing>"), text);
+        EXPECT_EQ(Files::readText(root / "KiwabiSettings.store").valueOr("<missing>"), text);
+        EXPECT_EQ(*s->keepCopy(), aside.string()); // one copy per opening
+        ASSERT_TRUE(s->flush());
+        s.reset();
+        EXPECT_EQ(open()->get("id").text(), "player");
+    }
 }

@@ -13,7 +13,9 @@ using namespace platform::vector;
 namespace {
 const std::string SHEET = std::string(KIWABI_FIXTURES) + "/vector/sheet.svg";
 
-int alphaAt(const Bitmap& b, int x, int y) { return int(b.getPixel(x, y) >> 24); }
+int alphaAt(const Bitmap& b, int x, int y) {
+    return int(b.getPixel(x, y) >> 24);
+}
 
 std::shared_ptr<SvgSheet> loadSheet() {
     auto s = SvgSheet::fromFile(SHEET);
@@ -167,8 +169,10 @@ TEST(SvgPicture, LowQualityAndMasksAreHardEdged) {
                 int a = alphaAt(b, x, y);
                 if (a != 0 && a != 255) ++partial;
             }
-        if (q == Quality::Low) EXPECT_EQ(partial, 0);
-        else EXPECT_GT(partial, 20);
+        if (q == Quality::Low)
+            EXPECT_EQ(partial, 0);
+        else
+            EXPECT_GT(partial, 20);
     }
 
     // an SVG picture as a mask: the square shows through the circle only
@@ -199,4 +203,17 @@ TEST(SvgPicture, BadDocumentsFailAndGiveEmptyPictures) {
     Bitmap b(10, 10);
     draw(*empty, b);
     EXPECT_EQ(b.getPixel(5, 5), 0u);
+}
+
+// Groups nested twenty thousand levels deep: refused with an error, not a stack overflow.
+TEST(SvgSheet, DeepNestingIsRefused) {
+    std::string deep = "<svg xmlns=\"http://www.w3.org/2000/svg\"><g id=\"part\">";
+    for (int k = 0; k < 20000; ++k) deep += "<g>";
+    deep += "<rect data-text-field=\"t\" width=\"1\" height=\"1\"/>";
+    for (int k = 0; k < 20000; ++k) deep += "</g>";
+    deep += "</g></svg>";
+    auto sheet = SvgSheet::fromBytes(deep);
+    ASSERT_FALSE(sheet.ok());
+    EXPECT_NE(sheet.error().find("levels deep"), std::string::npos) << sheet.error();
+    EXPECT_FALSE(SvgDocument::fromBytes(deep).ok()); // the renderer's parser refuses it too
 }

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "zuvo/Console.h"
 #include "zuvo/strings/Localize.h"
 
@@ -87,8 +90,7 @@ TEST_F(LocalizeTest, TheFirstPreferredLocaleOfTheTableIsTakenWithItsParents) {
     };
     const Case cases[] = {
         {{"en-GB"}, "en", "Hello", "Goodbye"}, // the base refers to the first regional entry
-        {{"EN-US"}, "en-us", "Hello", "Goodbye"},
-        {{"en-basic"}, "en-basic", "Hi", "Bye"},
+        {{"EN-US"}, "en-us", "Hello", "Goodbye"},     {{"en-basic"}, "en-basic", "Hi", "Bye"},
         {{"de"}, "en", "Hello", "Goodbye"},           // through the default language
         {{"es-MX"}, "es-mx", "Hola", "Nos vemos"},    // parent first, own keys override
         {{"de-DE", "es-419"}, "es", "Hola", "Adiós"}, // the second language's base
@@ -118,10 +120,9 @@ TEST_F(LocalizeTest, TheFirstPreferredLocaleOfTheTableIsTakenWithItsParents) {
 }
 
 TEST_F(LocalizeTest, TheAppTableHasEveryKeyInEveryLocale) {
-    const Names keys = {"Copyright", "ConfirmDelete", "DrawOutline", "Cancel",    "OK",        "TryAgain",
-                        "ON",        "OFF",           "Tutorial1",   "Tutorial2", "Tutorial3", "Tutorial4",
-                        "Tutorial5", "Tutorial6",     "Tutorial7",   "RateTitle", "RatePrompt", "RateNow",
-                        "RateLater", "RateNever"};
+    const Names keys = {"Copyright", "ConfirmDelete", "DrawOutline", "Cancel",    "OK",        "TryAgain",  "ON",
+                        "OFF",       "Tutorial1",     "Tutorial2",   "Tutorial3", "Tutorial4", "Tutorial5", "Tutorial6",
+                        "Tutorial7", "RateTitle",     "RatePrompt",  "RateNow",   "RateLater", "RateNever"};
     const std::string path = std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json";
     std::map<std::string, std::map<std::string, std::string>> seen;
     for (const std::string lang : {"en-US", "en-BASIC", "es", "en-GB", "es-AR"}) {
@@ -147,10 +148,10 @@ TEST_F(LocalizeTest, TheAppTableHasEveryKeyInEveryLocale) {
 
 TEST_F(LocalizeTest, ABrokenOrMissingTableIsLoggedAndKeysStandForTheirTexts) {
     const std::string broken[] = {
-        R"({"en-US": {"OK": "OK",)",        // truncated
-        "",                                  // empty
-        R"(["en-US"])",                      // not an object of locales
-        "\xff\xfe{\"en\":{}}",               // not UTF-8 text
+        R"({"en-US": {"OK": "OK",)", // truncated
+        "",                          // empty
+        R"(["en-US"])",              // not an object of locales
+        "\xff\xfe{\"en\":{}}",       // not UTF-8 text
     };
     for (const auto& text : broken) {
         Localize::reset();
@@ -182,4 +183,32 @@ TEST_F(LocalizeTest, ABrokenOrMissingTableIsLoggedAndKeysStandForTheirTexts) {
     EXPECT_FALSE(L.has("A"));
     EXPECT_EQ(L["B"], "b");
     EXPECT_EQ(L["A"], "A");
+}
+
+// A "_parent" chain of a hundred thousand locales, and a strings file that is a FIFO or a
+// link to a device: an error is logged and the call returns.
+TEST_F(LocalizeTest, LongParentChainsAndFilesThatAreNotFilesEndWithAnError) {
+    std::string table = "{\"en\": {\"_parent\": \"l1\", \"A\": \"a\"}";
+    for (int k = 1; k < 100000; ++k)
+        table += ", \"l" + std::to_string(k) + "\": {\"_parent\": \"l" + std::to_string(k + 1) + "\", \"B\": \"b" +
+                 std::to_string(k) + "\"}";
+    table += "}";
+    Localize::init("", {"en"});
+    EXPECT_TRUE(Localize::addStringsJSON(table));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Strings table: \"_parent\" chain of en is longer than", 0), 0u) << errors[0];
+    EXPECT_EQ(L["A"], "a");
+    EXPECT_EQ(L["B"], "b1"); // the nearest parent still comes last
+
+    const auto dir = std::filesystem::temp_directory_path() / ("kiwabi-strings-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.json");
+    for (const char* name : {"fifo.json", "zero.json"}) {
+        errors.clear();
+        EXPECT_FALSE(Localize::addStringsFile((dir / name).string()));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("not a regular file"), std::string::npos) << errors[0];
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -104,7 +104,7 @@ protected:
     }
     // A parent's item in c: with a picture file (decoded when the media is told) or without.
     void addParentItem(const std::shared_ptr<kiwabi::Collection>& c, const std::string& id, bool withFile) {
-        c->UserDir = storage / "user" / c->ID;
+        c->UserDir = storage / "collections" / c->ID;
         fs::create_directories(c->UserDir);
         if (withFile) std::ofstream(c->UserDir / (id + ".jxr")) << "picture";
         c->Items.push_back(std::make_shared<kiwabi::GameItem>(id, c));

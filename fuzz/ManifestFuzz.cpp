@@ -1,0 +1,93 @@
+// A parents' manifest through the real collection database: started on the bytes, saved,
+// started again. The second start must find the same collections and items as the first,
+// only plain IDs may come through, nothing may be made outside the storage folder, and the
+// folder of every listed collection keeps its files unless the parent emptied it (an entry
+// without any <item>).
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/collections/CollectionManifest.h"
+#include "kiwabi/collections/CollectionMedia.h"
+#include "kiwabi/collections/GameItem.h"
+
+namespace fs = std::filesystem;
+using kiwabi::CollectionDB;
+using kiwabi::CollectionManifest;
+
+namespace {
+
+std::vector<std::string> describe() {
+    std::vector<std::string> out;
+    for (const auto& c : CollectionDB::UserCollections) {
+        fuzz::check(CollectionManifest::isPlainID(c->ID));
+        fuzz::check(!c->Items.empty());
+        std::string line = c->ID + ":";
+        for (const auto& item : c->Items) {
+            fuzz::check(CollectionManifest::isPlainID(item->ID));
+            line += item->ID + ",";
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+bool empty(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_empty(dir, ec);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const fs::path root = fuzz::scratch("manifest");
+    static bool quiet = (fuzz::quietLog(), true);
+    (void)quiet;
+    const fs::path storage = root / "storage", app = root / "app", documents = root / "documents";
+    std::error_code ec;
+    fs::remove_all(storage, ec);
+    fs::create_directories(storage / "collections");
+    fs::create_directories(app);
+    fs::create_directories(documents);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::ofstream(storage / "collections" / "collections.xml", std::ios::binary) << text;
+    // A picture in the folder of every collection the manifest lists; those with items must
+    // keep it.
+    std::vector<std::string> withItems;
+    if (auto parsed = CollectionManifest::parse(text)) {
+        for (const auto& entry : *parsed) {
+            if (!CollectionManifest::isPlainID(entry.ID) || entry.ID.size() > 64) continue;
+            fs::create_directories(storage / "collections" / entry.ID, ec);
+            std::ofstream(storage / "collections" / entry.ID / "photo.jxr") << "photo";
+            if (entry.ItemElements > 0) withItems.push_back(entry.ID);
+        }
+    }
+
+    CollectionDB::Setup setup;
+    setup.OS = "Linux";
+    setup.AppFolder = app; // no built-in manifest: only the parents' one is read
+    setup.StorageFolder = storage;
+    setup.DocumentsFolder = documents;
+    setup.IsSwitchedOff = [](const std::string&) { return false; };
+    setup.ForgetSwitchedOff = [](const std::string&) {};
+    setup.Media = std::make_shared<kiwabi::CollectionMedia>();
+
+    CollectionDB::init(setup);
+    const auto first = describe();
+    CollectionDB::saveManifest();
+    CollectionDB::init(setup);
+    fuzz::check(describe() == first);
+    for (const auto& id : withItems) fuzz::check(fs::is_regular_file(storage / "collections" / id / "photo.jxr"));
+    // Nothing outside the storage folder.
+    fuzz::check(empty(app) && empty(documents));
+    for (const auto& entry : fs::directory_iterator(root, ec)) {
+        const auto name = entry.path().filename();
+        fuzz::check(name == "storage" || name == "app" || name == "documents");
+    }
+    return 0;
+}

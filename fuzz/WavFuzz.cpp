@@ -1,0 +1,25 @@
+// RIFF WAVE files, as the microphone's stand-in reads them: parsed, and what parses is
+// written and parsed again with the same rate, channels and frames.
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "platform/audio/WavFile.h"
+
+using platform::audio::WavFile;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    WavFile wav;
+    std::string error;
+    if (!WavFile::parse(data, size, wav, error)) {
+        fuzz::check(!error.empty());
+        return 0;
+    }
+    fuzz::check(wav.Channels > 0 && wav.SampleRate > 0);
+    if (wav.Samples.size() > (1u << 22)) return 0;
+    const auto bytes = wav.encode(true);
+    WavFile back;
+    fuzz::check(WavFile::parse(bytes.data(), bytes.size(), back, error));
+    fuzz::check(back.SampleRate == wav.SampleRate && back.Channels == wav.Channels && back.frames() == wav.frames());
+    return 0;
+}

@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""Writes the seed corpora under fuzz/corpus/ (run from the repository's top folder). Small
+seeds show each reader's formats and the damage found before; a few large ones reach what
+small inputs never do (deep nesting, long chains, many entries)."""
+import io
+import json
+import os
+import shutil
+import struct
+import wave
+
+from PIL import Image
+
+C = "fuzz/corpus"
+
+
+def put(target, name, data):
+    os.makedirs(os.path.join(C, target), exist_ok=True)
+    with open(os.path.join(C, target, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+
+
+def copy(target, name, source):
+    os.makedirs(os.path.join(C, target), exist_ok=True)
+    shutil.copyfile(source, os.path.join(C, target, name))
+
+
+# --- the parents' collection manifest
+def manifest(collections):
+    xml = "<collections>"
+    for cid, items in collections:
+        xml += '<collection id="%s"><items>' % cid
+        xml += "".join('<item id="%s"/>' % i for i in items)
+        xml += "</items></collection>"
+    return xml + "</collections>"
+
+
+put("manifest", "two-collections", manifest([("1", ["1", "2", "3"]), ("2", ["4"])]))
+put("manifest", "empty", "<collections/>\n")
+put("manifest", "bad-item-id", manifest([("1", ["a b"])]))
+put("manifest", "items-without-wrapper", '<collections><collection id="1"><item id="1"/></collection></collections>')
+put("manifest", "duplicates", manifest([("1", ["1", "1", "2"]), ("1", ["5"]), ("../x", ["1"])]))
+put("manifest", "indented", '<?xml version="1.0"?>\n<collections>\n  <collection id="3">\n    <items>\n'
+    '      <item id="7"/>\n    </items>\n  </collection>\n</collections>\n')
+put("manifest", "large-5000-items", manifest([("1", [str(k) for k in range(1, 5001)])]))
+put("manifest", "large-deep", "<collections><collection id=\"1\"><items><item id=\"1\"/></items>"
+    + "<g>" * 20000 + "<item id=\"2\"/>" + "</g>" * 20000 + "</collection></collections>")
+
+# --- the key-value store's file
+def store(values):
+    return json.dumps({"format": "kiwabi-store", "version": 1, "values": values}, indent="\t")
+
+
+sample = {
+    "showedTutorial": {"type": "flag", "value": True},
+    "config": {"type": "bytes", "value": "AAAKDQEC/w=="},
+    "lastUpdated": {"type": "date", "value": 1766440000123.0},
+    "disabledCollections": {"type": "map", "value": {"animals": {"type": "flag", "value": True}}},
+    "count": {"type": "number", "value": "nan"},
+    "name": {"type": "text", "value": "snow\u2744 man"},
+    "empty": {"type": "none"},
+}
+put("store", "sample", store(sample))
+put("store", "wrong-kind", store({"k": {"type": "what", "value": 1}, "id": {"type": "text", "value": "p"}}))
+put("store", "empty", store({}))
+deep = {"type": "flag", "value": False}
+for _ in range(70):
+    deep = {"type": "map", "value": {"m": deep}}
+put("store", "deep-map", store({"d": deep}))
+put("store", "large-1000-keys", store({"key%d" % k: {"type": "number", "value": k} for k in range(1000)}))
+
+# --- the strings table (the first byte picks the user's language)
+with open("assets/strings.json", "rb") as f:
+    put("strings", "app-table", b"\x00" + f.read())
+put("strings", "parents", "\x01" + json.dumps({"es": {"A": "a"}, "es-MX": {"_parent": "ES", "B": "b"},
+                                               "fr-CA": {"_parent": "fr"}, "fr": {"_parent": "fr-CA"}}))
+chain = {"en-us": {"_parent": "l1", "A": "a"}}
+for k in range(1, 1500):
+    chain["l%d" % k] = {"_parent": "l%d" % (k + 1), "B": "b%d" % k}
+put("strings", "large-parent-chain", "\x00" + json.dumps(chain))
+
+# --- localParams.cfg
+put("localparams", "pairs", "serverHost=localhost&scale=1.5&name=a%20b%26c\n")
+put("localparams", "odd", "=x&&a&%zz=%&b=%4")
+put("localparams", "large", "&".join("k%d=%%41%d" % (k, k) for k in range(3000)))
+
+# --- SVG sheets
+copy("svg", "sheet.svg", "tests/fixtures/vector/sheet.svg")
+copy("svg", "page2.svg", "assets/art/page2.svg")
+put("svg", "large-deep", '<svg xmlns="http://www.w3.org/2000/svg"><g id="p">' + "<g>" * 20000
+    + '<rect data-text-field="t" width="1" height="1"/>' + "</g>" * 20000 + "</g></svg>")
+put("svg", "large-many-parts", '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">'
+    + "".join('<g id="p%d" data-origin="%d %d"><rect data-text-field="f" x="1" y="2" width="3" height="4"'
+              ' data-size="9" data-color="#abc"/><circle r="%d"/></g>' % (k, k, k, k % 50) for k in range(600))
+    + "</svg>")
+
+# --- images (PNG, JPEG with EXIF)
+for name in ("gray16.png", "palette-trns.png", "noexif.jpg", "orient1.jpg", "orient6.jpg"):
+    copy("images", name, "tests/fixtures/codec/" + name)
+big = Image.new("RGBA", (512, 512))
+for y in range(512):
+    for x in range(0, 512, 4):
+        big.putpixel((x, y), (x % 256, y % 256, (x * y) % 256, 255 if (x // 32 + y // 32) % 2 else 0))
+buf = io.BytesIO()
+big.save(buf, "PNG")
+put("images", "large-512.png", buf.getvalue())
+exif = Image.Exif()
+exif[0x0112] = 6
+exif[0x010F] = "Camera"
+buf = io.BytesIO()
+big.convert("RGB").save(buf, "JPEG", quality=90, exif=exif.tobytes(), progressive=True)
+put("images", "large-512-exif.jpg", buf.getvalue())
+
+# --- JPEG XR
+copy("jpegxr", "reference.jxr", "tests/fixtures/codec/reference.jxr")
+copy("jpegxr", "stops-decoder.jxr", "tests/fixtures/codec/stops-decoder.jxr")
+
+# --- Ogg Vorbis
+copy("vorbis", "pig.ogg", "assets/collections/animals/pig.ogg")
+copy("vorbis", "click.ogg", "assets/sounds/click.ogg")
+copy("vorbis", "large-fanfare.ogg", "assets/sounds/fanfare.ogg")
+
+# --- WAV
+def wav16(channels, rate, frames):
+    buf = io.BytesIO()
+    with wave.open(buf, "wb") as w:
+        w.setnchannels(channels)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<h", (k * 37) % 65536 - 32768) for k in range(frames * channels)))
+    return buf.getvalue()
+
+
+def wav_float(channels, rate, frames, extensible=False):
+    data = b"".join(struct.pack("<f", ((k % 200) - 100) / 100.0) for k in range(frames * channels))
+    if extensible:
+        fmt = struct.pack("<HHIIHHHHIH14s", 0xFFFE, channels, rate, rate * channels * 4, channels * 4, 32, 22, 32,
+                          3, 3, b"\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71")
+    else:
+        fmt = struct.pack("<HHIIHH", 3, channels, rate, rate * channels * 4, channels * 4, 32)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+put("wav", "mono16", wav16(1, 44100, 100))
+put("wav", "stereo-float", wav_float(2, 48000, 100))
+put("wav", "extensible", wav_float(2, 22050, 50, extensible=True))
+put("wav", "large-stereo16", wav16(2, 44100, 16000))

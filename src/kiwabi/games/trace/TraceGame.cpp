@@ -1,0 +1,412 @@
+#include "kiwabi/games/trace/TraceGame.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "glim/display/GlimImage.h"
+#include "glim/display/GlimObjectContainer.h"
+#include "glim/events/TouchEvent.h"
+#include "glim/lines/GlimLine.h"
+#include "glim/particles/GlimEmitter.h"
+#include "glim/texture/GlimTexture.h"
+#include "glim/texture/GlimTexturePage.h"
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Particles.h"
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/GameItem.h"
+#include "kiwabi/games/trace/TracePoint.h"
+#include "kiwabi/shell/Kiwabi.h"
+#include "platform/vector/Group.h"
+#include "platform/vector/Node.h"
+#include "zuvo/Console.h"
+#include "zuvo/Time.h"
+#include "zuvo/ZuvoUtil.h"
+#include "zuvo/easing/EaseAny.h"
+#include "zuvo/easing/Easers.h"
+
+namespace kiwabi {
+
+using glim::TouchEvent;
+using zuvo::Console;
+using zuvo::EaseAny;
+using zuvo::Easers;
+
+void TraceGame::install() {
+    Game::Makers[3] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
+        return std::make_shared<TraceGame>(collection);
+    };
+}
+
+TraceGame::TraceGame(CollectionPtr collection) : Game(std::move(collection)) {}
+
+std::shared_ptr<TraceGame> TraceGame::self() {
+    return std::static_pointer_cast<TraceGame>(shared_from_this());
+}
+
+void TraceGame::prePageTurnInit() {
+    ScreenScaleFactor = (Kiwabi::ScreenSizeFactor - 1) * 0.5 + 1;
+    PointScale = 0.35 * ScreenScaleFactor;
+    const double dotWidth = Images::Dot ? double(Images::Dot->Width) : 0;
+    NearThreshold = dotWidth * PointScale * 1.2 / 2;
+    NearThresholdScaleSqr = NearThreshold * NearThreshold;
+    ScaledLineWidth = LINE_WIDTH * ScreenScaleFactor;
+    GameContainer->interactive = false;
+
+    if (!GameCollection || GameCollection->Items.empty()) {
+        Console::warning("No pictures to trace in collection " + (GameCollection ? GameCollection->ID : ""));
+        return;
+    }
+    const auto& items = GameCollection->Items;
+    ItemIndex = std::clamp(zuvo::ZuvoUtil::rand(double(items.size())), 0, int(items.size()) - 1);
+    TraceItem = items[std::size_t(ItemIndex)];
+    ItemsRemaining = unsigned(items.size());
+    preparePicture();
+}
+
+void TraceGame::prePageTurnCleanup() {
+    stopListening();
+    ++Generation; // a picture still on its way is dropped
+}
+
+void TraceGame::cleanup() {
+    clearPicture();
+}
+
+// --- pictures ---
+
+void TraceGame::preparePicture() {
+    if (!TraceItem) return skipItem("No item to trace at ");
+    const int generation = ++Generation;
+    std::weak_ptr<TraceGame> weak = self();
+    TraceItem->getDisplayObject([weak, generation](std::shared_ptr<platform::vector::Node> picture) {
+        auto game = weak.lock();
+        if (!game || game->isLeaving() || generation != game->Generation) return;
+        game->pictureArrived(picture, generation);
+    });
+}
+
+void TraceGame::pictureArrived(const std::shared_ptr<platform::vector::Node>& picture, int generation) {
+    if (!picture) return skipItem("Couldn't get the picture to trace of ");
+    std::optional<BitmapTracer::Outline> outline;
+    std::shared_ptr<glim::GlimImage> image;
+    try {
+        outline = FindOutline ? FindOutline(*picture, SPACING * ScreenScaleFactor)
+                              : BitmapTracer::findOutline(*picture, SPACING * ScreenScaleFactor);
+        if (!outline || outline->size() < 2) return skipItem("No solid part to trace in the picture of ");
+
+        // The picture at screen size: 512 picture units become 700.
+        auto scaled = platform::vector::Group::create();
+        scaled->setScale(OUTLINE_SCALE);
+        scaled->addChild(picture);
+        auto holder = platform::vector::Group::create();
+        holder->addChild(scaled);
+        image = glim::GlimImage::fromDisplayObject(holder, false, glim::Rectangle{0, 0, PICTURE_SIZE, PICTURE_SIZE});
+    } catch (const std::exception& e) {
+        Console::error(std::string("Error preparing the picture to trace: ") + e.what());
+        return skipItem("Couldn't prepare the picture to trace of ");
+    }
+    if (!image || !image->texture()) return skipItem("Couldn't make the picture to trace of ");
+    if (generation != Generation || isLeaving()) {
+        if (image->texture()) image->texture()->Page->dispose();
+        return;
+    }
+
+    Outline = std::move(*outline);
+    FinishedImage = image;
+    FinishedImage->ID = "TracePicture";
+    FinishedImage->Represents = "trace picture " + TraceItem->ID + " silhouette";
+    FinishedImage->interactive = false;
+    FinishedImage->setX(PICTURE_X);
+    FinishedImage->setY(PICTURE_Y);
+    FinishedImage->setTint(0);
+    FinishedImage->alpha = SILHOUETTE_ALPHA;
+    GameContainer->addChild(FinishedImage);
+
+    LineContainer = std::make_shared<glim::GlimObjectContainer>();
+    LineContainer->ID = "TraceStrokes";
+    LineContainer->interactive = false;
+    LineContainer->setX(PICTURE_X);
+    LineContainer->setY(PICTURE_Y);
+    GameContainer->addChild(LineContainer);
+
+    makeDots();
+    CurrLine = newLine();
+    FirstPoint = LastPoint = NextPoint = AltPoint = nullptr;
+    GoneClockwise = GoneCounterclockwise = false;
+    Revealing = false;
+    ++PicturesShown;
+
+    listen();
+    // The ring builds up along the outline.
+    for (std::size_t i = 0; i < TracePoints.size(); ++i) TracePoints[i]->popIn(double(i) * POP_IN_STEP, POP_IN_TIME);
+}
+
+void TraceGame::makeDots() {
+    TracePoints.clear();
+    const std::size_t step = 2 * POINTS_PER_DOT;
+    for (std::size_t k = 0; k + 1 < Outline.size(); k += step) {
+        auto dot = std::make_shared<TracePoint>(unsigned(k), PointScale);
+        dot->setX(PICTURE_X + Outline[k] * OUTLINE_SCALE);
+        dot->setY(PICTURE_Y + Outline[k + 1] * OUTLINE_SCALE);
+        dot->setScaleX(0);
+        dot->setScaleY(0);
+        GameContainer->addChild(dot);
+        TracePoints.push_back(dot);
+    }
+    MidpointIndex = unsigned(TracePoints.size() / 2);
+}
+
+std::shared_ptr<glim::GlimLine> TraceGame::newLine() {
+    auto line = std::make_shared<glim::GlimLine>(LINE_POINTS, ScaledLineWidth, LINE_COLOR);
+    line->ID = "TraceStroke";
+    line->Represents = "trace stroke";
+    LineContainer->addChild(line);
+    return line;
+}
+
+void TraceGame::skipItem(const char* why) {
+    Console::warning(why + (TraceItem ? TraceItem->ID : std::string("?")));
+    if (ItemsRemaining > 0) --ItemsRemaining;
+    if (ItemsRemaining == 0) return endGame();
+    nextItem();
+}
+
+void TraceGame::nextItem() {
+    const auto& items = GameCollection->Items;
+    if (items.empty()) return endGame();
+    ItemIndex = int((std::size_t(ItemIndex) + 1) % items.size());
+    TraceItem = items[std::size_t(ItemIndex)];
+    preparePicture();
+}
+
+// --- touches ---
+
+bool TraceGame::isListening() const {
+    return GameBackgroundContainer && (GameBackgroundContainer->hasEventListener(TouchEvent::DOWN) ||
+                                       GameBackgroundContainer->hasEventListener(TouchEvent::DRAG));
+}
+
+void TraceGame::listen() {
+    if (Listening) return;
+    Listening = true;
+    GameBackgroundContainer->addEventListener(TouchEvent::DOWN, platform::fn(self(), &TraceGame::onDown));
+    GameBackgroundContainer->addEventListener(TouchEvent::DRAG, platform::fn(self(), &TraceGame::onDrag));
+}
+
+void TraceGame::stopListening() {
+    if (!Listening) return;
+    Listening = false;
+    GameBackgroundContainer->removeEventListener(TouchEvent::DOWN, platform::fn(self(), &TraceGame::onDown));
+    GameBackgroundContainer->removeEventListener(TouchEvent::DRAG, platform::fn(self(), &TraceGame::onDrag));
+}
+
+// Lifting the finger changes nothing: the next touch goes on from where the trace stands.
+void TraceGame::onDown(platform::Event& e) {
+    if (auto* t = dynamic_cast<TouchEvent*>(&e)) touchDown(t->localX, t->localY);
+}
+
+void TraceGame::onDrag(platform::Event& e) {
+    if (auto* t = dynamic_cast<TouchEvent*>(&e)) touchMove(t->localX, t->localY);
+}
+
+bool TraceGame::near(const std::shared_ptr<TracePoint>& dot, double x, double y) const {
+    const double dx = dot->x() - x, dy = dot->y() - y;
+    return dx * dx + dy * dy < NearThresholdScaleSqr;
+}
+
+int TraceGame::indexOf(const std::shared_ptr<TracePoint>& dot) const {
+    auto it = std::find(TracePoints.begin(), TracePoints.end(), dot);
+    return it == TracePoints.end() ? -1 : int(it - TracePoints.begin());
+}
+
+void TraceGame::touchDown(double x, double y) {
+    if (!CurrLine) return;
+    // A full stroke starts afresh, from where the last dot was reached once the trace is on.
+    if (CurrLine->numPoints() >= CurrLine->maxPoints()) {
+        CurrLine->clear();
+        if (NextPoint) CurrLine->addPoint(LastCheckpointX, LastCheckpointY);
+    }
+    touchMove(x, y);
+}
+
+void TraceGame::touchMove(double x, double y) {
+    if (!CurrLine || Revealing) return;
+    const double qx = x - PICTURE_X, qy = y - PICTURE_Y;
+    CurrLine->addPoint(qx, qy);
+
+    if (!LastPoint) {
+        // The nearest dot within reach becomes the start; on a tie the earlier one wins.
+        int best = -1;
+        double bestSqr = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < TracePoints.size(); ++i) {
+            const double dx = TracePoints[i]->x() - x, dy = TracePoints[i]->y() - y;
+            const double d = dx * dx + dy * dy;
+            if (d < NearThresholdScaleSqr && d < bestSqr) {
+                best = int(i);
+                bestSqr = d;
+            }
+        }
+        if (best < 0) return;
+        auto start = TracePoints[std::size_t(best)];
+        const int n = int(TracePoints.size());
+        CurrLine->clear();
+        CurrLine->addPoint(qx, qy);
+        LastPoint = start;
+        NextPoint = TracePoints[std::size_t((best + 1) % n)];
+        AltPoint = TracePoints[std::size_t((best - 1 + n) % n)];
+        NextPoint->indicate();
+        fanfare(*start);
+        LastCheckpointX = qx;
+        LastCheckpointY = qy;
+        FirstPoint = start;
+        start->hideAsStart(); // it stays among the dots
+        return;
+    }
+
+    // A target already reached from the other side is no longer among the dots: it is not
+    // reached a second time.
+    auto live = [this](const std::shared_ptr<TracePoint>& dot) { return dot && indexOf(dot) >= 0; };
+    if (live(AltPoint) && near(AltPoint, x, y)) {
+        GoneClockwise = true;
+        if (NextPoint) NextPoint->normalise();
+        reached(AltPoint, false, qx, qy);
+    } else if (live(NextPoint) && near(NextPoint, x, y)) {
+        GoneCounterclockwise = true;
+        if (AltPoint) AltPoint->normalise();
+        reached(NextPoint, true, qx, qy);
+    }
+}
+
+void TraceGame::fanfare(const TracePoint& dot) {
+    Sounds::play(Sounds::Pop);
+    if (!Particles::SparkleBurst) return;
+    auto sparkles = std::make_shared<glim::GlimEmitter>(Particles::SparkleBurst, SPARKLE_LIFETIME);
+    sparkles->ID = "TraceSparkles";
+    sparkles->interactive = false;
+    sparkles->setX(dot.x());
+    sparkles->setY(dot.y());
+    sparkles->setScaleX(SPARKLE_SCALE);
+    sparkles->setScaleY(SPARKLE_SCALE);
+    GameContainer->addChild(sparkles);
+}
+
+void TraceGame::removeDot(const std::shared_ptr<TracePoint>& dot) {
+    auto it = std::find(TracePoints.begin(), TracePoints.end(), dot);
+    if (it != TracePoints.end()) TracePoints.erase(it);
+    dot->removeFromParent();
+}
+
+void TraceGame::reached(const std::shared_ptr<TracePoint>& dot, bool forward, double qx, double qy) {
+    auto r = dot; // the fields may let go of it below
+    LastCheckpointX = qx;
+    LastCheckpointY = qy;
+    CurrLine = newLine(); // the stroke so far stays as drawn
+    fanfare(*r);
+
+    if (FirstPoint) {
+        if (TracePoints.size() == MidpointIndex) {
+            // Half way round one way: the start shows again, as the target on the other side.
+            (forward ? AltPoint : NextPoint) = FirstPoint;
+            FirstPoint->showAgain(START_FADE_TIME);
+            FirstPoint = nullptr;
+        } else if (TracePoints.size() == 2) {
+            FirstPoint->showAgain(0);
+            FirstPoint = nullptr;
+        }
+    }
+    // Both ways used: the trace ends where they meet, not at the start.
+    if (GoneClockwise && GoneCounterclockwise && FirstPoint) {
+        removeDot(FirstPoint);
+        FirstPoint = nullptr;
+    }
+    CurrLine->addPoint(qx, qy);
+
+    const int n = int(TracePoints.size());
+    const int i = indexOf(r);
+    LastPoint = r;
+    if (n > 0 && i >= 0) {
+        if (forward) {
+            NextPoint = TracePoints[std::size_t((i + 1) % n)];
+            NextPoint->indicate();
+        } else {
+            AltPoint = TracePoints[std::size_t((i - 1 + n) % n)];
+            AltPoint->indicate();
+        }
+    }
+    removeDot(r);
+    if (TracePoints.empty()) pictureComplete();
+}
+
+// --- the reveal and the next picture ---
+
+void TraceGame::pictureComplete() {
+    stopListening();
+    Revealing = true;
+    if (LineContainer) EaseAny::start(LineContainer, Easers::linear, REVEAL_TIME)->add("alpha", 1, 0);
+    if (FinishedImage) {
+        FinishedImage->Represents = "trace picture " + (TraceItem ? TraceItem->ID : "") + " revealed";
+        EaseAny::start(FinishedImage, Easers::linear, REVEAL_TIME)
+            ->add("alpha", FinishedImage->alpha, 1)
+            .add("shade", 0, 1);
+    }
+    if (TraceItem && TraceItem->Recording) Sounds::play(TraceItem->Recording);
+    std::weak_ptr<TraceGame> weak = self();
+    zuvo::Time::callAfter(zuvo::TimeCallback([weak] {
+                              if (auto game = weak.lock()) game->fadePicture();
+                          }),
+                          SHOW_TIME);
+}
+
+void TraceGame::fadePicture() {
+    if (isLeaving() || !FinishedImage) return;
+    std::weak_ptr<TraceGame> weak = self();
+    EaseAny::start(FinishedImage, Easers::linear, FADE_TIME, [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
+        if (auto game = weak.lock()) game->pictureGone();
+    })->add("alpha", 1, 0);
+}
+
+void TraceGame::pictureGone() {
+    if (isLeaving()) return;
+    clearPicture();
+    Revealing = false;
+    if (ItemsRemaining > 0) --ItemsRemaining;
+    if (ItemsRemaining == 0) return endGame();
+    nextItem();
+}
+
+void TraceGame::clearPicture() {
+    if (FinishedImage) {
+        FinishedImage->removeFromParent();
+        // An image that owns its page releases it when it leaves the stage; one that never
+        // got there still holds it.
+        if (auto texture = FinishedImage->texture()) texture->Page->dispose();
+        FinishedImage = nullptr;
+    }
+    for (auto& dot : TracePoints) dot->removeFromParent();
+    TracePoints.clear();
+    if (LineContainer) {
+        auto strokes = LineContainer->Children;
+        LineContainer->removeChildren();
+        for (auto& stroke : strokes) stroke->dispose();
+        LineContainer->removeFromParent();
+        LineContainer = nullptr;
+    }
+    CurrLine = nullptr;
+    FirstPoint = LastPoint = NextPoint = AltPoint = nullptr;
+    Outline.clear();
+}
+
+void TraceGame::endGame() {
+    if (isLeaving()) return;
+    if (PicturesShown == 0) {
+        Console::warning("No picture of collection " + (GameCollection ? GameCollection->ID : "") + " could be traced");
+        return;
+    }
+    EaseAny::start(GameContainer, Easers::linear, FADE_TIME)->add("alpha", 1, 0);
+    finishedGame();
+}
+
+} // namespace kiwabi

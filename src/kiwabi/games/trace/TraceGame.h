@@ -1,0 +1,132 @@
+#pragma once
+// The trace game: each picture of the collection in turn shows as a dim black silhouette
+// with a ring of dots along its outline. The child puts a finger on any dot and traces from
+// dot to dot, either way round or both ways until the two ways meet; each dot reached pops,
+// sparkles and disappears, and the finger leaves a blue stroke. When the last dot is gone
+// the stroke fades, the silhouette turns into the full-colour picture and its name is said;
+// two seconds later the next picture follows, in collection order from a random first one.
+// After every picture the celebration of the game frame begins.
+//
+// Going one way, the hidden starting dot shows again when half of the dots are left and the
+// trace ends on it, closing the loop; going both ways, the start is dropped and the trace
+// ends where the two ways meet.
+//
+// Touches arrive on the frame's background layer, which lies at the same origin as
+// GameContainer; GameContainer takes none, so touches on the panel reach the listeners.
+// Positions below are in GameContainer's units.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kiwabi/game/Game.h"
+#include "kiwabi/outline/BitmapTracer.h"
+#include "platform/EventDispatcher.h"
+
+namespace glim {
+class GlimImage;
+class GlimLine;
+class GlimObjectContainer;
+} // namespace glim
+namespace platform::vector {
+class Node;
+}
+
+namespace kiwabi {
+
+class GameItem;
+class TracePoint;
+
+class TraceGame : public Game {
+public:
+    static constexpr double LINE_WIDTH = 10;
+    static constexpr unsigned LINE_POINTS = 200;
+    static constexpr std::uint32_t LINE_COLOR = 0x0000FF;
+    static constexpr double OUTLINE_SCALE = 1.3671875; // picture units to screen units: 700 / 512
+    static constexpr double PICTURE_X = 24, PICTURE_Y = 200, PICTURE_SIZE = 700;
+    static constexpr double SILHOUETTE_ALPHA = 0.3;
+    static constexpr unsigned POINTS_PER_DOT = 6; // every sixth outline point is a dot
+    static constexpr double SPACING = 8;          // outline point spacing in cells, before scaling
+    static constexpr double POP_IN_TIME = 0.5, POP_IN_STEP = 0.06;
+    static constexpr double START_FADE_TIME = 1;
+    static constexpr double SPARKLE_LIFETIME = 0.1, SPARKLE_SCALE = 0.4;
+    static constexpr double REVEAL_TIME = 0.5, SHOW_TIME = 2, FADE_TIME = 0.5;
+
+    // How a picture's outline is found (BitmapTracer::findOutline); replaceable to play on
+    // outlines made by hand.
+    using OutlineFinder =
+        std::function<std::optional<BitmapTracer::Outline>(const platform::vector::Node& picture, double spacing)>;
+    static inline OutlineFinder FindOutline;
+
+    // Makes the main menu's fourth button start this game.
+    static void install();
+
+    explicit TraceGame(CollectionPtr collection);
+
+    void prePageTurnInit() override;
+    void prePageTurnCleanup() override;
+    void cleanup() override;
+
+    // What a touch does, at a point in GameContainer's units.
+    void touchDown(double x, double y);
+    void touchMove(double x, double y);
+
+    // Whether the touch listeners are on.
+    bool isListening() const;
+    bool isRevealing() const { return Revealing; }
+    // Pictures shown so far (skipped items not counted).
+    int picturesShown() const { return PicturesShown; }
+
+    double ScreenScaleFactor = 1;
+    double PointScale = 0.35;
+    double NearThreshold = 0;
+    double NearThresholdScaleSqr = 0;
+    double ScaledLineWidth = LINE_WIDTH;
+
+    int ItemIndex = 0;
+    std::shared_ptr<GameItem> TraceItem;
+    unsigned ItemsRemaining = 0;
+    BitmapTracer::Outline Outline; // flat x, y list of the current picture's outline
+    std::shared_ptr<glim::GlimImage> FinishedImage;
+    std::shared_ptr<glim::GlimObjectContainer> LineContainer;
+    std::shared_ptr<glim::GlimLine> CurrLine;
+    std::vector<std::shared_ptr<TracePoint>> TracePoints;
+    unsigned MidpointIndex = 0;
+    std::shared_ptr<TracePoint> FirstPoint, LastPoint, NextPoint, AltPoint;
+    double LastCheckpointX = 0, LastCheckpointY = 0;
+    bool GoneClockwise = false;        // a dot was reached going backward
+    bool GoneCounterclockwise = false; // a dot was reached going forward
+
+private:
+    std::shared_ptr<TraceGame> self();
+    void preparePicture();
+    void pictureArrived(const std::shared_ptr<platform::vector::Node>& picture, int generation);
+    void skipItem(const char* why);
+    void nextItem();
+    void makeDots();
+    std::shared_ptr<glim::GlimLine> newLine();
+    void listen();
+    void stopListening();
+    void onDown(platform::Event& e);
+    void onDrag(platform::Event& e);
+    bool near(const std::shared_ptr<TracePoint>& dot, double x, double y) const;
+    int indexOf(const std::shared_ptr<TracePoint>& dot) const;
+    void removeDot(const std::shared_ptr<TracePoint>& dot);
+    void fanfare(const TracePoint& dot);
+    void reached(const std::shared_ptr<TracePoint>& dot, bool forward, double qx, double qy);
+    void pictureComplete();
+    void fadePicture();
+    void pictureGone();
+    void clearPicture();
+    void endGame();
+
+    bool Listening = false;
+    bool Revealing = false;
+    int PicturesShown = 0;
+    // Counts pictures asked for, so that a picture that arrives after its game moved on (or
+    // left) is dropped.
+    int Generation = 0;
+};
+
+} // namespace kiwabi

@@ -1,0 +1,11 @@
+#pragma once
+// What every debug widget offers: rebuilding its look from its size and style.
+namespace zuvo {
+
+class ZuvoWidget {
+public:
+    virtual ~ZuvoWidget() = default;
+    virtual void redraw() = 0;
+};
+
+} // namespace zuvo
