@@ -10,10 +10,12 @@
 #include "kiwabi/automation/Automation.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
+#include "kiwabi/shell/ChildLock.h"
 #include "kiwabi/shell/AutomationHooks.h"
 #include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/DisplayLoss.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/Random.h"
@@ -70,7 +72,13 @@ int main(int argc, char** argv) {
                                                        "fonts.conf");
 
     auto& loop = platform::Loop::main();
-    if (options.headless) loop.setHeadless(true);
+    if (options.headless) {
+        loop.setHeadless(true);
+        // The manual clock starts from the same reading every run (not from however long the
+        // process took to get here), so what is seeded from it, such as unseeded particle
+        // effects, repeats too.
+        platform::Clock::setTime(0);
+    }
     if (options.seed) platform::setRandomSeed(*options.seed);
     if (!options.dataDir.empty()) {
         auto status = platform::Files::createDirectory(options.dataDir);
@@ -83,7 +91,7 @@ int main(int argc, char** argv) {
 
     platform::WindowOptions wo;
     wo.headless = options.headless;
-    wo.fullscreen = options.fullscreen;
+    wo.fullscreen = options.fullscreen || (options.childLock && !options.headless);
     // The logical screen is fixed at start-up, so the window keeps its size.
     wo.resizable = false;
     if (options.windowWidth > 0) {
@@ -96,6 +104,13 @@ int main(int argc, char** argv) {
     if (!window) {
         std::cerr << "kiwabi: " << window.error() << "\n";
         return 1;
+    }
+
+    if (options.childLock) {
+        kiwabi::ChildLock::enable();
+        // The window takes the whole keyboard, so the desktop's own shortcuts (switching
+        // windows, the system menu) do not reach past the lock either.
+        if (!options.headless) SDL_SetWindowKeyboardGrab((*window)->sdlWindow(), SDL_TRUE);
     }
 
     platform::DisplayLoss::endCleanlyWhenLost();

@@ -268,6 +268,12 @@ void Loop::requestExit() {
     if (safeDispatch(e)) quit(0);
 }
 
+void Loop::requestClose() {
+    if (quitting_) return;
+    Event e(CLOSE_REQUEST, false, true);
+    if (safeDispatch(e)) requestExit();
+}
+
 void Loop::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
@@ -364,7 +370,7 @@ void Loop::pumpEvents() {
                 if (Window::touchDeviceCount() == 0) injectPointer(PointerEvent::POINTER_MOVE, 0, -1, -1, false);
                 break;
             case SDL_WINDOWEVENT_CLOSE:
-                requestExit();
+                requestClose();
                 break;
             default:
                 break;

@@ -11,6 +11,9 @@
 //   "activate"/"deactivate"  Event, when the app gains or loses the foreground
 //   "exposed"     Event, when the window must be shown again (it lost what it showed)
 //   "invoke"      InvokeEvent, held until someone listens for it, then delivered once
+//   "closeRequest"  Event (cancelable), when the window is asked to close (its close button,
+//                 the window manager's Alt+F4); unprevented, it goes on to "exiting". The
+//                 session ending (SIGTERM) skips it.
 //   "exiting"     Event (cancelable), before the app quits because the user closed it
 //   "pointerDown"/"pointerMove"/"pointerUp"  PointerEvent (a mouse leaving the window
 //                 sends a move to (-1, -1))
@@ -42,6 +45,7 @@ public:
     static constexpr const char* ENTER_FRAME = "enterFrame";
     static constexpr const char* ACTIVATE = "activate";
     static constexpr const char* DEACTIVATE = "deactivate";
+    static constexpr const char* CLOSE_REQUEST = "closeRequest";
     static constexpr const char* EXITING = "exiting";
     static constexpr const char* EXPOSED = "exposed";
     static constexpr const char* UNCAUGHT_ERROR = "uncaughtError";
@@ -114,6 +118,8 @@ public:
     }
     // The user asked to close the app: "exiting", then quit unless it was prevented.
     void requestExit();
+    // The window was asked to close: "closeRequest", then requestExit() unless it was prevented.
+    void requestClose();
 
     // Dispatch guarded by the loop's top-level catch: an exception from a listener is
     // reported as "uncaughtError" (or on standard error when nobody listens).

@@ -23,6 +23,9 @@ Result<std::shared_ptr<Window>> Window::create(const WindowOptions& options) {
     if (options.width <= 0 || options.height <= 0)
         return Result<std::shared_ptr<Window>>::failure("Bad window size: " + std::to_string(options.width) + "x" +
                                                         std::to_string(options.height));
+    // A window's close is a close request only (Loop::requestClose); SDL's quit event is left
+    // for the session ending.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)

@@ -2,12 +2,16 @@
 
 #include <time.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <istream>
+#include <map>
 #include <ostream>
 
 #include <functional>
 
+#include "platform/KeyboardEvent.h"
 #include "platform/Loop.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/Overlay.h"
@@ -19,9 +23,44 @@
 namespace kiwabi {
 
 namespace {
-constexpr std::uint32_t KEY_BACK = 0x01000016;
-constexpr std::uint32_t KEY_MENU = 0x01000012;
 constexpr int MAX_FRAMES_PER_COMMAND = 100000;
+
+struct Key {
+    std::uint32_t Code = 0, Char = 0;
+};
+
+// A key by name, with the codes the window gives it: "back" (also "escape", the desktop's back
+// key), "menu", "enter", "tab", "space", "backspace", "delete", the arrows, "f1" to "f12", and a
+// single letter or digit.
+Key keyNamed(const std::string& name, bool shift) {
+    using K = platform::KeyboardEvent;
+    static const std::map<std::string, Key> named = {
+        {"back", {K::BACK, 0}}, {"escape", {K::BACK, 0}},  {"menu", {K::MENU, 0}},           {"enter", {K::ENTER, 13}},
+        {"tab", {K::TAB, 9}},   {"space", {K::SPACE, 32}}, {"backspace", {K::BACKSPACE, 8}}, {"delete", {K::DELETE, 0}},
+        {"left", {K::LEFT, 0}}, {"up", {K::UP, 0}},        {"right", {K::RIGHT, 0}},         {"down", {K::DOWN, 0}},
+    };
+    if (auto it = named.find(name); it != named.end()) return it->second;
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        char c = char(std::tolower(static_cast<unsigned char>(name[0])));
+        if (std::isdigit(static_cast<unsigned char>(c))) return {std::uint32_t(c), std::uint32_t(c)};
+        return {std::uint32_t(c - 'a' + 'A'), std::uint32_t(shift ? c - 'a' + 'A' : c)};
+    }
+    // The function keys keep the codes the window reports for keys it has no name for.
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12 && std::to_string(n) == name.substr(1)) return {0x40000000u + 57 + std::uint32_t(n), 0};
+    }
+    throw std::invalid_argument(
+        "\"code\" must name a key: \"back\", \"escape\", \"menu\", \"enter\", \"tab\", "
+        "\"space\", \"backspace\", \"delete\", an arrow, \"f1\" to \"f12\", a letter or a digit");
+}
+
+bool flag(const nlohmann::json& cmd, const char* key) {
+    auto it = cmd.find(key);
+    if (it == cmd.end()) return false;
+    if (!it->is_boolean()) throw std::invalid_argument(std::string("\"") + key + "\" must be true or false");
+    return it->get<bool>();
+}
 
 double processCpuMs() {
     timespec ts;
@@ -58,7 +97,8 @@ nlohmann::json describeVector(const platform::vector::Node& n, const platform::v
 
 double number(const nlohmann::json& cmd, const char* key) {
     auto it = cmd.find(key);
-    if (it == cmd.end() || !it->is_number()) throw std::invalid_argument(std::string("\"") + key + "\" must be a number");
+    if (it == cmd.end() || !it->is_number())
+        throw std::invalid_argument(std::string("\"") + key + "\" must be a number");
     return it->get<double>();
 }
 } // namespace
@@ -72,7 +112,9 @@ Automation::Automation() {
     zuvo::Console::LogHook = [this](int, const std::string& text) { logLines_.push_back(text); };
 }
 
-Automation::~Automation() { zuvo::Console::LogHook = nullptr; }
+Automation::~Automation() {
+    zuvo::Console::LogHook = nullptr;
+}
 
 int Automation::run(std::istream& in, std::ostream& out) {
     std::string line;
@@ -161,10 +203,25 @@ nlohmann::json Automation::command(const nlohmann::json& cmd) {
         pointer("pointerUp");
         loop.stepFrames(1);
     } else if (name == "key") {
-        std::string code = cmd.value("code", "");
-        std::uint32_t key = code == "back" ? KEY_BACK : code == "menu" ? KEY_MENU : 0;
-        if (!key) throw std::invalid_argument("\"code\" must be \"back\" or \"menu\"");
-        out["defaultPrevented"] = !loop.injectKey(key);
+        if (!cmd.contains("code") || !cmd["code"].is_string()) throw std::invalid_argument("\"code\" must be a text");
+        bool shift = flag(cmd, "shift"), ctrl = flag(cmd, "ctrl"), alt = flag(cmd, "alt");
+        Key key = keyNamed(cmd["code"].get<std::string>(), shift);
+        std::string action = cmd.value("action", "tap");
+        double hold = cmd.contains("hold") ? number(cmd, "hold") : 0;
+        if (hold < 0 || hold * loop.frameRate() > MAX_FRAMES_PER_COMMAND)
+            throw std::invalid_argument("\"hold\" must be 0 or more seconds, up to 100000 frames");
+        if (action == "down") {
+            out["defaultPrevented"] = !loop.injectKeyDown(key.Code, key.Char, shift, ctrl, alt);
+        } else if (action == "up") {
+            loop.injectKeyUp(key.Code, key.Char);
+        } else if (action == "tap") {
+            out["defaultPrevented"] = !loop.injectKeyDown(key.Code, key.Char, shift, ctrl, alt);
+            // Held: the frames run with the key down, then it is let go.
+            if (hold > 0) loop.stepFrames(int(hold * loop.frameRate() + 0.5));
+            loop.injectKeyUp(key.Code, key.Char);
+        } else {
+            throw std::invalid_argument("\"action\" must be \"tap\", \"down\" or \"up\"");
+        }
     } else if (name == "tree") {
         if (!h.tree) throw std::runtime_error("no display tree yet");
         out["tree"] = h.tree();

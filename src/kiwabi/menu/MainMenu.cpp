@@ -15,6 +15,7 @@
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MenuDecorations.h"
 #include "kiwabi/settings/Settings.h"
+#include "kiwabi/shell/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/vector/TextFormat.h"
 #include "zuvo/Console.h"
@@ -138,9 +139,14 @@ void MainMenu::build() {
         SettingsButton->setX(768 - w * s);
         SettingsButton->setY(-Kiwabi::CenterScreenOffset);
         std::weak_ptr<glim::GlimObject> weak = weak_from_this();
-        SettingsButton->ClickHandler = [weak](const std::optional<zuvo::Value>&) {
+        auto open = [weak] {
             if (auto self = std::dynamic_pointer_cast<MainMenu>(weak.lock())) self->settingsClicked();
         };
+        // Under the child lock a tap does nothing: a parent holds the button instead.
+        SettingsButton->ClickHandler = [open](const std::optional<zuvo::Value>&) {
+            if (ChildLock::tapsPass()) open();
+        };
+        ChildLock::holdToPress(SettingsButton, open);
         addChild(SettingsButton);
     }
 

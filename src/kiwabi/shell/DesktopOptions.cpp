@@ -14,6 +14,8 @@ const char* DesktopOptions::usage() {
            "\n"
            "  --window WxH      open a window of W x H pixels (default: 3:4 portrait fitting the display)\n"
            "  --fullscreen      fill the screen\n"
+           "  --child-lock      for a small child at the keyboard: full screen, every key does nothing,\n"
+           "                    and the parents' screens and the way out need a held press (below)\n"
            "  -scale X          draw everything X times as large (a debugging aid)\n"
            "  --data-dir DIR    keep collections and settings in DIR (default $XDG_DATA_HOME/kiwabi)\n"
            "  --config-url URL  configuration server to ask; an empty URL turns the refresh off\n"
@@ -32,7 +34,13 @@ const char* DesktopOptions::usage() {
            "\n"
            "Parents reach the settings (which collections the games play, and their own collections)\n"
            "through the settings button at the top right of the main menu. It is offered when the\n"
-           "machine has a microphone (see --mic), since parents record the names of their pictures.\n";
+           "machine has a microphone (see --mic), since parents record the names of their pictures.\n"
+           "\n"
+           "With --child-lock, a child mashing keys or tapping cannot leave the app or open the\n"
+           "settings: keys do nothing (in a game, Escape still goes back to the menu), and the window's\n"
+           "close (Alt+F4) counts only when it keeps coming for 3 seconds. To leave, hold Escape for\n"
+           "3 seconds while a ring fills in the top-left corner. To open the settings, press and hold\n"
+           "the settings button for 2 seconds while a ring fills round it; a tap does nothing.\n";
 }
 
 DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
@@ -68,6 +76,8 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
             o.windowHeight = int(h);
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--child-lock") {
+            o.childLock = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--automation") {

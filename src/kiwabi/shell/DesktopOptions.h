@@ -12,6 +12,7 @@ namespace kiwabi {
 struct DesktopOptions {
     int windowWidth = 0, windowHeight = 0; // 0: a 3:4 portrait window that fits the display
     bool fullscreen = false;
+    bool childLock = false; // full screen, keys swallowed, the parents' ways out held (ChildLock)
     bool headless = false;
     bool automation = false;
     std::optional<unsigned> seed;

@@ -4,6 +4,7 @@
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/editors/CollectionEditorPlaceholder.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/memory/MemoryGame.h"
 #include "kiwabi/games/outline/OutlineGame.h"
@@ -11,6 +12,7 @@
 #include "kiwabi/games/trace/TraceGame.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
+#include "kiwabi/shell/ChildLock.h"
 #include "kiwabi/ui/RatePrompt.h"
 
 #include <algorithm>
@@ -110,6 +112,10 @@ Kiwabi::~Kiwabi() {
     loop.removeEventListener(platform::KeyboardEvent::KEY_DOWN, platform::fn(this, &Kiwabi::onKey));
     loop.removeEventListener(platform::Loop::ACTIVATE, platform::fn(this, &Kiwabi::onActivate));
     loop.removeEventListener(platform::Loop::DEACTIVATE, platform::fn(this, &Kiwabi::onDeactivate));
+    ChildLock::releaseScreens();
+    // Open screens go with the stage, while the clock they listen to is still there.
+    SettingsEditor::Singleton.reset();
+    CollectionEditorPlaceholder::Singleton.reset();
     MainMenuContainer.reset();
     CurrentGame.reset();
     CenterStage.reset();
@@ -293,12 +299,18 @@ void Kiwabi::onKeyDown(platform::KeyboardEvent& e) {
         return;
     }
     if (e.keyCode != platform::KeyboardEvent::MENU && e.keyCode != platform::KeyboardEvent::BACK) return;
-    if (!BackButtonHandler) return; // the platform's own action (closing the app) takes place
+    if (!routeBackKey()) return; // the platform's own action (closing the app) takes place
+    e.preventDefault();
+    e.stopImmediatePropagation();
+}
+
+bool Kiwabi::routeBackKey() {
+    if (TutorialActive && TutorialActive()) return false;
+    if (!BackButtonHandler) return false;
     // The handler may replace itself: call a copy.
     auto handler = BackButtonHandler;
     handler();
-    e.preventDefault();
-    e.stopImmediatePropagation();
+    return true;
 }
 
 void Kiwabi::onDeactivate(platform::Event&) { Active = false; }

@@ -86,6 +86,9 @@ public:
     static double debugScaleFrom(const zuvo::Dict& args);
 
     void showMainMenu();
+    // The back and menu keys' work: the handler of the screen that owns them, if one does and
+    // the tutorial is not running. False when nobody took the key.
+    static bool routeBackKey();
     bool active() const { return Active; }
     bool stageReady() const { return StageReady; }
 

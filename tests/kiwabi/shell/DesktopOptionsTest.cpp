@@ -21,6 +21,8 @@ TEST(DesktopOptions, ReadsTheDesktopsOwnOptionsAndKeepsEveryArgument) {
     EXPECT_EQ(o.micFile, "m.wav");
     EXPECT_TRUE(o.console);
     EXPECT_EQ(o.arguments, args) << "the app sees its own options such as -scale";
+    EXPECT_FALSE(o.childLock);
+    EXPECT_TRUE(DesktopOptions::parse({"--child-lock"}).childLock);
 }
 
 TEST(DesktopOptions, RefusesUnusableValuesWithAMessage) {
