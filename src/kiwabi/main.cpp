@@ -17,7 +17,10 @@
 #include "platform/Loop.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
+#include "platform/audio/Microphone.h"
+#include "platform/audio/Resampler.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/audio/WavFile.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/vector/Fonts.h"
 
@@ -92,6 +95,30 @@ int main(int argc, char** argv) {
     if (!window) {
         std::cerr << "kiwabi: " << window.error() << "\n";
         return 1;
+    }
+
+    // The microphone: the machine's own in a window; headless, a stand-in with --mic (hearing
+    // --mic-file over and over, or silence) and none without. --mic-file is heard in a window too.
+    if (!options.micFile.empty()) {
+        platform::audio::WavFile wav;
+        std::string error;
+        if (!platform::audio::WavFile::load(options.micFile, wav, error)) {
+            std::cerr << "kiwabi: cannot read --mic-file " << options.micFile << ": " << error << "\n";
+            return 2;
+        }
+        std::vector<float> mono(wav.frames());
+        for (std::size_t i = 0; i < mono.size(); ++i) {
+            float sum = 0;
+            for (int c = 0; c < wav.Channels; ++c) sum += wav.Samples[i * wav.Channels + c];
+            mono[i] = sum / float(wav.Channels);
+        }
+        if (wav.SampleRate != 44100) mono = platform::audio::Resampler::resample(mono, 1, wav.SampleRate, 44100);
+        platform::audio::Microphone::useStandIn(std::move(mono));
+    } else if (options.headless) {
+        if (options.mic)
+            platform::audio::Microphone::useStandIn({});
+        else
+            platform::audio::Microphone::useNone();
     }
 
     platform::DisplayLoss::endCleanlyWhenLost();

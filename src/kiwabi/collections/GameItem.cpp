@@ -120,19 +120,26 @@ void GameItem::loadSound() {
     IsUserRecording = Recording && fromUser;
 }
 
-void GameItem::saveUserSound() {
-    if (!IsUserRecording) return;
+bool GameItem::saveUserSound() {
+    if (!IsUserRecording) return false;
     const auto file = userSoundFile();
-    if (file.empty()) return;
+    if (file.empty()) return false;
     if (!Recording) {
-        if (auto st = Files::deleteRecursive(file); !st) Console::error("Error deleting file: " + st.error());
-        return;
+        if (auto st = Files::deleteRecursive(file); !st) {
+            Console::error("Error deleting file: " + st.error());
+            return false;
+        }
+        return true;
     }
     auto& media = CollectionDB::media();
     auto pcm = media.soundData(*Recording);
     // The encoder replaces the file atomically: the old recording stays until the new one
     // is whole.
-    if (!pcm || !media.encodeSound(*pcm, file)) Console::error("Error saving recording " + file.string());
+    if (!pcm || !media.encodeSound(*pcm, file)) {
+        Console::error("Error saving recording " + file.string());
+        return false;
+    }
+    return true;
 }
 
 void GameItem::clearUserSound() {

@@ -4,6 +4,7 @@
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/memory/MemoryGame.h"
 #include "kiwabi/games/outline/OutlineGame.h"
@@ -214,6 +215,7 @@ void Kiwabi::finishInit() {
     MemoryGame::install();
     OutlineGame::install();
     SettingsEditor::install();
+    CollectionEditor::install();
     showMainMenu();
     installListeners();
 }
