@@ -51,7 +51,7 @@ void ItemEditor::build() {
     Background->interactive = false;
     addChild(Background);
 
-    if (Item) {
+    if (Item && Item->Image) {
         Picture = std::make_shared<glim::GlimImage>(Item->Image, false);
         Picture->Represents = name + " picture";
         Picture->interactive = false;
