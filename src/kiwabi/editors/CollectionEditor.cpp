@@ -186,6 +186,7 @@ void CollectionEditor::close() {
 
 void CollectionEditor::backToMain() {
     if (Closed) return;
+    auto keep = shared_from_this(); // the stage and Singleton let go of it in close
     close();
     auto settings = SettingsEditor::Singleton;
     const auto& c = CollectionToEdit;

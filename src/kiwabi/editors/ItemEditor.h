@@ -34,7 +34,9 @@ public:
     static constexpr double ADD_X = 0, ADD_Y = 70, ADD_SCALE = 0.8;
     static constexpr double PLAY_X = 300, RECORD_X = 428, CLEAR_X = 556, BUTTONS_Y = 64;
     static constexpr double STOP_X = 300, STOP_Y = 0;
-    static constexpr double DELETE_X = 30, DELETE_Y = 30, DELETE_SCALE = 0.3;
+    // The delete button sits at the picture's top right: at its top left the first row's
+    // would lie under the editor's back button.
+    static constexpr double DELETE_X = 210, DELETE_Y = 30, DELETE_SCALE = 0.3;
 
     // The row that is recording now.
     static inline std::shared_ptr<ItemEditor> CurrRecording;
