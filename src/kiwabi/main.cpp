@@ -23,6 +23,7 @@
 #include "platform/audio/WavFile.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/vector/Fonts.h"
+#include "zuvo/sound/MicCapture.h"
 
 namespace {
 // A 3:4 portrait window as large as the display's usable area allows (768 x 1024 when the
@@ -151,6 +152,8 @@ int main(int argc, char** argv) {
             code = loop.run();
         }
     }
+    // The microphone goes before the loop it listens to.
+    zuvo::MicCapture::cleanup();
     platform::audio::SoundOutput::close();
     return code;
 }

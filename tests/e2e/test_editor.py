@@ -267,6 +267,10 @@ class EditorTest(unittest.TestCase):
         self.assertTrue(app.key("back")["defaultPrevented"])
         self.assertTrue(wait_for(app, lambda: not find_id(app.tree(), "CollectionEditor")))
         self.assertTrue(represented(app.tree(), "settings card animals off"))
+        # Quitting with an editor open (and its microphone on) ends cleanly.
+        app.tap(*centre(one(app, "settings card animals off")))
+        self.assertTrue(self.editor_ready(app))
+        self.assertEqual(app.quit(), 0)
         app.close()
 
     def play_memory(self, app, collection):

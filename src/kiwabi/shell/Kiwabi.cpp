@@ -93,6 +93,9 @@ Kiwabi::~Kiwabi() {
     loop.removeEventListener(platform::KeyboardEvent::KEY_DOWN, platform::fn(this, &Kiwabi::onKey));
     loop.removeEventListener(platform::Loop::ACTIVATE, platform::fn(this, &Kiwabi::onActivate));
     loop.removeEventListener(platform::Loop::DEACTIVATE, platform::fn(this, &Kiwabi::onDeactivate));
+    // The parents' screens go while the clock their scrollers listen to is still there.
+    if (auto editor = CollectionEditor::Singleton) editor->close();
+    SettingsEditor::Singleton.reset();
     MainMenuContainer.reset();
     CurrentGame.reset();
     CenterStage.reset();

@@ -12,8 +12,10 @@
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/CollectionEditor.h"
+#include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/editors/ItemEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
+#include "kiwabi/game/Game.h"
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "kiwabi/ui/RatePrompt.h"
 #include "kiwabi/ui/WaitSpinner.h"
@@ -58,6 +60,8 @@ protected:
         CollectionEditor::Notices = nullptr;
         zuvo::MicCapture::cleanup();
         Microphone::useDevice();
+        kiwabi::SettingsEditor::OpenCollectionEditor = nullptr;
+        kiwabi::ImageOutliner::OpenCollectionEditor = nullptr;
         FrameFixture::TearDown();
         SoundOutput::close();
     }
@@ -333,6 +337,31 @@ TEST_F(CollectionEditorTest, LeavingGivesACollectionWithItemsItsCard) {
     EXPECT_TRUE(settings->Displayed.count(collection));
     EXPECT_EQ(kiwabi::RatePrompt::Events, events + 1);
     EXPECT_EQ(played(), std::vector<std::string>{"click"});
+}
+
+TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
+    CollectionEditor::install();
+    auto collection = userCollection(1);
+    // A capture without the parents' screens behind it goes back to the menu.
+    kiwabi::Game::showMainMenu();
+    frames(2);
+    kiwabi::ImageOutliner::OpenCollectionEditor(collection);
+    EXPECT_FALSE(CollectionEditor::Singleton);
+
+    kiwabi::Settings::ShowedTutorial = true;
+    auto settings = kiwabi::SettingsEditor::open();
+    frames(1);
+    kiwabi::SettingsEditor::OpenCollectionEditor(collection);
+    auto first = CollectionEditor::Singleton;
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 60 && !first->Ready; ++i) frames(1);
+    kiwabi::ImageOutliner::OpenCollectionEditor(collection);
+    auto second = CollectionEditor::Singleton;
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(first->parent()) << "one editor at a time";
+    EXPECT_EQ(second->CollectionToEdit, collection);
+    EXPECT_EQ(second->parent(), stage.get());
 }
 
 } // namespace
