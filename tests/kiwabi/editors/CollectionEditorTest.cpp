@@ -254,6 +254,37 @@ TEST_F(CollectionEditorTest, AnEarlyStopEndsAtOnceAndOneInsideTheLeadInKeepsTheE
     EXPECT_EQ(shows(lion), "PRC--");
 }
 
+// A disk that takes no recordings.
+class NoRecordingsMedia : public kiwabitest::StageMedia {
+public:
+    using StageMedia::StageMedia;
+    bool encodeSound(const zuvo::ByteArray&, const std::filesystem::path&) override { return false; }
+};
+
+TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFilesSay) {
+    kiwabi::CollectionDB::Setup setup;
+    setup.OS = "Linux";
+    setup.AppFolder = KIWABI_SOURCE_DIR;
+    setup.StorageFolder = storage;
+    setup.DocumentsFolder = storage / "documents";
+    setup.Media = std::make_shared<NoRecordingsMedia>(*stage);
+    CollectionDB::init(setup);
+    auto editor = openReady(builtin("animals"));
+    auto alligator = row("alligator");
+    const auto builtinName = alligator->Item->Recording;
+    tapObject(alligator->RecordButton);
+    untilStopShows(alligator);
+    frames(40);
+    tapObject(alligator->Stop);
+    EXPECT_EQ(doneCount, 1);
+    EXPECT_FALSE(fs::exists(alligator->Item->userSoundFile()));
+    EXPECT_FALSE(alligator->Item->IsUserRecording);
+    ASSERT_TRUE(alligator->Item->Recording);
+    EXPECT_FALSE(std::dynamic_pointer_cast<zuvo::DynamicSound>(alligator->Item->Recording));
+    EXPECT_EQ(alligator->Item->Recording->frames(), builtinName->frames());
+    EXPECT_EQ(shows(alligator), "PR---") << "no clear for a recording that is not there";
+}
+
 TEST_F(CollectionEditorTest, TheAddRowAndTheMicrophoneFollowTheNumberOfItems) {
     struct Case {
         std::size_t items;
