@@ -20,9 +20,13 @@
 #include "platform/Loop.h"
 #include "platform/Random.h"
 #include "platform/Window.h"
+#include "platform/audio/Microphone.h"
+#include "platform/audio/Resampler.h"
 #include "platform/audio/SoundOutput.h"
+#include "platform/audio/WavFile.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/vector/Fonts.h"
+#include "zuvo/sound/MicCapture.h"
 
 namespace {
 // A 3:4 portrait window as large as the display's usable area allows (768 x 1024 when the
@@ -112,6 +116,29 @@ int main(int argc, char** argv) {
         // windows, the system menu) do not reach past the lock either.
         if (!options.headless) SDL_SetWindowKeyboardGrab((*window)->sdlWindow(), SDL_TRUE);
     }
+    // The microphone: the machine's own in a window; headless, a stand-in with --mic (hearing
+    // --mic-file over and over, or silence) and none without. --mic-file is heard in a window too.
+    if (!options.micFile.empty()) {
+        platform::audio::WavFile wav;
+        std::string error;
+        if (!platform::audio::WavFile::load(options.micFile, wav, error)) {
+            std::cerr << "kiwabi: cannot read --mic-file " << options.micFile << ": " << error << "\n";
+            return 2;
+        }
+        std::vector<float> mono(wav.frames());
+        for (std::size_t i = 0; i < mono.size(); ++i) {
+            float sum = 0;
+            for (int c = 0; c < wav.Channels; ++c) sum += wav.Samples[i * wav.Channels + c];
+            mono[i] = sum / float(wav.Channels);
+        }
+        if (wav.SampleRate != 44100) mono = platform::audio::Resampler::resample(mono, 1, wav.SampleRate, 44100);
+        platform::audio::Microphone::useStandIn(std::move(mono));
+    } else if (options.headless) {
+        if (options.mic)
+            platform::audio::Microphone::useStandIn({});
+        else
+            platform::audio::Microphone::useNone();
+    }
 
     platform::DisplayLoss::endCleanlyWhenLost();
     platform::audio::SoundOutput::openBest(options.headless, loop);
@@ -144,6 +171,8 @@ int main(int argc, char** argv) {
             code = loop.run();
         }
     }
+    // The microphone goes before the loop it listens to.
+    zuvo::MicCapture::cleanup();
     platform::audio::SoundOutput::close();
     return code;
 }

@@ -74,6 +74,14 @@ std::shared_ptr<GameItem> Collection::addItem(const platform::Bytes& encodedImag
         Console::error("Error writing item picture: " + st.error());
         return nullptr;
     }
+    // A recording left by an earlier item of this ID (deleted just before a crash) is not
+    // the new item's name.
+    if (Files::exists(item->userSoundFile())) {
+        if (auto st = Files::deleteRecursive(item->userSoundFile()); !st) {
+            Console::error("Error writing item picture: " + st.error());
+            return nullptr;
+        }
+    }
     if (auto st = Files::writeBytes(item->userImageFile(), encodedImage); !st) {
         Console::error("Error writing item picture: " + st.error());
         return nullptr;
@@ -89,15 +97,17 @@ void Collection::deleteItem(const std::shared_ptr<GameItem>& doomed) {
     auto it = std::find(Items.begin(), Items.end(), item);
     if (it == Items.end()) return;
     Items.erase(it);
-    // The files go whether or not the item was loaded: a later item with the same ID must
-    // not inherit them.
     item->Recording = nullptr;
     item->IsUserRecording = false;
+    // The manifest first: a crash in between leaves unused files, never a listed item
+    // without its picture.
+    CollectionDB::saveManifest();
+    // The files go whether or not the item was loaded: a later item with the same ID must
+    // not inherit them.
     for (const auto& file : {item->userSoundFile(), item->userImageFile()}) {
         if (file.empty()) continue;
         if (auto st = Files::deleteRecursive(file); !st) Console::error("Error deleting file: " + st.error());
     }
-    CollectionDB::saveManifest();
 }
 
 std::string Collection::toXMLString() const {

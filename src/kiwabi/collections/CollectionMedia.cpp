@@ -4,6 +4,7 @@
 #include "platform/audio/Sound.h"
 #include "platform/vector/Node.h"
 #include "zuvo/ext/Vorbis.h"
+#include "zuvo/sound/DynamicSound.h"
 
 namespace kiwabi {
 
@@ -26,6 +27,8 @@ std::shared_ptr<platform::audio::Sound> CollectionMedia::makeSound(std::shared_p
 }
 
 std::shared_ptr<zuvo::ByteArray> CollectionMedia::soundData(const platform::audio::Sound& sound) {
+    // A fresh recording plays from the samples it holds.
+    if (auto* dynamic = dynamic_cast<const zuvo::DynamicSound*>(&sound)) return dynamic->getData();
     const auto& samples = sound.samples();
     if (!samples) return nullptr;
     return std::make_shared<zuvo::ByteArray>(platform::audio::PcmFormat::toBytes(*samples));

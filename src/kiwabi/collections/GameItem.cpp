@@ -134,19 +134,26 @@ void GameItem::setAside(const std::filesystem::path& file) {
     Console::error("Error setting the recording aside: no free name beside " + file.string());
 }
 
-void GameItem::saveUserSound() {
-    if (!IsUserRecording) return;
+bool GameItem::saveUserSound() {
+    if (!IsUserRecording) return false;
     const auto file = userSoundFile();
-    if (file.empty()) return;
+    if (file.empty()) return false;
     if (!Recording) {
-        if (auto st = Files::deleteRecursive(file); !st) Console::error("Error deleting file: " + st.error());
-        return;
+        if (auto st = Files::deleteRecursive(file); !st) {
+            Console::error("Error deleting file: " + st.error());
+            return false;
+        }
+        return true;
     }
     auto& media = CollectionDB::media();
     auto pcm = media.soundData(*Recording);
     // The encoder replaces the file atomically: the old recording stays until the new one
     // is whole.
-    if (!pcm || !media.encodeSound(*pcm, file)) Console::error("Error saving recording " + file.string());
+    if (!pcm || !media.encodeSound(*pcm, file)) {
+        Console::error("Error saving recording " + file.string());
+        return false;
+    }
+    return true;
 }
 
 void GameItem::clearUserSound() {

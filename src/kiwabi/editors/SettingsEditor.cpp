@@ -13,7 +13,7 @@
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/GameItem.h"
-#include "kiwabi/editors/CollectionEditorPlaceholder.h"
+#include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/CollectionIcon.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
@@ -263,7 +263,7 @@ void SettingsEditor::editCollection(const CollectionPtr& collection) {
     if (OpenCollectionEditor)
         OpenCollectionEditor(collection);
     else
-        CollectionEditorPlaceholder::open(collection);
+        CollectionEditor::open(collection);
     Sounds::play(Sounds::Click);
     visible = false;
 }
@@ -276,7 +276,7 @@ void SettingsEditor::newCollection() {
     if (OpenCollectionEditor)
         OpenCollectionEditor(collection);
     else
-        CollectionEditorPlaceholder::open(collection);
+        CollectionEditor::open(collection);
     visible = false;
 }
 

@@ -52,8 +52,7 @@ public:
     // Whether the device can take photos (the plus card needs it); none: the desktop's photo
     // picker, which is always there.
     static inline std::function<bool()> HasCamera;
-    // Opens the collection editor on a collection; none: a placeholder screen that only
-    // goes back, until the collection editor exists.
+    // Opens the collection editor on a collection; none: CollectionEditor::open.
     static inline std::function<void(const CollectionPtr&)> OpenCollectionEditor;
     // Where "SettingsReady" goes; none: the app object (Kiwabi::Singleton).
     static inline platform::EventDispatcher* Notices = nullptr;

@@ -4,7 +4,7 @@
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
-#include "kiwabi/editors/CollectionEditorPlaceholder.h"
+#include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/memory/MemoryGame.h"
 #include "kiwabi/games/outline/OutlineGame.h"
@@ -113,9 +113,9 @@ Kiwabi::~Kiwabi() {
     loop.removeEventListener(platform::Loop::ACTIVATE, platform::fn(this, &Kiwabi::onActivate));
     loop.removeEventListener(platform::Loop::DEACTIVATE, platform::fn(this, &Kiwabi::onDeactivate));
     ChildLock::releaseScreens();
-    // Open screens go with the stage, while the clock they listen to is still there.
+    // The parents' screens go while the clock their scrollers listen to is still there.
+    if (auto editor = CollectionEditor::Singleton) editor->close();
     SettingsEditor::Singleton.reset();
-    CollectionEditorPlaceholder::Singleton.reset();
     MainMenuContainer.reset();
     CurrentGame.reset();
     CenterStage.reset();
@@ -243,6 +243,7 @@ void Kiwabi::finishInit() {
     SettingsEditor::install();
     PuzzleGame::install();
     TraceGame::install();
+    CollectionEditor::install();
     showMainMenu();
     installListeners();
     if (DeveloperConsole) {

@@ -10,7 +10,7 @@
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
 #include "kiwabi/collections/GameItem.h"
-#include "kiwabi/editors/CollectionEditorPlaceholder.h"
+#include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/CollectionIcon.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/game/Game.h"
@@ -60,8 +60,7 @@ protected:
         SettingsEditor::install();
     }
     void TearDown() override {
-        if (auto p = kiwabi::CollectionEditorPlaceholder::Singleton) p->removeFromParent();
-        kiwabi::CollectionEditorPlaceholder::Singleton.reset();
+        if (auto p = kiwabi::CollectionEditor::Singleton) p->close();
         if (auto e = SettingsEditor::Singleton) e->removeFromParent();
         SettingsEditor::Singleton.reset();
         SettingsEditor::Notices = nullptr;
@@ -227,9 +226,9 @@ TEST_F(SettingsScreen, TogglingRestoresTheSwitchesAndPersistsThroughANewSettings
     // The hidden switch cannot be reached: a tap where it would be finds the card below it.
     tapObject(iconOf("numbers")->ToggleOn);
     EXPECT_EQ(CollectionDB::Collections.size(), 1u);
-    ASSERT_TRUE(kiwabi::CollectionEditorPlaceholder::Singleton);
-    EXPECT_EQ(kiwabi::CollectionEditorPlaceholder::Singleton->EditedCollection->ID, "numbers");
-    kiwabi::CollectionEditorPlaceholder::Singleton->close();
+    ASSERT_TRUE(kiwabi::CollectionEditor::Singleton);
+    EXPECT_EQ(kiwabi::CollectionEditor::Singleton->CollectionToEdit->ID, "numbers");
+    kiwabi::CollectionEditor::Singleton->backToMain();
     EXPECT_TRUE(editor->visible);
     EXPECT_EQ(switchOf("numbers"), "none");
 
@@ -320,14 +319,14 @@ TEST_F(SettingsScreen, ThePlusCardMakesACollectionThatLeavesNoCardWhenLeftEmpty)
     ASSERT_EQ(CollectionDB::UserCollections.size(), 1u);
     auto made = CollectionDB::UserCollections[0];
     EXPECT_TRUE(fs::is_directory(made->UserDir));
-    auto placeholder = kiwabi::CollectionEditorPlaceholder::Singleton;
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->EditedCollection, made);
+    auto collectionEditor = kiwabi::CollectionEditor::Singleton;
+    ASSERT_TRUE(collectionEditor);
+    EXPECT_EQ(collectionEditor->CollectionToEdit, made);
     EXPECT_FALSE(editor->visible) << "hidden, not closed";
     EXPECT_EQ(SettingsEditor::Singleton, editor);
 
     ASSERT_TRUE(Kiwabi::BackButtonHandler);
-    Kiwabi::BackButtonHandler(); // the stand-in leaves as the editor would, on an empty collection
+    Kiwabi::BackButtonHandler(); // the collection editor leaves an empty collection
     EXPECT_TRUE(CollectionDB::UserCollections.empty());
     EXPECT_FALSE(fs::exists(made->UserDir));
     EXPECT_TRUE(editor->visible);

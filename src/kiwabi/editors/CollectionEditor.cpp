@@ -1,0 +1,205 @@
+#include "kiwabi/editors/CollectionEditor.h"
+
+#include <algorithm>
+
+#include "glim/controls/GlimButton.h"
+#include "glim/controls/GlimTouchScroller.h"
+#include "glim/display/GlimStage.h"
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/capture/CaptureFlow.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/collections/GameItem.h"
+#include "kiwabi/editors/ImageOutliner.h"
+#include "kiwabi/editors/ItemEditor.h"
+#include "kiwabi/editors/SettingsEditor.h"
+#include "kiwabi/game/Game.h"
+#include "kiwabi/menu/MainMenu.h"
+#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/ui/ConfirmDialog.h"
+#include "kiwabi/ui/RatePrompt.h"
+#include "kiwabi/ui/WaitSpinner.h"
+#include "zuvo/ext/Harbix.h"
+#include "zuvo/sound/MicCapture.h"
+
+namespace kiwabi {
+
+void CollectionEditor::install() {
+    SettingsEditor::OpenCollectionEditor = [](const CollectionPtr& c) { open(c); };
+    // After the outliner the parent is back in the editor, to record the new item's name.
+    // Without a settings screen behind (a capture started by the test automation) there is
+    // no editor to come back to: the main menu shows again.
+    ImageOutliner::OpenCollectionEditor = [](const CollectionPtr& c) {
+        if (SettingsEditor::Singleton) {
+            open(c);
+        } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer)) {
+            menu->show();
+        } else {
+            Game::showMainMenu();
+        }
+    };
+}
+
+std::shared_ptr<CollectionEditor> CollectionEditor::open(const CollectionPtr& collection) {
+    if (Singleton) Singleton->close();
+    auto editor = std::make_shared<CollectionEditor>(collection);
+    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(editor);
+    editor->start();
+    return editor;
+}
+
+void CollectionEditor::notify(const char* type) {
+    platform::EventDispatcher* target = Notices;
+    if (!target) target = Kiwabi::Singleton;
+    if (!target) return;
+    platform::Event e(type);
+    target->dispatchEvent(e);
+}
+
+CollectionEditor::CollectionEditor(CollectionPtr collection) : CollectionToEdit(std::move(collection)) {
+    ID = "CollectionEditor";
+}
+
+CollectionEditor::~CollectionEditor() = default;
+
+void CollectionEditor::start() {
+    Singleton = std::static_pointer_cast<CollectionEditor>(shared_from_this());
+    Scroller =
+        std::make_shared<glim::GlimTouchScroller>(int(VIEW_WIDTH), Kiwabi::LogicalScreenHeight - int(SCROLLER_Y));
+    Scroller->ID = "Scroller";
+    Scroller->Represents = "editor list";
+    Scroller->setX(SCROLLER_X);
+    Scroller->setY(SCROLLER_Y);
+    Scroller->ScrollHorizontal = false;
+    Scroller->ScrollVertical = true;
+    Scroller->ContentWidth = int(VIEW_WIDTH);
+    addChild(Scroller);
+
+    BackButton = std::make_shared<glim::GlimButton>(nullptr, Images::BackButton, nullptr, false);
+    BackButton->ID = "BackButton";
+    BackButton->Represents = "back to the settings";
+    BackButton->setX(BACK_X);
+    BackButton->setY(BACK_Y);
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<CollectionEditor>(weak.lock()); };
+    auto back = [self] {
+        if (auto editor = self()) editor->backToMain();
+    };
+    BackButton->ClickHandler = [back](const std::optional<zuvo::Value>&) { back(); };
+    addChild(BackButton);
+    Kiwabi::BackButtonHandler = back;
+
+    WaitSpinner::show();
+    zuvo::Harbix::setAudioCategory(zuvo::Harbix::PlayAndRecord);
+
+    const auto collection = CollectionToEdit;
+    if (collection && !collection->Items.empty()) {
+        // Without a microphone the wheel stays (the back key still leaves).
+        zuvo::MicCapture::init([self] {
+            if (auto editor = self()) {
+                editor->MicReady = true;
+                editor->checkReady();
+            }
+        });
+    } else {
+        MicReady = true;
+    }
+    if (!collection) return;
+    collection->load([self](const CollectionPtr&, bool) {
+        if (auto editor = self()) {
+            editor->CollectionReady = true;
+            editor->checkReady();
+        }
+    });
+    ItemEditor::CurrRecording = nullptr;
+}
+
+void CollectionEditor::checkReady() {
+    if (!CollectionReady || !MicReady || Cancelled || Closed || Ready) return;
+    Ready = true;
+    auto self = std::static_pointer_cast<CollectionEditor>(shared_from_this());
+    for (const auto& item : CollectionToEdit->Items) ItemEditors.push_back(ItemEditor::create(item, self));
+    if (!CollectionToEdit->Builtin && CollectionToEdit->Items.size() <= MAX_ITEMS_WITH_ADD_ROW)
+        ItemEditors.push_back(ItemEditor::create(nullptr, self));
+    for (const auto& row : ItemEditors) Scroller->Content->addChild(row);
+    layout();
+    WaitSpinner::clear();
+    notify(COLLECTION_EDITOR_READY);
+}
+
+void CollectionEditor::layout() {
+    for (std::size_t i = 0; i < ItemEditors.size(); ++i) {
+        ItemEditors[i]->setX(ROW_X);
+        ItemEditors[i]->setY(ROW_STEP * double(i));
+    }
+    Scroller->ContentHeight = int(ROW_STEP * double(ItemEditors.size()));
+}
+
+void CollectionEditor::removeItem(const std::shared_ptr<ItemEditor>& row) {
+    auto it = std::find(ItemEditors.begin(), ItemEditors.end(), row);
+    if (it == ItemEditors.end()) return;
+    row->removeFromParent();
+    ItemEditors.erase(it);
+    layout();
+}
+
+void CollectionEditor::askToDelete(const std::shared_ptr<ItemEditor>& row) {
+    std::weak_ptr<glim::GlimObject> weakSelf = weak_from_this();
+    std::weak_ptr<glim::GlimObject> weakRow = row;
+    Dialog = ConfirmDialog::show([weakSelf, weakRow](bool confirmed) {
+        auto editor = std::static_pointer_cast<CollectionEditor>(weakSelf.lock());
+        auto row = std::static_pointer_cast<ItemEditor>(weakRow.lock());
+        if (!confirmed || !editor || editor->Closed || !row || !row->Item) return;
+        // The files and the manifest first: the row goes once the item is gone from disk.
+        editor->CollectionToEdit->deleteItem(row->Item);
+        editor->removeItem(row);
+    });
+}
+
+void CollectionEditor::addItem() {
+    if (!Ready || Closed || ItemEditor::CurrRecording) return;
+    for (const auto& row : ItemEditors)
+        if (row->SavePending) return;
+    Sounds::play(Sounds::Click);
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    // With no picture the editor stays as it was; with one it steps aside for the outliner.
+    CaptureFlow::addItem(CollectionToEdit, nullptr, [weak] {
+        if (auto editor = std::static_pointer_cast<CollectionEditor>(weak.lock())) editor->close();
+    });
+}
+
+void CollectionEditor::close() {
+    if (Closed) return;
+    Closed = true;
+    Cancelled = true;
+    auto keep = std::static_pointer_cast<CollectionEditor>(shared_from_this());
+    Kiwabi::BackButtonHandler = nullptr;
+    if (Singleton == keep) Singleton.reset();
+    if (auto row = ItemEditor::CurrRecording) row->abandonRecording();
+    ItemEditor::CurrRecording = nullptr;
+    if (auto dialog = Dialog.lock()) dialog->removeFromParent();
+    zuvo::MicCapture::cleanup();
+    zuvo::Harbix::setAudioCategory(zuvo::Harbix::AmbientSound);
+    removeFromParent();
+}
+
+void CollectionEditor::backToMain() {
+    if (Closed) return;
+    auto keep = shared_from_this(); // the stage and Singleton let go of it in close
+    close();
+    auto settings = SettingsEditor::Singleton;
+    const auto& c = CollectionToEdit;
+    if (c && !c->Builtin && c->Items.empty()) {
+        CollectionDB::removeCollection(c);
+        if (settings) settings->removeCollection(c);
+    } else if (c && settings) {
+        settings->addCollection(c);
+    }
+    WaitSpinner::clear();
+    Sounds::play(Sounds::Click);
+    SettingsEditor::unhide();
+    RatePrompt::trigger();
+}
+
+} // namespace kiwabi

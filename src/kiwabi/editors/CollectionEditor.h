@@ -1,0 +1,85 @@
+#pragma once
+// The items of one collection as rows of a list that scrolls up and down (see ItemEditor):
+// each item's picture with its play, record, clear and delete buttons, and, for a parent's
+// collection of at most 20 items, an add row at the end whose plus button takes a photo,
+// opens the image outliner on it and comes back to a new editor on the collection.
+//
+// Opening shows the waiting wheel until the collection's pictures and names are loaded and,
+// when it has items, the microphone is active; then the rows are made and the app object gets
+// "CollectionEditorReady". Leaving (the back button or key) goes back to the settings editor:
+// a parent's collection left without items is deleted, one with items gets its card there.
+//
+//   CollectionEditor::open(collection);
+#include <memory>
+#include <vector>
+
+#include "glim/display/GlimObjectContainer.h"
+
+namespace glim {
+class GlimButton;
+class GlimTouchScroller;
+} // namespace glim
+namespace platform {
+class EventDispatcher;
+}
+
+namespace kiwabi {
+
+class Collection;
+class ConfirmDialog;
+class ItemEditor;
+
+class CollectionEditor : public glim::GlimObjectContainer {
+public:
+    using CollectionPtr = std::shared_ptr<Collection>;
+
+    static constexpr const char* COLLECTION_EDITOR_READY = "CollectionEditorReady";
+    static constexpr const char* RECORDING_DONE = "RecordingDone";
+    static constexpr std::size_t MAX_ITEMS_WITH_ADD_ROW = 20;
+    static constexpr double SCROLLER_X = 40, SCROLLER_Y = 40, VIEW_WIDTH = 748;
+    static constexpr double BACK_X = 0, BACK_Y = 10;
+    static constexpr double ROW_X = 40, ROW_STEP = 300;
+
+    static inline std::shared_ptr<CollectionEditor> Singleton;
+    // Where the editor's notices go; none: the app object (Kiwabi::Singleton).
+    static inline platform::EventDispatcher* Notices = nullptr;
+
+    // Makes the settings editor's cards and the image outliner open this editor.
+    static void install();
+    // Makes an editor on the collection, adds it to the game stage and starts loading.
+    static std::shared_ptr<CollectionEditor> open(const CollectionPtr& collection);
+    // Sends a notice ("CollectionEditorReady", "RecordingDone", ...) on the app object.
+    static void notify(const char* type);
+
+    explicit CollectionEditor(CollectionPtr collection);
+    ~CollectionEditor() override;
+
+    // Back to the settings editor (the back button and the back key).
+    void backToMain();
+    // Takes the editor down without going anywhere.
+    void close();
+    // The row leaves the list, which is laid out again.
+    void removeItem(const std::shared_ptr<ItemEditor>& row);
+    // The add row's plus button: photo, outline, new item.
+    void addItem();
+    // The delete button of a row asks first; the dialog goes when the editor does.
+    void askToDelete(const std::shared_ptr<ItemEditor>& row);
+
+    CollectionPtr CollectionToEdit;
+    std::shared_ptr<glim::GlimTouchScroller> Scroller;
+    std::shared_ptr<glim::GlimButton> BackButton;
+    std::vector<std::shared_ptr<ItemEditor>> ItemEditors;
+    bool CollectionReady = false;
+    bool MicReady = false;
+    bool Cancelled = false;
+    bool Ready = false;
+
+private:
+    void start();
+    void checkReady();
+    void layout();
+    std::weak_ptr<ConfirmDialog> Dialog;
+    bool Closed = false;
+};
+
+} // namespace kiwabi

@@ -1,0 +1,183 @@
+#include "kiwabi/editors/ItemEditor.h"
+
+#include "glim/controls/GlimButton.h"
+#include "glim/display/GlimImage.h"
+#include "glim/events/TouchEvent.h"
+#include "kiwabi/assets/Images.h"
+#include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/GameItem.h"
+#include "kiwabi/editors/CollectionEditor.h"
+#include "platform/audio/SoundChannel.h"
+#include "zuvo/sound/DynamicSound.h"
+#include "zuvo/sound/MicCapture.h"
+
+namespace kiwabi {
+
+std::shared_ptr<ItemEditor> ItemEditor::create(std::shared_ptr<GameItem> item, std::weak_ptr<CollectionEditor> owner) {
+    auto row = std::make_shared<ItemEditor>(std::move(item), std::move(owner));
+    row->build();
+    row->updateState();
+    return row;
+}
+
+ItemEditor::ItemEditor(std::shared_ptr<GameItem> item, std::weak_ptr<CollectionEditor> owner)
+    : Item(std::move(item)), Owner(std::move(owner)) {
+    ID = "ItemEditor";
+}
+
+void ItemEditor::build() {
+    const std::string name = Item ? "editor row " + Item->ID : "editor add row";
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<ItemEditor>(weak.lock()); };
+    auto button = [&](const std::shared_ptr<glim::GlimTexture>& texture, double x, double y, double scale,
+                      bool smoothing, const std::string& what, void (ItemEditor::*action)()) {
+        auto b = std::make_shared<glim::GlimButton>(nullptr, texture, nullptr, smoothing);
+        b->setX(x);
+        b->setY(y);
+        b->setScaleX(scale);
+        b->setScaleY(scale);
+        b->Represents = what;
+        b->ClickHandler = [self, action](const std::optional<zuvo::Value>&) {
+            if (auto row = self()) ((*row).*action)();
+        };
+        addChild(b);
+        return b;
+    };
+
+    Background = std::make_shared<glim::GlimImage>(Images::MicButtonsBackground, false);
+    Background->setX(BACKGROUND_X);
+    Background->setY(BACKGROUND_Y);
+    Background->interactive = false;
+    addChild(Background);
+
+    if (Item && Item->Image) {
+        Picture = std::make_shared<glim::GlimImage>(Item->Image, false);
+        Picture->Represents = name + " picture";
+        Picture->interactive = false;
+        addChild(Picture);
+    }
+
+    AddButton = button(Images::PlusButton, ADD_X, ADD_Y, ADD_SCALE, true, "editor add item", nullptr);
+    AddButton->ClickHandler = [weak = Owner](const std::optional<zuvo::Value>&) {
+        if (auto editor = weak.lock()) editor->addItem();
+    };
+    PlayButton = button(Images::PlayIcon, PLAY_X, BUTTONS_Y, 1, false, name + " play", &ItemEditor::play);
+    RecordButton = button(Images::RecordIcon, RECORD_X, BUTTONS_Y, 1, false, name + " record", &ItemEditor::record);
+    RecordButton->ID = "RecordButton";
+    ClearButton = button(Images::ClearButton, CLEAR_X, BUTTONS_Y, 1, false, name + " clear", &ItemEditor::clear);
+    DeleteButton =
+        button(Images::ClearButton, DELETE_X, DELETE_Y, DELETE_SCALE, true, name + " delete", &ItemEditor::deleteItem);
+
+    Stop = std::make_shared<glim::GlimImage>(Images::StopIcon, false);
+    Stop->setX(STOP_X);
+    Stop->setY(STOP_Y);
+    Stop->Represents = name + " stop";
+    Stop->addEventListener(glim::TouchEvent::DOWN, platform::Listener([self](platform::Event&) {
+                               if (auto row = self()) row->stopRecording();
+                           }));
+    addChild(Stop);
+}
+
+void ItemEditor::updateState() {
+    Stop->visible = false;
+    if (!Item) {
+        AddButton->ID = "AddNewItemButton";
+        AddButton->visible = true;
+        for (auto* c : {&PlayButton, &RecordButton, &ClearButton, &DeleteButton}) (*c)->visible = false;
+        Background->visible = false;
+        return;
+    }
+    AddButton->visible = false;
+    const bool recording = CurrRecording.get() == this || SavePending;
+    PlayButton->visible = !recording && Item->Recording != nullptr;
+    RecordButton->visible = !recording;
+    ClearButton->visible = !recording && Item->Recording && Item->IsUserRecording;
+    DeleteButton->visible = Item->isUserAdded();
+}
+
+void ItemEditor::play() {
+    if (CurrRecording || SavePending || !Item || !Item->Recording) return;
+    Sounds::play(Item->Recording);
+}
+
+void ItemEditor::record() {
+    if (CurrRecording || SavePending || !Item) return;
+    CurrRecording = std::static_pointer_cast<ItemEditor>(shared_from_this());
+    updateState();
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    auto channel = std::make_shared<std::shared_ptr<platform::audio::SoundChannel>>();
+    *channel = Sounds::play(Sounds::Beep, [weak, channel] {
+        if (*channel) (*channel)->stop();
+        channel->reset();
+        if (auto row = std::static_pointer_cast<ItemEditor>(weak.lock())) row->beepDone();
+    });
+}
+
+void ItemEditor::beepDone() {
+    if (CurrRecording.get() != this) return; // the editor closed meanwhile
+    Stop->visible = true;
+    zuvo::MicCapture::startRecording(LEAD_IN);
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    StopCall = zuvo::TimeCallback([weak] {
+        if (auto row = std::static_pointer_cast<ItemEditor>(weak.lock())) row->stopRecording();
+    });
+    zuvo::Time::callAfter(StopCall, Sounds::RecordMax);
+}
+
+void ItemEditor::stopRecording() {
+    if (CurrRecording.get() != this || !Stop->visible) return; // before the beep has ended
+    zuvo::Time::cancelCall(StopCall);
+    Stop->visible = false;
+    CurrRecording = nullptr;
+    auto sound = zuvo::MicCapture::stopRecording();
+    if (!sound) {
+        // Nothing after the lead-in: the item keeps the name it had.
+        updateState();
+        CollectionEditor::notify(CollectionEditor::RECORDING_DONE);
+        return;
+    }
+    sound->setLabel(Item->ID);
+    Item->Recording = sound;
+    Item->IsUserRecording = true;
+    SavePending = true;
+    updateState();
+    auto row = std::static_pointer_cast<ItemEditor>(shared_from_this());
+    // The rows show their new state first; the encoding follows on the next frame.
+    zuvo::Time::callInNextFrame(zuvo::TimeCallback([row, sound] { row->saveRecording(sound); }));
+}
+
+void ItemEditor::saveRecording(std::shared_ptr<platform::audio::Sound> sound) {
+    SavePending = false;
+    if (Item->Recording == sound && !Item->saveUserSound()) {
+        // Not on disk: the item goes back to what its files hold.
+        Item->Recording = nullptr;
+        Item->IsUserRecording = false;
+        Item->loadSound();
+    }
+    updateState();
+    CollectionEditor::notify(CollectionEditor::RECORDING_DONE);
+}
+
+void ItemEditor::abandonRecording() {
+    if (CurrRecording.get() != this) return;
+    zuvo::Time::cancelCall(StopCall);
+    CurrRecording = nullptr;
+    Stop->visible = false;
+    updateState();
+}
+
+void ItemEditor::clear() {
+    if (CurrRecording || SavePending || !Item) return;
+    Item->clearUserSound();
+    updateState();
+}
+
+void ItemEditor::deleteItem() {
+    // A recording on its way would leave a file behind for a later item of the same ID.
+    if (CurrRecording || SavePending || !Item || !Item->isUserAdded()) return;
+    Sounds::play(Sounds::Click);
+    if (auto editor = Owner.lock()) editor->askToDelete(std::static_pointer_cast<ItemEditor>(shared_from_this()));
+}
+
+} // namespace kiwabi
