@@ -12,6 +12,8 @@
 // rasteriser's threads did in that frame), and prints the median and the 95th percentile of
 // each phase. The deal is the 72 frames after the page has turned in; the celebration the 240
 // frames from the ribbon on. Cards are turned by touches at their centres, pair after pair.
+#include "GameBench.h"
+
 #include <GLES2/gl2.h>
 #include <time.h>
 
@@ -52,27 +54,9 @@
 namespace fs = std::filesystem;
 using kiwabi::Kiwabi;
 
+using namespace gamebench;
+
 namespace {
-
-double now(clockid_t clock) {
-    timespec ts;
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
-
-double residentMB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
-    return 0;
-}
 
 struct Phase {
     std::vector<double> Thread, Process;
@@ -91,10 +75,6 @@ struct Phase {
     }
 };
 
-platform::Loop& loop() {
-    return platform::Loop::main();
-}
-
 Phase measure(int frames) {
     Phase p;
     glim::GlimStage* stage = glim::GlimStage::Stages[0];
@@ -112,73 +92,17 @@ Phase measure(int frames) {
     return p;
 }
 
-void tapCentre(glim::GlimStage& stage, const std::shared_ptr<glim::GlimObject>& o) {
-    auto b = o->getBounds(&stage);
-    if (!b) return;
-    double x = b->x + b->width / 2, y = b->y + b->height / 2;
-    glim::GlimTouchInput::press(stage, x, y);
-    loop().stepFrames(1);
-    glim::GlimTouchInput::release(stage, x, y);
-    loop().stepFrames(1);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     int games = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    platform::Clock::setManual(true);
-    platform::Clock::advance(1000);
-    loop().setHeadless(true);
-    platform::WindowOptions o;
-    o.width = 768;
-    o.height = 1024;
-    o.headless = true;
-    o.loop = &loop();
-    auto window = platform::Window::create(o);
-    if (!window) {
-        std::fprintf(stderr, "no window: %s\n", window.error().c_str());
-        return 1;
-    }
-    std::shared_ptr<platform::gpu::Context> context;
-    auto stage = glim::GlimStage::create(**window, [&](auto c) { context = c; });
-    loop().runPending();
-    if (!context) {
-        std::fprintf(stderr, "no GPU context\n");
-        return 1;
-    }
-    platform::audio::SoundOutput::open(platform::audio::SoundOutput::Kind::Null, loop());
-
-    auto storage = fs::temp_directory_path() / ("kiwabi-bench-memory-" + std::to_string(::getpid()));
-    fs::create_directories(storage);
-    zuvo::Time::init();
-    platform::Files::setAppFolder(KIWABI_SOURCE_DIR);
-    zuvo::Localize::init();
-    zuvo::Localize::addStringsFile(std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json");
-    kiwabi::Images::init(1);
-    kiwabi::Sounds::init();
-    kiwabi::Particles::init();
-    Kiwabi::GameStage = stage;
-    kiwabi::CollectionDB::Setup setup;
-    setup.OS = "Linux";
-    setup.AppFolder = KIWABI_SOURCE_DIR;
-    setup.StorageFolder = storage;
-    setup.DocumentsFolder = storage / "documents";
-    kiwabi::CollectionDB::init(setup);
-
-    Kiwabi::Background = std::make_shared<glim::GlimObjectContainer>();
-    Kiwabi::Background->interactive = false;
-    Kiwabi::Background->addChild(std::make_shared<glim::GlimImage>(kiwabi::Images::Background));
-    stage->addChild(Kiwabi::Background);
-    Kiwabi::CenterStage = std::make_shared<glim::GlimObjectContainer>();
-    stage->addChild(Kiwabi::CenterStage);
+    gamebench::App app;
+    if (!app.open("memory")) return 1;
+    auto& stage = app.Stage;
+    auto& context = app.Context;
+    const auto& storage = app.Storage;
     kiwabi::MainMenu::install();
     kiwabi::MemoryGame::install();
-    platform::Listener frame([&](platform::Event&) {
-        zuvo::Time::shared().frameUpdate();
-        stage->draw();
-        glFinish();
-    });
-    loop().addEventListener(platform::Loop::ENTER_FRAME, frame);
 
     std::shared_ptr<kiwabi::Collection> animals = kiwabi::CollectionDB::getCollection("animals");
     if (!animals) {
@@ -252,7 +176,7 @@ int main(int argc, char** argv) {
     celebration.print("celebration");
     std::printf("memory during play: resident at most %.0f MB (budget 120 MB)\n", rss);
 
-    loop().removeEventListener(platform::Loop::ENTER_FRAME, frame);
+    loop().removeEventListener(platform::Loop::ENTER_FRAME, *app.Frame);
     kiwabi::Collection::unloadCurrent();
     Kiwabi::CurrentGame.reset();
     Kiwabi::CenterStage.reset();

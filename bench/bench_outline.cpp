@@ -11,6 +11,8 @@
 // with the GPU finished. Dragging: as bench_memory measures frames, the main thread's CPU
 // time and the whole process's per frame, median and 95th percentile, while a finger takes
 // each picture in turn from the tray on a wide loop and lets it go on its silhouette.
+#include "GameBench.h"
+
 #include <GLES2/gl2.h>
 #include <time.h>
 
@@ -51,19 +53,9 @@
 namespace fs = std::filesystem;
 using kiwabi::Kiwabi;
 
+using namespace gamebench;
+
 namespace {
-
-double now(clockid_t clock) {
-    timespec ts;
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
 
 struct Phase {
     std::vector<double> Thread, Process;
@@ -74,10 +66,6 @@ struct Phase {
                     percentile(Process, 0.95));
     }
 };
-
-platform::Loop& loop() {
-    return platform::Loop::main();
-}
 
 // One frame, its CPU times added to p.
 void measuredFrame(Phase& p) {
@@ -115,58 +103,12 @@ void leave(const std::shared_ptr<kiwabi::Game>& game) {
 
 int main(int argc, char** argv) {
     int games = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    platform::Clock::setManual(true);
-    platform::Clock::advance(1000);
-    loop().setHeadless(true);
-    platform::WindowOptions o;
-    o.width = 768;
-    o.height = 1024;
-    o.headless = true;
-    o.loop = &loop();
-    auto window = platform::Window::create(o);
-    if (!window) {
-        std::fprintf(stderr, "no window: %s\n", window.error().c_str());
-        return 1;
-    }
-    std::shared_ptr<platform::gpu::Context> context;
-    auto stage = glim::GlimStage::create(**window, [&](auto c) { context = c; });
-    loop().runPending();
-    if (!context) {
-        std::fprintf(stderr, "no GPU context\n");
-        return 1;
-    }
-    platform::audio::SoundOutput::open(platform::audio::SoundOutput::Kind::Null, loop());
-
-    auto storage = fs::temp_directory_path() / ("kiwabi-bench-outline-" + std::to_string(::getpid()));
-    fs::create_directories(storage);
-    zuvo::Time::init();
-    platform::Files::setAppFolder(KIWABI_SOURCE_DIR);
-    zuvo::Localize::init();
-    zuvo::Localize::addStringsFile(std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json");
-    kiwabi::Images::init(1);
-    kiwabi::Sounds::init();
-    kiwabi::Particles::init();
-    Kiwabi::GameStage = stage;
-    kiwabi::CollectionDB::Setup setup;
-    setup.OS = "Linux";
-    setup.AppFolder = KIWABI_SOURCE_DIR;
-    setup.StorageFolder = storage;
-    setup.DocumentsFolder = storage / "documents";
-    kiwabi::CollectionDB::init(setup);
-
-    Kiwabi::Background = std::make_shared<glim::GlimObjectContainer>();
-    Kiwabi::Background->interactive = false;
-    Kiwabi::Background->addChild(std::make_shared<glim::GlimImage>(kiwabi::Images::Background));
-    stage->addChild(Kiwabi::Background);
-    Kiwabi::CenterStage = std::make_shared<glim::GlimObjectContainer>();
-    stage->addChild(Kiwabi::CenterStage);
+    gamebench::App app;
+    if (!app.open("outline")) return 1;
+    auto& stage = app.Stage;
+    auto& context = app.Context;
+    const auto& storage = app.Storage;
     kiwabi::MainMenu::install();
-    platform::Listener frame([&](platform::Event&) {
-        zuvo::Time::shared().frameUpdate();
-        stage->draw();
-        glFinish();
-    });
-    loop().addEventListener(platform::Loop::ENTER_FRAME, frame);
 
     auto animals = kiwabi::CollectionDB::getCollection("animals");
     if (!animals) {
@@ -249,7 +191,7 @@ int main(int argc, char** argv) {
     dragging.print("dragging");
     resting.print("at rest");
 
-    loop().removeEventListener(platform::Loop::ENTER_FRAME, frame);
+    loop().removeEventListener(platform::Loop::ENTER_FRAME, *app.Frame);
     kiwabi::Collection::unloadCurrent();
     Kiwabi::CurrentGame.reset();
     Kiwabi::CenterStage.reset();

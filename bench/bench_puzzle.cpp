@@ -14,6 +14,8 @@
 // each frame for 180 frames; each frame runs as the shell runs it (input, clock, drawing,
 // present, then glFinish, as a window's swap would), and the median and 95th percentile of the
 // main thread's and the whole process's CPU time per frame are printed, as bench_memory does.
+#include "GameBench.h"
+
 #include <GLES2/gl2.h>
 #include <time.h>
 
@@ -53,23 +55,9 @@
 namespace fs = std::filesystem;
 using kiwabi::Kiwabi;
 
+using namespace gamebench;
+
 namespace {
-
-double now(clockid_t clock) {
-    timespec ts;
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
-
-platform::Loop& loop() {
-    return platform::Loop::main();
-}
 
 std::shared_ptr<kiwabi::Collection> oneOf(const std::shared_ptr<kiwabi::Collection>& from, std::size_t k) {
     auto c = std::make_shared<kiwabi::Collection>();
@@ -93,59 +81,13 @@ void leave() {
 
 int main(int argc, char** argv) {
     int games = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    platform::Clock::setManual(true);
-    platform::Clock::advance(1000);
-    loop().setHeadless(true);
-    platform::WindowOptions o;
-    o.width = 768;
-    o.height = 1024;
-    o.headless = true;
-    o.loop = &loop();
-    auto window = platform::Window::create(o);
-    if (!window) {
-        std::fprintf(stderr, "no window: %s\n", window.error().c_str());
-        return 1;
-    }
-    std::shared_ptr<platform::gpu::Context> context;
-    auto stage = glim::GlimStage::create(**window, [&](auto c) { context = c; });
-    loop().runPending();
-    if (!context) {
-        std::fprintf(stderr, "no GPU context\n");
-        return 1;
-    }
-    platform::audio::SoundOutput::open(platform::audio::SoundOutput::Kind::Null, loop());
-
-    auto storage = fs::temp_directory_path() / ("kiwabi-bench-puzzle-" + std::to_string(::getpid()));
-    fs::create_directories(storage);
-    zuvo::Time::init();
+    gamebench::App app;
+    if (!app.open("puzzle")) return 1;
+    auto& stage = app.Stage;
+    auto& context = app.Context;
+    const auto& storage = app.Storage;
     zuvo::ZuvoUtil::seedRandom(3);
-    platform::Files::setAppFolder(KIWABI_SOURCE_DIR);
-    zuvo::Localize::init();
-    zuvo::Localize::addStringsFile(std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json");
-    kiwabi::Images::init(1);
-    kiwabi::Sounds::init();
-    kiwabi::Particles::init();
-    Kiwabi::GameStage = stage;
-    kiwabi::CollectionDB::Setup setup;
-    setup.OS = "Linux";
-    setup.AppFolder = KIWABI_SOURCE_DIR;
-    setup.StorageFolder = storage;
-    setup.DocumentsFolder = storage / "documents";
-    kiwabi::CollectionDB::init(setup);
-
-    Kiwabi::Background = std::make_shared<glim::GlimObjectContainer>();
-    Kiwabi::Background->interactive = false;
-    Kiwabi::Background->addChild(std::make_shared<glim::GlimImage>(kiwabi::Images::Background));
-    stage->addChild(Kiwabi::Background);
-    Kiwabi::CenterStage = std::make_shared<glim::GlimObjectContainer>();
-    stage->addChild(Kiwabi::CenterStage);
     kiwabi::PuzzleGame::install();
-    platform::Listener frame([&](platform::Event&) {
-        zuvo::Time::shared().frameUpdate();
-        stage->draw();
-        glFinish();
-    });
-    loop().addEventListener(platform::Loop::ENTER_FRAME, frame);
 
     auto animals = kiwabi::CollectionDB::getCollection("animals");
     auto fruit = kiwabi::CollectionDB::getCollection("fruit");
@@ -248,7 +190,7 @@ int main(int argc, char** argv) {
                 "p95 %.2f (budget p95 8 ms)\n",
                 percentile(thread, 0.5), percentile(thread, 0.95), percentile(process, 0.5), percentile(process, 0.95));
 
-    loop().removeEventListener(platform::Loop::ENTER_FRAME, frame);
+    loop().removeEventListener(platform::Loop::ENTER_FRAME, *app.Frame);
     kiwabi::Collection::unloadCurrent();
     Kiwabi::CurrentGame.reset();
     Kiwabi::CenterStage.reset();

@@ -15,6 +15,8 @@
 // Per frame it records the main thread's CPU time and the whole process's CPU time (which
 // adds what the software rasteriser's threads did) and prints the median and the 95th
 // percentile, as the memory game's benchmark does.
+#include "GameBench.h"
+
 #include <GLES2/gl2.h>
 #include <time.h>
 
@@ -56,23 +58,9 @@ namespace fs = std::filesystem;
 using kiwabi::Kiwabi;
 using kiwabi::TraceGame;
 
+using namespace gamebench;
+
 namespace {
-
-double now(clockid_t clock) {
-    timespec ts;
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
-
-platform::Loop& loop() {
-    return platform::Loop::main();
-}
 
 struct Samples {
     std::vector<double> Wall, Thread;
@@ -100,60 +88,13 @@ void leave(const std::shared_ptr<kiwabi::Game>& game) {
 
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-    platform::Clock::setManual(true);
-    platform::Clock::advance(1000);
-    loop().setHeadless(true);
-    platform::WindowOptions o;
-    o.width = 768;
-    o.height = 1024;
-    o.headless = true;
-    o.loop = &loop();
-    auto window = platform::Window::create(o);
-    if (!window) {
-        std::fprintf(stderr, "no window: %s\n", window.error().c_str());
-        return 1;
-    }
-    std::shared_ptr<platform::gpu::Context> context;
-    auto stage = glim::GlimStage::create(**window, [&](auto c) { context = c; });
-    loop().runPending();
-    if (!context) {
-        std::fprintf(stderr, "no GPU context\n");
-        return 1;
-    }
-    platform::audio::SoundOutput::open(platform::audio::SoundOutput::Kind::Null, loop());
-
-    auto storage = fs::temp_directory_path() / ("kiwabi-bench-trace-" + std::to_string(::getpid()));
-    fs::create_directories(storage);
-    zuvo::Time::init();
-    platform::Files::setAppFolder(KIWABI_SOURCE_DIR);
-    zuvo::Localize::init();
-    zuvo::Localize::addStringsFile(std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json");
-    kiwabi::Images::init(1);
-    kiwabi::Sounds::init();
-    kiwabi::Particles::init();
-    Kiwabi::GameStage = stage;
-    kiwabi::CollectionDB::Setup setup;
-    setup.OS = "Linux";
-    setup.AppFolder = KIWABI_SOURCE_DIR;
-    setup.StorageFolder = storage;
-    setup.DocumentsFolder = storage / "documents";
-    setup.Media = std::make_shared<kiwabi::StageCollectionMedia>(stage);
-    kiwabi::CollectionDB::init(setup);
-
-    Kiwabi::Background = std::make_shared<glim::GlimObjectContainer>();
-    Kiwabi::Background->interactive = false;
-    Kiwabi::Background->addChild(std::make_shared<glim::GlimImage>(kiwabi::Images::Background));
-    stage->addChild(Kiwabi::Background);
-    Kiwabi::CenterStage = std::make_shared<glim::GlimObjectContainer>();
-    stage->addChild(Kiwabi::CenterStage);
+    gamebench::App app;
+    if (!app.open("trace", [](const auto& s) { return std::make_shared<kiwabi::StageCollectionMedia>(s); })) return 1;
+    auto& stage = app.Stage;
+    auto& context = app.Context;
+    const auto& storage = app.Storage;
     kiwabi::MainMenu::install();
     TraceGame::install();
-    platform::Listener frame([&](platform::Event&) {
-        zuvo::Time::shared().frameUpdate();
-        stage->draw();
-        glFinish();
-    });
-    loop().addEventListener(platform::Loop::ENTER_FRAME, frame);
     std::printf("%s, 768 x 1024\n", context->driverInfo().c_str());
 
     // --- preparing a picture ---
@@ -241,7 +182,7 @@ int main(int argc, char** argv) {
                 percentile(processMs, 0.5), percentile(processMs, 0.95));
     leave(game);
 
-    loop().removeEventListener(platform::Loop::ENTER_FRAME, frame);
+    loop().removeEventListener(platform::Loop::ENTER_FRAME, *app.Frame);
     kiwabi::Collection::unloadCurrent();
     Kiwabi::CurrentGame.reset();
     Kiwabi::CenterStage.reset();
