@@ -48,6 +48,12 @@ namespace {
 void removeFromStage(const std::shared_ptr<glim::GlimObject>& o) {
     if (o && o->parent()) o->removeFromParent();
 }
+
+// Adds o on top of the stage, listed once: moved up when it is there already.
+void putOnTop(const std::shared_ptr<glim::GlimObject>& o) {
+    removeFromStage(o);
+    Kiwabi::GameStage->addChild(o);
+}
 } // namespace
 
 void Tutorial::install() {
@@ -261,7 +267,7 @@ void Tutorial::show(std::size_t index) {
     CurrDialog->Represents = "tutorial step " + std::to_string(index + 1) + " dialog";
     CurrDialog->setX((W - CurrDialog->width()) * 0.5);
     EaseAny::start(CurrDialog, Easers::accelDeccel, SLIDE_TIME)->add("y", step.DialogY - H, step.DialogY);
-    stage->addChild(CurrDialog);
+    putOnTop(CurrDialog);
 
     if (target) {
         flyArrow(target, step.ArrowAngle);
@@ -270,15 +276,15 @@ void Tutorial::show(std::size_t index) {
     }
     CurrTarget = target;
 
-    stage->addChild(TapBlocker);
-    stage->addChild(SkipButton); // moved up when it is there already
+    putOnTop(TapBlocker);
+    putOnTop(SkipButton);
 
     FauxButton->setDims(area->width, area->height);
     FauxButton->setX(area->x);
     FauxButton->setY(area->y);
     FauxButton->Represents = "tutorial step " + std::to_string(index + 1) + " target";
     FauxButton->addEventListener(glim::TouchEvent::CLICK, fauxListener());
-    stage->addChild(FauxButton);
+    putOnTop(FauxButton);
     Console::info("Tutorial step " + std::to_string(index + 1));
 }
 
@@ -295,7 +301,7 @@ void Tutorial::flyArrow(const std::shared_ptr<glim::GlimObject>& target, double 
     Arrow->setX(ax);
     Arrow->setY(ay);
     Arrow->setRotation(angle);
-    Kiwabi::GameStage->addChild(Arrow);
+    putOnTop(Arrow);
     EaseAny::start(Arrow, Easers::accelDeccel, SLIDE_TIME,
                    [ax, ay, s, c](const std::shared_ptr<zuvo::EaseTarget>& t) {
                        EaseAny::start(t, Easers::sine, BOB_TIME)
