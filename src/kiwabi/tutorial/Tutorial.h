@@ -90,6 +90,8 @@ public:
     static int shownStep();
     // The step that waits for its screen (1 to 7), or 0.
     static int waitingStep();
+    // The text step index (0 to 6) shows: under the child lock the first step's has a line more.
+    static std::string textOf(std::size_t index);
     // Drops everything without recording anything (tests; the stage is going).
     static void reset();
 
@@ -106,7 +108,6 @@ private:
     static void listen(bool on);
     static void onNotice(platform::Event& e);
     static platform::EventDispatcher* notices();
-    static std::string textOf(std::size_t index);
 
     static inline std::shared_ptr<platform::vector::SvgSheet> DialogSource;
     static inline std::shared_ptr<glim::GlimTexture> ArrowTexture;
