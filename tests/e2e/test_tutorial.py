@@ -59,9 +59,9 @@ class TutorialTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def start(self, data):
+    def start(self, data, extra=()):
         app = Kiwabi(BINARY, seed=5, data_dir=data,
-                     extra_args=["--mic", "--mic-file", self.wav, "--photos", self.photos])
+                     extra_args=["--mic", "--mic-file", self.wav, "--photos", self.photos] + list(extra))
         self.assertTrue(wait_for(app, lambda: app.state()["screen"] == "menu" and find_id(app.tree(), "SettingsButton")))
         return app
 
@@ -179,6 +179,15 @@ class TutorialTest(unittest.TestCase):
         # The menu works as usual: the settings button opens the settings.
         app.tap(*centre(find_id(app.tree(), "SettingsButton")[0]))
         self.assertTrue(wait_for(app, lambda: find_id(app.tree(), "SettingsEditor")))
+        app.quit()
+
+    def test_under_the_child_lock_the_first_step_opens_the_settings_without_the_hold(self):
+        app = self.start(self.data, ["--child-lock"])
+        target = self.wait_step(app, 1)
+        self.shot(app, "tutorial-step1-child-lock")
+        app.tap(*centre(target))
+        self.assertTrue(wait_for(app, lambda: find_id(app.tree(), "SettingsEditor")))
+        self.wait_step(app, 2)
         app.quit()
 
 
