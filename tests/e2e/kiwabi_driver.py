@@ -18,10 +18,14 @@ class KiwabiError(Exception):
 
 
 class Kiwabi:
-    def __init__(self, binary, seed=1, window="768x1024", extra_args=(), data_dir=None):
+    def __init__(self, binary, seed=1, window="768x1024", extra_args=(), data_dir=None, tutorial_shown=False):
+        """tutorial_shown: the settings store says the parents' tutorial has been shown, so
+        a run with --mic starts on the bare main menu instead of the tutorial's first step."""
         self.binary = binary
         self._own_dir = data_dir is None
         self.data_dir = data_dir or tempfile.mkdtemp(prefix="kiwabi-e2e-")
+        if tutorial_shown:
+            mark_tutorial_shown(self.data_dir)
         args = [binary, "--headless", "--automation", "--seed", str(seed), "--window", window,
                 "--data-dir", self.data_dir, "--config-url", ""] + list(extra_args)
         env = dict(os.environ)
@@ -122,6 +126,25 @@ class Kiwabi:
     def quit(self):
         self.send({"cmd": "quit"})
         return self.proc.wait(timeout=30)
+
+
+STORE = "KiwabiSettings.store"
+
+
+def mark_tutorial_shown(data_dir):
+    """Writes "showedTutorial" into the settings store under data_dir as the app keeps it
+    (a typed JSON entry), keeping every other value a store there already has."""
+    path = os.path.join(data_dir, STORE)
+    doc = {"format": "kiwabi-store", "version": 1, "values": {}}
+    if os.path.exists(path):
+        with open(path) as f:
+            doc = json.load(f)
+    doc.setdefault("values", {})["showedTutorial"] = {"type": "flag", "value": True}
+    os.makedirs(data_dir, exist_ok=True)
+    with open(path + ".tmp", "w") as f:
+        json.dump(doc, f, indent="\t")
+        f.write("\n")
+    os.replace(path + ".tmp", path)
 
 
 def walk(node, depth=0):

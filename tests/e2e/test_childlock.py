@@ -27,7 +27,7 @@ class ChildLockTest(unittest.TestCase):
             app.shot(os.path.join(SHOTS, name + ".png"))
 
     def locked(self, seed=1):
-        app = Kiwabi(BINARY, seed=seed, extra_args=["--child-lock", "--mic"])
+        app = Kiwabi(BINARY, seed=seed, extra_args=["--child-lock", "--mic"], tutorial_shown=True)
         self.addCleanup(app.close)
         app.seconds(1.2)
         self.assertEqual(app.state()["screen"], "menu")

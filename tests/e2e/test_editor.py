@@ -77,7 +77,7 @@ class EditorTest(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def start(self):
-        app = Kiwabi(BINARY, seed=3, data_dir=self.data,
+        app = Kiwabi(BINARY, seed=3, data_dir=self.data, tutorial_shown=True,
                      extra_args=["--mic", "--mic-file", self.wav, "--photos", self.photos])
         self.assertTrue(wait_for(app, lambda: app.state()["screen"] == "menu" and find_id(app.tree(), "SettingsButton")))
         app.seconds(1.2)

@@ -104,7 +104,7 @@ class SettingsTest(unittest.TestCase):
 
     def test_switched_off_collections_leave_the_rotation_and_stay_off(self):
         with tempfile.TemporaryDirectory() as data:
-            with Kiwabi(BINARY, extra_args=["--mic"], data_dir=data) as app:
+            with Kiwabi(BINARY, extra_args=["--mic"], data_dir=data, tutorial_shown=True) as app:
                 tree = self.settled_menu(app)
                 self.assertIn("Microphone: the headless one (--mic)", app.log())
                 self.assertEqual(menu_collections(tree), BUILTIN[:4])
@@ -147,7 +147,7 @@ class SettingsTest(unittest.TestCase):
                     index = (index + 1) % len(ACTIVE)
                     self.assertEqual(app.state()["CollectionIndex"], index)
 
-            with Kiwabi(BINARY, extra_args=["--mic"], data_dir=data) as app:
+            with Kiwabi(BINARY, extra_args=["--mic"], data_dir=data, tutorial_shown=True) as app:
                 tree = self.settled_menu(app)
                 self.assertEqual(menu_collections(tree), ACTIVE, "still off after a restart")
                 tree = self.open_settings(app, tree)

@@ -13,6 +13,7 @@
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/tutorial/Tutorial.h"
 #include "kiwabi/ui/RatePrompt.h"
 
 #include <algorithm>
@@ -244,6 +245,7 @@ void Kiwabi::finishInit() {
     PuzzleGame::install();
     TraceGame::install();
     CollectionEditor::install();
+    Tutorial::install();
     showMainMenu();
     installListeners();
     if (DeveloperConsole) {
