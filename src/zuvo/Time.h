@@ -80,6 +80,9 @@ public:
     void doStopFrameListen(const FrameListener& listener);
     bool isFrameListening(const FrameListener& listener) const;
     bool isCallPending(const TimeCallback& callback) const;
+    // What the clock holds on to: frame listeners, and timed and next-frame calls still to run.
+    std::size_t frameListenerCount() const { return FrameListeners.size(); }
+    std::size_t pendingCallCount() const { return CallbackLookup.size() + NextFrameCallbacks.size(); }
 
     void cleanup(); // stops the self-update
     void pause() { Paused = true; }

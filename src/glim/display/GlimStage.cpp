@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <typeinfo>
@@ -283,58 +284,80 @@ void GlimStage::onPointer(platform::Event& event) {
     const std::string& type = pe->type();
     bool isPress = type == platform::PointerEvent::POINTER_DOWN, isRelease = type == platform::PointerEvent::POINTER_UP;
 
-    // A press or release never replaces one that has not been walked yet, and a move after an
-    // unwalked press does not move it away from where it was made: both wait for a walk of their
-    // own. Anything else lands on the last recorded input, as a later move only moves it.
-    TouchEvent* last = held.empty() ? slot.CurrEvent : held.back().Event;
-    if (((isPress || isRelease) && (!held.empty() || pressOrRelease(last))) || last == &MouseDown) held.emplace_back();
-    HeldTouch* step = held.empty() ? nullptr : &held.back();
-    auto record = [&](TouchEvent* replacement) {
-        if (step) {
-            if (replacement) step->Event = replacement;
-            step->X = sx;
-            step->Y = sy;
-            step->PixelX = px;
-            step->PixelY = py;
-            if (!UsesTouch) step->Deactivate = false; // the pointer is back inside
-            return;
-        }
-        if (replacement) slot.CurrEvent = replacement;
-        if (slot.CurrEvent) {
-            slot.CurrEvent->stageX = sx;
-            slot.CurrEvent->stageY = sy;
-        }
-        slot.StageX = px;
-        slot.StageY = py;
-        if (!UsesTouch) slot.Deactivate = false;
+    // What the walks have not seen yet, one walk per step: the slot's own pending event, then
+    // the held ones.
+    std::vector<HeldTouch> steps;
+    steps.push_back({slot.CurrEvent, slot.CurrEvent ? slot.CurrEvent->stageX : sx,
+                     slot.CurrEvent ? slot.CurrEvent->stageY : sy, slot.StageX, slot.StageY, slot.ClickEvent != nullptr,
+                     MouseClick.stageX, MouseClick.stageY, slot.Deactivate});
+    steps.insert(steps.end(), held.begin(), held.end());
+    auto unwalkedPress = [&] {
+        return std::find_if(steps.begin(), steps.end(), [this](const HeldTouch& s) { return s.Event == &MouseDown; });
+    };
+    auto at = [&](TouchEvent* e) {
+        HeldTouch s;
+        s.Event = e;
+        s.X = sx;
+        s.Y = sy;
+        s.PixelX = px;
+        s.PixelY = py;
+        return s;
     };
 
     if (isPress) {
-        record(&MouseDown);
+        // Only the latest press of a frame is walked: an older one not walked yet goes, and so
+        // does all that came after it. Taps made while nothing answers them are not replayed
+        // later. The release of a press already walked stays, so that what it pressed is let go.
+        steps.erase(unwalkedPress(), steps.end());
+        if (steps.empty() || steps.back().Event != &MouseUp) steps.clear();
+        steps.push_back(at(&MouseDown));
         slot.DownTime = now;
         slot.DownX = sx;
         slot.DownY = sy;
     } else if (isRelease) {
-        record(&MouseUp);
+        // A press not walked yet keeps its place: its release waits for a walk of its own.
+        HeldTouch up = at(&MouseUp);
         if (slot.DownTime > 0 && now - slot.DownTime < ClickTimer) {
-            if (step) {
-                step->Click = true;
-                step->ClickX = sx;
-                step->ClickY = sy;
-            } else {
-                slot.ClickEvent = &MouseClick;
-                MouseClick.stageX = sx;
-                MouseClick.stageY = sy;
-            }
+            up.Click = true;
+            up.ClickX = sx;
+            up.ClickY = sy;
         }
+        up.Deactivate = UsesTouch;
         slot.DownTime = 0;
-        if (UsesTouch) (step ? step->Deactivate : slot.Deactivate) = true;
+        if (steps.back().Event != &MouseUp && unwalkedPress() != steps.end())
+            steps.push_back(up);
+        else
+            steps.back() = up; // a later release replaces the pending event
     } else {
         double dx = sx - slot.DownX, dy = sy - slot.DownY;
         if (slot.DownTime > 0 && dx * dx + dy * dy > ClickDistanceSqr) slot.DownTime = 0;
-        TouchEvent* pending = step ? step->Event : slot.CurrEvent;
-        record(pending ? nullptr : UsesTouch || pe->buttonDown ? &MouseDrag : &MouseMove);
+        HeldTouch& last = steps.back();
+        if (last.Event == &MouseDown) {
+            // A move does not take a press away from where it was made: it is walked after it.
+            steps.push_back(at(&MouseDrag));
+        } else if (last.Event) {
+            last.X = sx;
+            last.Y = sy;
+            last.PixelX = px;
+            last.PixelY = py;
+            if (!UsesTouch) last.Deactivate = false; // the pointer is back inside
+        } else {
+            last = at(UsesTouch || pe->buttonDown ? &MouseDrag : &MouseMove);
+        }
     }
+
+    HeldTouch& first = steps.front();
+    slot.CurrEvent = nullptr;
+    if (first.Event) slot.setEvent(first.Event, first.X, first.Y);
+    slot.ClickEvent = first.Click ? &MouseClick : nullptr;
+    if (first.Click) {
+        MouseClick.stageX = first.ClickX;
+        MouseClick.stageY = first.ClickY;
+    }
+    slot.StageX = first.PixelX;
+    slot.StageY = first.PixelY;
+    slot.Deactivate = first.Deactivate;
+    held.assign(steps.begin() + 1, steps.end());
 }
 
 void GlimStage::walkTree(const std::function<void(GlimObject&, int)>& visit) {

@@ -104,9 +104,11 @@ public:
     TouchEvent MouseDown{TouchEvent::DOWN, true}, MouseMove{TouchEvent::MOVE}, MouseDrag{TouchEvent::DRAG, true},
         MouseOver{TouchEvent::OVER}, MouseOut{TouchEvent::OUT}, MouseUp{TouchEvent::UP}, MouseClick{TouchEvent::CLICK};
     std::vector<TouchInfo> Touches;
-    // A press or release that comes while the slot still holds one the walk has not seen yet
-    // (a quick tap between two frames), and a move after such a press, wait here, one walk
-    // each, in the order they were recorded: every press reaches what lay under it.
+    // Input the slot's own pending event cannot hold waits here, one walk each, in the order it
+    // was recorded: the release of a quick tap between two frames (and a move after its press),
+    // so that the press reaches what lay under it first. A new press drops every press not
+    // walked yet and what came after it, so a frame's input walks as its latest press, drag and
+    // release at most, after the release of a press already walked.
     struct HeldTouch {
         TouchEvent* Event = nullptr;
         double X = 0, Y = 0;           // stage coordinates

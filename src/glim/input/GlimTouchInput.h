@@ -32,7 +32,8 @@ public:
     // The stage's per-frame step: walks every active slot, then sends "GTEOut" to the objects
     // hit in the previous frame and not in this one. A slot walks one press or release per
     // frame: a quick tap recorded between two frames gives "GTEDown" in the first frame and
-    // "GTEUp" (and "GTEClick") in the next, as if the finger had rested for one frame.
+    // "GTEUp" (and "GTEClick") in the next, as if the finger had rested for one frame. Of several
+    // taps between two frames only the latest is walked.
     static void processFrame(GlimStage& stage);
 };
 

@@ -38,21 +38,6 @@ void bounceIn(const std::shared_ptr<glim::GlimObject>& object, double duration) 
     zuvo::EaseAny::start(object, zuvo::Easers::elastic, duration)->add("y", y + Kiwabi::LogicalScreenHeight, y);
 }
 
-// The first third of a second runs on a clock of its own, with the shared clock paused, so
-// that everything the menu started waits and then bounces in together.
-void resumeSharedClockAfter(double seconds) {
-    auto clock = std::make_shared<zuvo::Time>(true);
-    auto holder = std::make_shared<std::shared_ptr<zuvo::Time>>(clock);
-    clock->doCallAfter(zuvo::TimeCallback([holder] {
-                           zuvo::Time::shared().unpause();
-                           auto done = std::move(*holder);
-                           if (!done) return;
-                           done->cleanup();
-                           // Dropped on the shared clock's next frame, not inside its own update.
-                           zuvo::Time::callInNextFrame(zuvo::TimeCallback([done] {}));
-                       }),
-                       seconds);
-}
 } // namespace
 
 std::shared_ptr<glim::GlimImage> MainMenu::footerLine(const std::string& text) {
@@ -84,6 +69,36 @@ MainMenu::MainMenu() {
 
 MainMenu::~MainMenu() {
     removeButtonListeners();
+    // A menu dropped before it ever left a stage still lets the shared clock go.
+    if (StartClock && zuvo::Time::Singleton) zuvo::Time::Singleton->unpause();
+}
+
+// The first third of a second runs on a clock of its own, with the shared clock paused, so
+// that everything the menu started waits and then bounces in together.
+void MainMenu::resumeSharedClockAfter(double seconds) {
+    StartClock = std::make_shared<zuvo::Time>(true);
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    StartClock->doCallAfter(zuvo::TimeCallback([weak] {
+                                if (auto self = std::dynamic_pointer_cast<MainMenu>(weak.lock()))
+                                    self->endPausedStart();
+                            }),
+                            seconds);
+}
+
+void MainMenu::endPausedStart() {
+    if (!StartClock) return;
+    zuvo::Time::shared().unpause();
+    auto done = std::move(StartClock);
+    done->cleanup();
+    // Dropped on the shared clock's next frame, not inside its own update.
+    zuvo::Time::callInNextFrame(zuvo::TimeCallback([done] {}));
+}
+
+void MainMenu::removedFromStage(glim::GlimStage*) {
+    endPausedStart();
+    zuvo::Time::cancelCall(zuvo::TimeCallback(platform::fnKey(this, "tutorial"), [] {}));
+    // Tweens would only notice in their next running frame, holding what they move till then.
+    for (auto& child : std::vector<Ptr>(Children)) child->clearEasers();
 }
 
 int MainMenu::collectionIndexFor(int k, int rotationIndex, int count) {
@@ -154,9 +169,10 @@ void MainMenu::build() {
 
     // On the shared clock, which stands still until the pause is over.
     if (microphone) {
-        zuvo::Time::callAfter(zuvo::TimeCallback([] {
-                                  if (!Settings::ShowedTutorial && StartTutorial) StartTutorial();
-                              }),
+        zuvo::Time::callAfter(zuvo::TimeCallback(platform::fnKey(this, "tutorial"),
+                                                 [] {
+                                                     if (!Settings::ShowedTutorial && StartTutorial) StartTutorial();
+                                                 }),
                               TUTORIAL_DELAY);
     }
 }

@@ -25,6 +25,9 @@ class TouchEvent;
 namespace platform::vector {
 class Node;
 }
+namespace zuvo {
+class Time;
+}
 
 namespace kiwabi {
 
@@ -86,7 +89,13 @@ public:
     MainMenu();
     ~MainMenu() override;
 
+    // A menu that leaves the stage stops at once whatever it still had running: its bounce-in,
+    // its hold on the shared clock and the tutorial it would have started.
+    void removedFromStage(glim::GlimStage* stage) override;
+
 private:
+    void resumeSharedClockAfter(double seconds);
+    void endPausedStart();
     void build();
     void addGameButton(int k);
     void decorate(int k, const std::shared_ptr<platform::vector::Node>& picture);
@@ -95,6 +104,8 @@ private:
 
     std::vector<std::pair<std::shared_ptr<glim::GlimObjectContainer>, platform::Listener>> ButtonListeners;
     bool Zooming = false;
+    // Runs the paused first third of a second; gone once the shared clock runs again.
+    std::shared_ptr<zuvo::Time> StartClock;
 };
 
 } // namespace kiwabi

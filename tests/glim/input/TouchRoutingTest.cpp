@@ -120,6 +120,18 @@ protected:
 
 const std::string kDownA = "a:Over a:Down box:Over box:Down stage:Over stage:Down";
 const std::string kClickA = "a:Up a:Click box:Up box:Click stage:Up stage:Click";
+const std::string kDownB = "b:Over b:Down box:Over box:Down stage:Over stage:Down";
+
+// n taps at one point, all recorded before the first frame, then the rest.
+std::vector<Step> withTaps(int n, double x, double y, std::vector<Step> rest) {
+    std::vector<Step> steps;
+    for (int i = 0; i < n; ++i) {
+        steps.push_back(pressAt(x, y));
+        steps.push_back(releaseAt(x, y));
+    }
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    return steps;
+}
 
 const Case kCases[] = {
     {"TouchTap",
@@ -144,8 +156,9 @@ const Case kCases[] = {
      {pressAt(21, 21), expectFrame(kDownA), moveTo(48, 48), expectFrame("a:Drag box:Drag stage:Drag"), moveTo(21, 21),
       expectFrame("a:Drag box:Drag stage:Drag"), releaseAt(21, 21),
       expectFrame("a:Up a:Click box:Up box:Click stage:Up stage:Click")}},
-    // Input recorded between two frames: every press and release is walked in a frame of its
-    // own, in order, as if the finger had rested for a frame.
+    // Input recorded between two frames: a press and its release are walked in a frame each, as
+    // if the finger had rested for a frame. Of several taps only the latest is walked; the ones
+    // before it are not replayed in later frames.
     {"QuickClickInOneFrame",
      false,
      {pressAt(30, 30), releaseAt(30, 30), expectFrame(kDownA), expectFrame(kClickA), expectFrame("")}},
@@ -156,8 +169,30 @@ const Case kCases[] = {
     {"TwoQuickTapsInOneFrame",
      true,
      {pressAt(30, 30), releaseAt(30, 30), pressAt(30, 30), releaseAt(30, 30), expectFrame(kDownA), expectFrame(kClickA),
-      expectFrame("a:Down box:Down stage:Down"), expectFrame(kClickA), expectFrame("a:Out box:Out stage:Out"),
+      expectFrame("a:Out box:Out stage:Out"), expectFrame("")}},
+    {"EightQuickTapsInOneFrame", false,
+     withTaps(8, 30, 30, {expectFrame(kDownA), expectFrame(kClickA), expectFrame(""), expectFrame("")})},
+    {"OnlyTheLatestTapOfAFrame",
+     true,
+     {pressAt(25, 25), releaseAt(25, 25), pressAt(100, 65), releaseAt(100, 65), expectFrame(kDownB),
+      expectFrame("b:Up b:Click box:Up box:Click stage:Up stage:Click"), expectFrame("b:Out box:Out stage:Out"),
       expectFrame("")}},
+    {"OnlyTheLatestPressDragAndReleaseOfAFrame",
+     true,
+     {pressAt(100, 65), moveTo(102, 66), releaseAt(102, 66), pressAt(30, 30), moveTo(32, 31), releaseAt(32, 31),
+      expectFrame(kDownA), expectFrame("a:Drag box:Drag stage:Drag"), expectFrame(kClickA),
+      expectFrame("a:Out box:Out stage:Out"), expectFrame("")}},
+    // The release of a press walked in an earlier frame still comes, before the latest tap.
+    {"ReleaseThenTwoTapsInOneFrame",
+     true,
+     {pressAt(25, 25), expectFrame(kDownA), releaseAt(25, 25), pressAt(25, 25), releaseAt(25, 25), pressAt(100, 65),
+      releaseAt(100, 65), expectFrame(kClickA), expectFrame("b:Over b:Down box:Down stage:Down a:Out"),
+      expectFrame("b:Up b:Click box:Up box:Click stage:Up stage:Click"), expectFrame("b:Out box:Out stage:Out")}},
+    {"TwoTapsWhileTheLastReleaseWaits",
+     true,
+     {pressAt(30, 30), releaseAt(30, 30), expectFrame(kDownA), pressAt(100, 65), releaseAt(100, 65), pressAt(30, 30),
+      releaseAt(30, 30), expectFrame(kClickA), expectFrame("a:Down box:Down stage:Down"), expectFrame(kClickA),
+      expectFrame("a:Out box:Out stage:Out"), expectFrame("")}},
     {"ReleaseAndPressAgainInOneFrame",
      true,
      {pressAt(30, 30), expectFrame(kDownA), releaseAt(30, 30), pressAt(30, 30), expectFrame(kClickA),

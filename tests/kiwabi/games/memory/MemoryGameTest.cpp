@@ -252,6 +252,28 @@ TEST_F(MemoryGameTest, TouchesDuringTheDealOnTheWaitingCardAndDuringTheJudgement
     EXPECT_FALSE(game->isJudging());
 }
 
+TEST_F(MemoryGameTest, QuickTapsDuringTheDealAreNotReplayedOnceItIsOver) {
+    auto game = start(builtin("animals"));
+    ASSERT_TRUE(game);
+    auto a = game->tiles()[0];
+    // A tenth of a second before the cards take touches, eight taps quicker than a frame.
+    seconds(MemoryGame::DEAL_LOCK - 0.1);
+    ASSERT_FALSE(game->GameContainer->interactive);
+    auto p = MemoryDeal::place(0);
+    for (int i = 0; i < 8; ++i) {
+        press(p.X + 70, p.Y + 70);
+        release(p.X + 70, p.Y + 70);
+    }
+    seconds(0.5);
+    ASSERT_TRUE(game->GameContainer->interactive);
+    EXPECT_FALSE(a->FaceUp);
+    EXPECT_FALSE(game->CurrentlyFlipped);
+
+    touch(a);
+    seconds(0.25);
+    EXPECT_TRUE(a->FaceUp) << "the card takes a tap once the deal is over";
+}
+
 TEST_F(MemoryGameTest, CardTurningBackAfterAWrongPairIgnoresTouchesUntilItLiesStill) {
     auto game = start(builtin("winter"));
     ASSERT_TRUE(game);
