@@ -18,6 +18,13 @@ std::vector<std::uint8_t> bytesOf(const ByteArray& b) {
 }
 } // namespace
 
+// Every refused file logs an error, and an error captures the caller's stack first: with
+// the log thrown away that capture is all the time a run spends on most inputs. Here no
+// stack can be captured, so errors are written without one.
+extern "C" int backtrace(void**, int) {
+    return 0;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quietLog();
     return 0;
