@@ -8,7 +8,7 @@ BUILD_PKG  := build/package
 # its seed corpus (build/fuzz/corpus-run/<target>); a crash stops the run and leaves
 # build/fuzz/crash-<target>-<hash>.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= messages manifest store strings localparams svg images jpegxr vorbis wav
+FUZZ_TARGETS ?= messages manifest store strings localparams svg images jpegxr vorbis wav fvg respack
 BUILD_FUZZ := build/fuzz
 
 .PHONY: all setup run test build bench package fuzz clean

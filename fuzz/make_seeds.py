@@ -8,6 +8,7 @@ import os
 import shutil
 import struct
 import wave
+import zipfile
 
 from PIL import Image
 
@@ -146,3 +147,126 @@ put("wav", "mono16", wav16(1, 44100, 100))
 put("wav", "stereo-float", wav_float(2, 48000, 100))
 put("wav", "extensible", wav_float(2, 22050, 50, extensible=True))
 put("wav", "large-stereo16", wav16(2, 44100, 16000))
+
+# --- FVG pictures and FVL libraries (little-endian; see src/zuvo/graphic/ImageDataFVG.h)
+def fvg_text(s):
+    b = s.encode("utf-8")
+    return struct.pack("<H", len(b)) + b
+
+
+def fvg_image(name="", metadata=None, entities=(), frames=None):
+    out = fvg_text(name)
+    if metadata is None:
+        out += b"\x00"
+    else:
+        out += b"\x01" + struct.pack("<H", len(metadata))
+        for key, value in metadata:
+            if isinstance(value, str):
+                out += fvg_text(key) + b"\x01" + fvg_text(value)
+            elif value is None:
+                out += fvg_text(key) + b"\x00"
+            else:
+                out += fvg_text(key) + b"\x02" + struct.pack("<ff", *value)
+    out += struct.pack("<H", len(entities)) + b"".join(entities)
+    frames = frames or []
+    return out + struct.pack("<H", len(frames)) + b"".join(frames)
+
+
+def fvg_commands(*commands):
+    return b"\x01" + struct.pack("<H", len(commands)) + b"".join(commands)
+
+
+def fvg_path(codes, data, winding=0):
+    return (b"\x04" + struct.pack("<BH", winding, len(codes)) + bytes(codes) + struct.pack("<H", len(data))
+            + struct.pack("<%df" % len(data), *data))
+
+
+def fvg_solid(color, alpha):
+    return b"\x06" + struct.pack("<If", color, alpha)
+
+
+def fvg_stroke(fill, thickness=2.0):
+    return b"\x07" + struct.pack("<ffBBBB", thickness, 3.0, 1, 0, 1, 0) + fill
+
+
+MATRICES = [b"\x00", b"\x01" + struct.pack("<6f", 0.5, 0.1, -0.1, 2.0, 3.0, 4.0), b"\x02",
+            b"\x03" + struct.pack("<ff", 10.0, -5.0)]
+
+
+def fvg_gradient(matrix):
+    return (b"\x03" + struct.pack("<BBBf", 1, 2, 0, 0.25) + matrix + b"\x02"
+            + struct.pack("<IfB", 0xFF0000, 1.0, 0) + struct.pack("<IfB", 0x0000FF, 0.5, 255))
+
+
+def fvg_text_entity(text, matrix, spans):
+    fmt = fvg_text("Sans") + struct.pack("<IfBBfHH", 0x336699, 14.0, 3, 2, float("nan"), 0, len(text))
+    return (b"\x02" + fvg_text(text) + struct.pack("<6fB", 1.0, 2.0, 100.0, 20.0, 1.0, 1.0, 0) + fvg_text("label")
+            + matrix + b"\x01" + fmt + bytes([spans]) + fmt * spans)
+
+
+def fvg(image, version=1):
+    return bytes([version]) + image
+
+
+copy("fvg", "rich.fvg", "tests/fixtures/fvg/rich.fvg")
+copy("fvg", "library.fvl", "tests/fixtures/fvg/library.fvl")
+put("fvg", "empty", fvg(fvg_image()))
+put("fvg", "version0", fvg(fvg_image("old"), version=0))
+put("fvg", "matrices", fvg(fvg_image("m", [("origin", (1.5, -2.0)), ("title", "t"), ("none", None)],
+                                      [fvg_commands(*[fvg_gradient(m) for m in MATRICES])]
+                                      + [fvg_text_entity("hello", m, 1) for m in MATRICES]
+                                      + [b"\x00"])))
+put("fvg", "commands", fvg(fvg_image("c", entities=[fvg_commands(
+    b"\x00", b"\x01", b"\x02", b"\x05", fvg_solid(0x123456, 0.75),
+    fvg_path([1, 2, 3, 2], [0, 0, 10, 0, 15, 5, 10, 10, 0, 10], winding=1),
+    fvg_stroke(fvg_solid(0xFF00FF, 1.0)), fvg_stroke(b"\x00"),
+    b"\x08" + struct.pack("<BH", 1, 3) + struct.pack("<3H", 0, 1, 2) + struct.pack("<H", 0)
+    + struct.pack("<H", 6) + struct.pack("<6f", 0, 0, 1, 0, 0, 1))])))
+put("fvg", "frames", fvg(fvg_image("anim", frames=[fvg_image("f%d" % k, entities=[fvg_commands(
+    fvg_solid(k, 1.0), fvg_path([1, 2], [k, k, k + 1, k + 1]))]) for k in range(4)])))
+deep = fvg_image("leaf")
+for _ in range(64):
+    deep = fvg_image(entities=[b"\x03" + deep])
+put("fvg", "deep-64", fvg(deep))
+put("fvg", "deep-65", fvg(fvg_image(entities=[b"\x03" + deep])))
+stroke = fvg_solid(0, 1.0)
+for _ in range(64):
+    stroke = fvg_stroke(stroke)
+put("fvg", "stroke-chain", fvg(fvg_image(entities=[fvg_commands(stroke)])))
+with open("tests/fixtures/fvg/rich.fvg", "rb") as f:
+    rich = f.read()
+put("fvg", "truncated", rich[:len(rich) // 2])
+put("fvg", "library-bad-member", struct.pack("<h", 2) + fvg_text("a") + fvg(fvg_image()) + fvg_text("b")
+    + fvg(fvg_image(), version=0))
+put("fvg", "large-1500-paths", fvg(fvg_image("big", entities=[fvg_commands(
+    fvg_solid(k * 77, 1.0), fvg_path([1] + [2] * 15, [float(k + i) for i in range(32)])) for k in range(1500)])))
+put("fvg", "large-library", struct.pack("<h", 400) + b"".join(
+    fvg_text("p%03d" % k) + fvg(fvg_image("p%03d" % k, entities=[fvg_commands(fvg_path([1, 2], [0, 0, k, k]))]))
+    for k in range(400)))
+
+# --- resource library packages (zip archives)
+def package(members, compression=zipfile.ZIP_DEFLATED):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", compression) as z:
+        for name, data in members:
+            # a fixed time, so that the seeds are the same at every writing
+            z.writestr(zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0)), data, compression)
+    return buf.getvalue()
+
+
+copy("respack", "package.zip", "tests/fixtures/fvg/package.zip")
+tiny = io.BytesIO()
+Image.new("RGBA", (3, 2), (10, 20, 30, 128)).save(tiny, "PNG")
+with open("assets/sounds/click.ogg", "rb") as f:
+    click = f.read()
+put("respack", "every-kind", package([
+    ("ui/logo.png", tiny.getvalue()), ("sounds/click.ogg", click), ("data.json", '{"a": [1, 2, {"b": null}]}'),
+    ("readme.txt", "hello"), ("art/box.svg", '<svg xmlns="http://www.w3.org/2000/svg"><rect width="4" height="4"/></svg>'),
+    ("pic_fvg.bin", fvg(fvg_image("p"))), ("folder/", b""), ("noext", b"\x00\x01")]))
+put("respack", "stored", package([("a.txt", "stored"), ("b.json", "[1, 2]")], zipfile.ZIP_STORED))
+put("respack", "empty-archive", package([]))
+put("respack", "bad-members", package([("broken.png", b"\x89PNG\r\n\x1a\nnot really"), ("broken.json", "{"),
+                                       ("broken.ogg", b"OggS" + b"\x00" * 40), ("broken.svg", "<svg")]))
+bad_crc = bytearray(package([("a.txt", "the crc of this member is wrong")], zipfile.ZIP_STORED))
+bad_crc[14] ^= 0xFF  # the local header's CRC
+put("respack", "bad-crc", bytes(bad_crc))
