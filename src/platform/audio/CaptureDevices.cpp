@@ -19,8 +19,8 @@ std::vector<std::string> CaptureDevices::names() {
         if (count < 0) {
             // -1: the driver cannot list its inputs; its default one may still exist.
             char* name = nullptr;
-            SDL_AudioSpec spec{};
-            if (SDL_GetDefaultAudioInfo(&name, &spec, 1) == 0) {
+            SDL_AudioSpec format{};
+            if (SDL_GetDefaultAudioInfo(&name, &format, 1) == 0) {
                 out.emplace_back(name && *name ? name : "default input");
                 SDL_free(name);
             }
