@@ -1,13 +1,7 @@
 #include "platform/camera/Thumbnailer.h"
 
-#include <jerror.h>
-#include <jpeglib.h>
-#include <libexif/exif-data.h>
-
 #include <algorithm>
 #include <condition_variable>
-#include <csetjmp>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 
@@ -15,6 +9,8 @@
 #include "platform/Loop.h"
 #include "platform/camera/Orientation.h"
 #include "platform/camera/PhotoFolder.h"
+#include "platform/codec/Exif.h"
+#include "platform/codec/Jpeg.h"
 #include "platform/codec/Png.h"
 
 namespace platform::camera {
@@ -110,120 +106,18 @@ Bitmap Thumbnailer::squareDown(const Bitmap& picture, int side) {
     return out;
 }
 
-namespace {
-struct ErrorJump {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX] = {};
-};
-
-void errorExit(j_common_ptr cinfo) {
-    auto* e = reinterpret_cast<ErrorJump*>(cinfo->err);
-    cinfo->err->format_message(cinfo, e->message);
-    std::longjmp(e->jump, 1);
-}
-
-void emitMessage(j_common_ptr cinfo, int level) {
-    // A file that ends early would be filled with grey: it counts as damaged.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) errorExit(cinfo);
-}
-
-int exifOrientation(const jpeg_decompress_struct& cinfo) {
-    for (auto* m = cinfo.marker_list; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6) continue;
-        ExifData* d = exif_data_new_from_data(m->data, m->data_length);
-        if (!d) continue;
-        int o = 1;
-        if (ExifEntry* e = exif_content_get_entry(d->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-            e && e->format == EXIF_FORMAT_SHORT && e->components >= 1)
-            o = exif_get_short(e->data, exif_data_get_byte_order(d));
-        exif_data_unref(d);
-        return Orientation::normalized(o);
-    }
-    return 1;
-}
-
-// Everything the jump may skip lives here, reached through one unchanging pointer.
-struct JpegJob {
-    jpeg_decompress_struct cinfo;
-    std::FILE* file = nullptr;
-    std::unique_ptr<Bitmap> scaled;
-    int orientation = 1;
-    std::string error;
-};
-
-bool decodeJpegScaled(JpegJob* j, int side) {
-    ErrorJump err;
-    j->cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = errorExit;
-    err.mgr.emit_message = emitMessage;
-    if (setjmp(err.jump)) {
-        j->error = std::string("JPEG cannot be read: ") + err.message;
-        jpeg_destroy_decompress(&j->cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&j->cinfo);
-    j->cinfo.mem->max_memory_to_use = 256L * 1024 * 1024;
-    jpeg_stdio_src(&j->cinfo, j->file);
-    jpeg_save_markers(&j->cinfo, JPEG_APP0 + 1, 0xFFFF);
-    jpeg_read_header(&j->cinfo, TRUE);
-    const unsigned w = j->cinfo.image_width, h = j->cinfo.image_height;
-    // A picture the photo decoder would refuse gets no thumbnail either.
-    if (!Bitmap::sizeAllowed(w, h)) {
-        j->error = "JPEG too large: " + std::to_string(w) + " x " + std::to_string(h);
-        jpeg_destroy_decompress(&j->cinfo);
-        return false;
-    }
-    j->orientation = exifOrientation(j->cinfo);
-    // The smallest eighth that still covers the thumbnail's side.
-    const unsigned shortSide = std::min(w, h);
-    unsigned num = 1;
-    while (num < 8 && shortSide * num / 8 < unsigned(side)) ++num;
-    j->cinfo.scale_num = num;
-    j->cinfo.scale_denom = 8;
-    j->cinfo.dct_method = JDCT_IFAST;
-    j->cinfo.do_fancy_upsampling = FALSE;
-    bool cmyk = j->cinfo.jpeg_color_space == JCS_CMYK || j->cinfo.jpeg_color_space == JCS_YCCK;
-    if (cmyk) {
-        j->error = "CMYK JPEG not shown as a thumbnail";
-        jpeg_destroy_decompress(&j->cinfo);
-        return false;
-    }
-    j->cinfo.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&j->cinfo);
-    j->scaled = std::make_unique<Bitmap>(int(j->cinfo.output_width), int(j->cinfo.output_height), false);
-    while (j->cinfo.output_scanline < j->cinfo.output_height) {
-        JSAMPROW dest = reinterpret_cast<JSAMPROW>(j->scaled->row(int(j->cinfo.output_scanline)));
-        jpeg_read_scanlines(&j->cinfo, &dest, 1);
-    }
-    jpeg_finish_decompress(&j->cinfo);
-    jpeg_destroy_decompress(&j->cinfo);
-    return true;
-}
-} // namespace
-
 Result<Bitmap> Thumbnailer::make(const fs::path& file, int side) {
     if (side < 1 || side > 1024) return Result<Bitmap>::failure("Bad thumbnail size");
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return Result<Bitmap>::failure("Couldn't open " + file.string());
-    unsigned char head[3] = {};
-    size_t n = std::fread(head, 1, 3, f);
-    std::rewind(f);
-    if (n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
-        auto job = std::make_unique<JpegJob>();
-        job->file = f;
-        bool ok = decodeJpegScaled(job.get(), side);
-        std::fclose(f);
-        if (!ok) return Result<Bitmap>::failure(job->error);
-        return Orientation::apply(squareDown(*job->scaled, side), job->orientation);
-    }
-    std::fclose(f);
-    std::error_code ec;
-    if (fs::file_size(file, ec) > PhotoFolder::MAX_FILE_BYTES || ec)
-        return Result<Bitmap>::failure("Couldn't read " + file.string());
-    auto bytes = Files::readBytes(file);
+    auto bytes = Files::readBytes(file, PhotoFolder::MAX_FILE_BYTES);
     if (!bytes) return Result<Bitmap>::failure(bytes.error());
-    auto png = codec::Png::decode(bytes->data(), bytes->size());
+    const uint8_t* data = bytes->data();
+    if (codec::Jpeg::looksLike(data, bytes->size())) {
+        auto jpeg = codec::Jpeg::decode(data, bytes->size(), side);
+        if (!jpeg) return Result<Bitmap>::failure(jpeg.error());
+        auto orientation = codec::Exif::orientation(data, bytes->size());
+        return Orientation::apply(squareDown(*jpeg, side), orientation ? Orientation::normalized(*orientation) : 1);
+    }
+    auto png = codec::Png::decode(data, bytes->size());
     if (!png) return Result<Bitmap>::failure(png.error());
     return squareDown(*png, side);
 }

@@ -41,7 +41,7 @@ struct Decoded {
 };
 
 // Only Decoded (through its pointer) is touched across the jump.
-bool decodeInto(Decoded* d, const uint8_t* data, size_t size) {
+bool decodeInto(Decoded* d, const uint8_t* data, size_t size, int smallestSide) {
     ErrorJump err;
     d->cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = errorExit;
@@ -60,6 +60,15 @@ bool decodeInto(Decoded* d, const uint8_t* data, size_t size) {
                    std::to_string(d->cinfo.image_height);
         jpeg_destroy_decompress(&d->cinfo);
         return false;
+    }
+    if (smallestSide > 0) {
+        const unsigned shortSide = std::min(d->cinfo.image_width, d->cinfo.image_height);
+        unsigned num = 1;
+        while (num < 8 && shortSide * num / 8 < unsigned(smallestSide)) ++num;
+        d->cinfo.scale_num = num;
+        d->cinfo.scale_denom = 8;
+        d->cinfo.dct_method = JDCT_IFAST;
+        d->cinfo.do_fancy_upsampling = FALSE;
     }
     bool cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK;
     d->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
@@ -136,10 +145,10 @@ bool Jpeg::looksLike(const uint8_t* data, size_t size) {
     return data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-Result<Bitmap> Jpeg::decode(const uint8_t* data, size_t size) {
+Result<Bitmap> Jpeg::decode(const uint8_t* data, size_t size, int smallestSide) {
     if (!looksLike(data, size)) return Result<Bitmap>::failure("Not a JPEG file");
     auto d = std::make_unique<Decoded>();
-    if (!decodeInto(d.get(), data, size)) return Result<Bitmap>::failure(d->error);
+    if (!decodeInto(d.get(), data, size, smallestSide)) return Result<Bitmap>::failure(d->error);
     return std::move(*d->bitmap);
 }
 
