@@ -174,3 +174,43 @@ def binary_from_argv():
     if len(sys.argv) < 2:
         sys.exit("usage: %s PATH-TO-KIWABI" % sys.argv[0])
     return sys.argv[1]
+
+
+def wait_for(app, pred, seconds=10, step=6):
+    """Runs frames, `step` at a time, until pred() holds or `seconds` of clock time are up."""
+    for _ in range(int(seconds * 60 / step)):
+        if pred():
+            return True
+        app.frames(step)
+    return pred()
+
+
+def heard(app):
+    """The names of the sounds started since the last call."""
+    return [s["name"] for s in app.sounds()]
+
+
+def write_jxr(path, picture):
+    """A PIL picture written as JPEG XR with alpha, as the image outliner leaves one (Debian's
+    encoder, which scripts/setup installs)."""
+    tif = path + ".tif"
+    picture.save(tif)
+    subprocess.run(["JxrEncApp", "-i", tif, "-o", path, "-q", "1", "-a", "2"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.remove(tif)
+
+
+def write_parent_collection(data_dir, names, make_picture):
+    """A parent's collection "1" with one item per name: the picture make_picture(path, k)
+    writes for item k, and a recording taken from the built-in animals' spoken names."""
+    source = os.environ.get("KIWABI_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+    folder = os.path.join(data_dir, "collections", "1")
+    os.makedirs(folder)
+    items = ""
+    for k, name in enumerate(names, start=1):
+        make_picture(os.path.join(folder, "%d.jxr" % k), k)
+        shutil.copy(os.path.join(source, "assets", "collections", "animals", name + ".ogg"),
+                    os.path.join(folder, "%d_user.ogg" % k))
+        items += '<item id="%d"/>' % k
+    with open(os.path.join(data_dir, "collections", "collections.xml"), "w") as f:
+        f.write('<collections><collection id="1"><items>%s</items></collection></collections>\n' % items)

@@ -2,6 +2,7 @@
 here, a photo is picked, an outline is drawn round its subject, the cut-out is accepted, and
 the collection's manifest lists the new item with its picture file. Cancelling the picker, or
 dropping a file that is no picture, changes nothing."""
+import functools
 import math
 import os
 import shutil
@@ -10,6 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kiwabi_driver  # noqa: E402
 from kiwabi_driver import Kiwabi, binary_from_argv, centre, find  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
@@ -23,12 +25,8 @@ def represents(tree, text):
     return find(tree, lambda n: n.get("represents") == text)
 
 
-def wait_for(app, pred, seconds=20, step=3):
-    for _ in range(int(seconds * 60 / step)):
-        if pred():
-            return True
-        app.frames(step)
-    return pred()
+# Steps of a few frames, so a short wait ends soon after what it waits for.
+wait_for = functools.partial(kiwabi_driver.wait_for, seconds=20, step=3)
 
 
 def shot(app, name):

@@ -7,20 +7,12 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, walk  # noqa: E402
+from kiwabi_driver import Kiwabi, binary_from_argv, centre, find_id, walk, wait_for  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
 BINARY = None
 SHOTS = os.environ.get("KIWABI_SHOTS")
-
-
-def wait_for(app, pred, seconds=10, step=6):
-    for _ in range(int(seconds * 60 / step)):
-        if pred():
-            return True
-        app.frames(step)
-    return pred()
 
 
 def overlay(app):

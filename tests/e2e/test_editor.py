@@ -3,6 +3,7 @@ cut out with an outline and named with a recording from the microphone (a file m
 the new collection gets its card, the memory game plays it and says the recorded names; all
 of it is there again after a restart. Then an item is deleted (after the question) and a
 built-in item's name is recorded and cleared again."""
+import functools
 import math
 import os
 import re
@@ -14,7 +15,8 @@ import unittest
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id  # noqa: E402
+import kiwabi_driver  # noqa: E402
+from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, heard  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
 
@@ -34,16 +36,8 @@ def one(app, text):
     return found[0]
 
 
-def wait_for(app, pred, seconds=10, step=3):
-    for _ in range(int(seconds * 60 / step)):
-        if pred():
-            return True
-        app.frames(step)
-    return pred()
-
-
-def heard(app):
-    return [s["name"] for s in app.sounds()]
+# Steps of a few frames, so a short wait ends soon after what it waits for.
+wait_for = functools.partial(kiwabi_driver.wait_for, step=3)
 
 
 class EditorTest(unittest.TestCase):

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id  # noqa: E402
+from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, wait_for, heard, write_parent_collection  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
@@ -19,14 +19,6 @@ SHOTS = os.environ.get("KIWABI_SHOTS")
 
 COLUMNS = [50, 226, 402, 578]
 ROWS = [120, 296, 472, 648, 824]
-
-
-def wait_for(app, pred, seconds=10, step=6):
-    for _ in range(int(seconds * 60 / step)):
-        if pred():
-            return True
-        app.frames(step)
-    return pred()
 
 
 class Card:
@@ -53,24 +45,6 @@ def by_index(app, index):
     return next(c for c in cards(app) if c.index == index)
 
 
-def heard(app):
-    return [s["name"] for s in app.sounds()]
-
-
-def make_parent_collection(data_dir, names):
-    """A parent's collection "1" with one item per name: the same small photo, and a recording
-    taken from the built-in animals' spoken names."""
-    folder = os.path.join(data_dir, "collections", "1")
-    os.makedirs(folder)
-    items = ""
-    for k, name in enumerate(names, start=1):
-        shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "codec", "reference.jxr"),
-                    os.path.join(folder, "%d.jxr" % k))
-        shutil.copy(os.path.join(SOURCE, "assets", "collections", "animals", name + ".ogg"),
-                    os.path.join(folder, "%d_user.ogg" % k))
-        items += '<item id="%d"/>' % k
-    with open(os.path.join(data_dir, "collections", "collections.xml"), "w") as f:
-        f.write('<collections><collection id="1"><items>%s</items></collection></collections>\n' % items)
 
 
 class MemoryGameTest(unittest.TestCase):
@@ -177,7 +151,8 @@ class MemoryGameTest(unittest.TestCase):
 
     def test_a_parents_collection_of_three_items(self):
         data = os.path.join(self.tmp, "data")
-        make_parent_collection(data, ["bunny", "horse", "pig"])
+        fixture = os.path.join(SOURCE, "tests", "fixtures", "codec", "reference.jxr")
+        write_parent_collection(data, ["bunny", "horse", "pig"], lambda path, k: shutil.copy(fixture, path))
         with Kiwabi(BINARY, seed=9, data_dir=data) as app:
             self.assertTrue(wait_for(app, lambda: self.menu_shown(app)))
             # The parent's collection comes after the six built-in ones: the memory button

@@ -4,13 +4,12 @@ one of them first onto a wrong silhouette. Once with a built-in collection of te
 once with a parent's collection of three."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id  # noqa: E402
+from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, wait_for, heard, write_jxr, write_parent_collection  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
 
@@ -33,14 +32,6 @@ def below_tray_top(tree, node):
     return centre(node)[1] - (panel["bounds"][1] - 90) > TRAY_TOP
 
 
-def wait_for(app, pred, seconds=10, step=6):
-    for _ in range(int(seconds * 60 / step)):
-        if pred():
-            return True
-        app.frames(step)
-    return pred()
-
-
 def pieces(tree, prefix):
     """{item ID: (node, placed)} of the pictures or the silhouettes in the tree."""
     found = {}
@@ -49,10 +40,6 @@ def pieces(tree, prefix):
         placed = rest.endswith(" placed")
         found[rest[:-len(" placed")] if placed else rest] = (n, placed)
     return found
-
-
-def heard(app):
-    return [s["name"] for s in app.sounds()]
 
 
 def near(a, b, delta=1.5):
@@ -75,26 +62,9 @@ def make_picture(path, shape):
     else:
         draw.polygon([(256, 40), (310, 200), (480, 200), (340, 300), (400, 470), (256, 370), (112, 470),
                       (172, 300), (32, 200), (202, 200)], fill=(240, 200, 40, 255))
-    tif = path + ".tif"
-    picture.save(tif)
-    subprocess.run(["JxrEncApp", "-i", tif, "-o", path, "-q", "1", "-a", "2"], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.remove(tif)
+    write_jxr(path, picture)
 
 
-def make_parent_collection(data_dir, names, shapes):
-    """A parent's collection "1" with one item per name: a picture of its own, and a recording
-    taken from the built-in animals' spoken names."""
-    folder = os.path.join(data_dir, "collections", "1")
-    os.makedirs(folder)
-    items = ""
-    for k, (name, shape) in enumerate(zip(names, shapes), start=1):
-        make_picture(os.path.join(folder, "%d.jxr" % k), shape)
-        shutil.copy(os.path.join(SOURCE, "assets", "collections", "animals", name + ".ogg"),
-                    os.path.join(folder, "%d_user.ogg" % k))
-        items += '<item id="%d"/>' % k
-    with open(os.path.join(data_dir, "collections", "collections.xml"), "w") as f:
-        f.write('<collections><collection id="1"><items>%s</items></collection></collections>\n' % items)
 
 
 class OutlineGameTest(unittest.TestCase):
@@ -220,7 +190,8 @@ class OutlineGameTest(unittest.TestCase):
 
     def test_a_parents_collection_of_three_items(self):
         data = os.path.join(self.tmp, "data")
-        make_parent_collection(data, ["bunny", "horse", "pig"], ["cat", "house", "star"])
+        shapes = ["cat", "house", "star"]
+        write_parent_collection(data, ["bunny", "horse", "pig"], lambda path, k: make_picture(path, shapes[k - 1]))
         with Kiwabi(BINARY, seed=9, data_dir=data) as app:
             self.assertTrue(wait_for(app, lambda: self.menu_shown(app)))
             # The parent's collection comes after the six built-in ones: the outline button (the

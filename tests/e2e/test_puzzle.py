@@ -3,13 +3,12 @@ of a built-in collection of ten items, with one piece dropped in the wrong place
 and then a parent's collection of two items."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id  # noqa: E402
+from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, wait_for, heard, write_jxr, write_parent_collection  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
 
@@ -27,14 +26,6 @@ PARENT_COLOURS = [(230, 120, 40), (90, 150, 230)]
 
 def near(pixel, colour, tolerance):
     return all(abs(a - b) < tolerance for a, b in zip(pixel, colour))
-
-
-def wait_for(app, pred, seconds=10, step=6):
-    for _ in range(int(seconds * 60 / step)):
-        if pred():
-            return True
-        app.frames(step)
-    return pred()
 
 
 class Piece:
@@ -66,38 +57,17 @@ def place_of(app, piece):
     return centre(node)
 
 
-def heard(app):
-    return [s["name"] for s in app.sounds()]
-
-
 def parent_picture(path, colour):
     """A parent's cut-out picture as the outliner leaves one: 512 x 512, a round thing on
-    transparency, in JPEG XR (Debian's encoder, which scripts/setup installs)."""
-    tif = path + ".tif"
+    transparency."""
     im = Image.new("RGBA", (512, 512), (0, 0, 0, 0))
     d = ImageDraw.Draw(im)
     d.ellipse((86, 96, 426, 436), fill=colour + (255,))
     d.ellipse((170, 190, 230, 250), fill=(40, 40, 40, 255))
     d.ellipse((282, 190, 342, 250), fill=(40, 40, 40, 255))
-    im.save(tif)
-    subprocess.run(["JxrEncApp", "-i", tif, "-o", path, "-q", "1", "-a", "2"], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.remove(tif)
+    write_jxr(path, im)
 
 
-def make_parent_collection(data_dir, names):
-    """A parent's collection "1" with one item per name: a picture of its own, and a recording
-    taken from the built-in animals' spoken names."""
-    folder = os.path.join(data_dir, "collections", "1")
-    os.makedirs(folder)
-    items = ""
-    for k, name in enumerate(names, start=1):
-        parent_picture(os.path.join(folder, "%d.jxr" % k), PARENT_COLOURS[(k - 1) % len(PARENT_COLOURS)])
-        shutil.copy(os.path.join(SOURCE, "assets", "collections", "animals", name + ".ogg"),
-                    os.path.join(folder, "%d_user.ogg" % k))
-        items += '<item id="%d"/>' % k
-    with open(os.path.join(data_dir, "collections", "collections.xml"), "w") as f:
-        f.write('<collections><collection id="1"><items>%s</items></collection></collections>\n' % items)
 
 
 class PuzzleGameTest(unittest.TestCase):
@@ -238,7 +208,8 @@ class PuzzleGameTest(unittest.TestCase):
 
     def test_a_parents_collection_of_two_items(self):
         data = os.path.join(self.tmp, "data")
-        make_parent_collection(data, ["horse", "pig"])
+        write_parent_collection(data, ["horse", "pig"],
+                                lambda path, k: parent_picture(path, PARENT_COLOURS[(k - 1) % len(PARENT_COLOURS)]))
         with Kiwabi(BINARY, seed=8, data_dir=data) as app:
             self.assertTrue(wait_for(app, lambda: self.menu_shown(app)))
             # The parent's collection comes after the six built-in ones: the puzzle button, the

@@ -3,7 +3,6 @@ tracing every picture of a built-in collection clockwise round its ring of dots,
 (with the next collection of the rotation) going a little way forward, then back the other
 way until the two ways meet. The dots are found, as a person finds them, by what the display
 tree says they are ("trace dot 4 next")."""
-import math
 import os
 import re
 import shutil
@@ -13,7 +12,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id  # noqa: E402
+from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, wait_for  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
@@ -23,14 +22,6 @@ SOURCE = os.environ.get("KIWABI_SOURCE_DIR", os.path.dirname(os.path.dirname(HER
 # Where to keep the screenshots (dots popping in, a trace half done, a revealed picture).
 SHOTS = os.environ.get("KIWABI_SHOTS")
 DOT = re.compile(r"^trace dot (\d+)( next| start)?$")
-
-
-def wait_for(app, pred, seconds=10, step=6):
-    for _ in range(int(seconds * 60 / step)):
-        if pred():
-            return True
-        app.frames(step)
-    return pred()
 
 
 def collection_items(collection_id):

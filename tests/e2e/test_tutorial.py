@@ -3,6 +3,7 @@ by tapping where each one's target lies (read from the display tree), making a c
 with one photo item and a recorded name; a tap beside the target does nothing and the back
 key is kept throughout. A restart on the same data folder shows no tutorial. A second first
 start skips it with three taps in the corner."""
+import functools
 import math
 import os
 import shutil
@@ -13,6 +14,7 @@ import unittest
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kiwabi_driver  # noqa: E402
 from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
@@ -25,12 +27,8 @@ def represented(tree, text):
     return [n for n in find(tree, lambda n: n.get("represents") == text) if n["drawn"]]
 
 
-def wait_for(app, pred, seconds=10, step=3):
-    for _ in range(int(seconds * 60 / step)):
-        if pred():
-            return True
-        app.frames(step)
-    return pred()
+# Steps of a few frames, so a short wait ends soon after what it waits for.
+wait_for = functools.partial(kiwabi_driver.wait_for, step=3)
 
 
 def store_flag(data):
@@ -116,7 +114,7 @@ class TutorialTest(unittest.TestCase):
     def test_a_parent_follows_the_tutorial_and_it_does_not_come_again(self):
         app = self.start(self.data)
         # Step 1: a tap beside the settings button does nothing.
-        target = self.wait_step(app, 1)
+        self.wait_step(app, 1)
         app.tap(300, 300)
         app.seconds(1)
         self.assertFalse(find_id(app.tree(), "SettingsEditor"))
