@@ -66,11 +66,6 @@ protected:
         SoundOutput::close();
     }
 
-    static CollectionPtr builtin(const std::string& id) {
-        for (auto& c : CollectionDB::SystemCollections)
-            if (c->ID == id) return c;
-        return nullptr;
-    }
     // A new parent's collection with n items (their pictures are a few bytes).
     static CollectionPtr userCollection(std::size_t n) {
         auto c = CollectionDB::makeNewCollection();

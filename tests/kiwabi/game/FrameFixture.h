@@ -182,6 +182,27 @@ protected:
             cairo_surface_write_to_png(bitmap.cairoSurface(), (std::string(dir) + "/" + name + ".png").c_str());
         return bitmap;
     }
+    // A built-in collection by its ID.
+    static std::shared_ptr<kiwabi::Collection> builtin(const std::string& id) {
+        for (auto& c : kiwabi::CollectionDB::SystemCollections)
+            if (c->ID == id) return c;
+        return nullptr;
+    }
+    // A collection of the first n items of a built-in one.
+    static std::shared_ptr<kiwabi::Collection> firstItems(const std::string& id, std::size_t n) {
+        auto source = builtin(id);
+        auto c = std::make_shared<kiwabi::Collection>();
+        c->ID = id + "-" + std::to_string(n);
+        c->Items.assign(source->Items.begin(), source->Items.begin() + long(n));
+        return c;
+    }
+    // Loads the collection's pictures and names, running frames until they are in.
+    void load(const std::shared_ptr<kiwabi::Collection>& c) {
+        bool done = false;
+        c->load([&](const auto&, bool) { done = true; });
+        for (int i = 0; i < 600 && !done; ++i) frames(1);
+        ASSERT_TRUE(done);
+    }
     static std::shared_ptr<kiwabi::MainMenu> menu() {
         return std::dynamic_pointer_cast<kiwabi::MainMenu>(kiwabi::Kiwabi::MainMenuContainer);
     }

@@ -89,31 +89,12 @@ protected:
         SoundOutput::close();
     }
 
-    static std::shared_ptr<kiwabi::Collection> builtin(const std::string& id) {
-        for (auto& c : kiwabi::CollectionDB::SystemCollections)
-            if (c->ID == id) return c;
-        return nullptr;
-    }
-    // A collection of the first n items of a built-in one.
-    static std::shared_ptr<kiwabi::Collection> firstItems(const std::string& id, std::size_t n) {
-        auto source = builtin(id);
-        auto c = std::make_shared<kiwabi::Collection>();
-        c->ID = id + "-" + std::to_string(n);
-        c->Items.assign(source->Items.begin(), source->Items.begin() + long(n));
-        return c;
-    }
     // A parent's item in c: with a picture file (decoded when the media is told) or without.
     void addParentItem(const std::shared_ptr<kiwabi::Collection>& c, const std::string& id, bool withFile) {
         c->UserDir = storage / "collections" / c->ID;
         fs::create_directories(c->UserDir);
         if (withFile) std::ofstream(c->UserDir / (id + ".jxr")) << "picture";
         c->Items.push_back(std::make_shared<kiwabi::GameItem>(id, c));
-    }
-    void load(const std::shared_ptr<kiwabi::Collection>& c) {
-        bool done = false;
-        c->load([&](const auto&, bool) { done = true; });
-        for (int i = 0; i < 600 && !done; ++i) frames(1);
-        ASSERT_TRUE(done);
     }
     // Starts the game as the main menu does; the page is still turning in.
     std::shared_ptr<OutlineGame> launch(const std::shared_ptr<kiwabi::Collection>& c) {

@@ -57,30 +57,11 @@ protected:
         SoundOutput::close();
     }
 
-    static std::shared_ptr<kiwabi::Collection> builtin(const std::string& id) {
-        for (auto& c : kiwabi::CollectionDB::SystemCollections)
-            if (c->ID == id) return c;
-        return nullptr;
-    }
-    // A collection of the first n items of a built-in one.
-    static std::shared_ptr<kiwabi::Collection> firstItems(const std::string& id, std::size_t n) {
-        auto source = builtin(id);
-        auto c = std::make_shared<kiwabi::Collection>();
-        c->ID = id + "-" + std::to_string(n);
-        c->Items.assign(source->Items.begin(), source->Items.begin() + long(n));
-        return c;
-    }
     // A parent's item whose picture file is gone.
     std::shared_ptr<kiwabi::GameItem> lostItem(const std::shared_ptr<kiwabi::Collection>& owner,
                                                const std::string& id) {
         owner->UserDir = storage / "lost";
         return std::make_shared<kiwabi::GameItem>(id, owner);
-    }
-    void load(const std::shared_ptr<kiwabi::Collection>& c) {
-        bool done = false;
-        c->load([&](const auto&, bool) { done = true; });
-        for (int i = 0; i < 600 && !done; ++i) frames(1);
-        ASSERT_TRUE(done);
     }
     // Starts the game as the main menu does and runs until the page has turned in and the
     // first three pieces have risen into the tray.

@@ -70,19 +70,6 @@ protected:
         SoundOutput::close();
     }
 
-    static std::shared_ptr<kiwabi::Collection> firstItems(const std::string& id, std::size_t n) {
-        auto source = kiwabi::CollectionDB::getCollection(id);
-        auto c = std::make_shared<kiwabi::Collection>();
-        c->ID = id + "-" + std::to_string(n);
-        c->Items.assign(source->Items.begin(), source->Items.begin() + long(n));
-        return c;
-    }
-    void load(const std::shared_ptr<kiwabi::Collection>& c) {
-        bool done = false;
-        c->load([&](const auto&, bool) { done = true; });
-        for (int i = 0; i < 600 && !done; ++i) frames(1);
-        ASSERT_TRUE(done);
-    }
     // Starts the game as the main menu does; runs until the page is in and the dots stand.
     std::shared_ptr<TraceGame> start(const std::shared_ptr<kiwabi::Collection>& c, bool loaded = false) {
         if (!loaded) load(c);
