@@ -26,6 +26,7 @@
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/CollectionMedia.h"
 #include "kiwabi/shell/Kiwabi.h"
@@ -141,6 +142,22 @@ struct App {
         });
         loop().addEventListener(platform::Loop::ENTER_FRAME, *Frame);
         return true;
+    }
+
+    // Takes the app down again: the game, the stage, the sound and the temp folder.
+    void close() {
+        using kiwabi::Kiwabi;
+        if (Frame) loop().removeEventListener(platform::Loop::ENTER_FRAME, *Frame);
+        kiwabi::Collection::unloadCurrent();
+        Kiwabi::CurrentGame.reset();
+        Kiwabi::CenterStage.reset();
+        Kiwabi::Background.reset();
+        Kiwabi::GameStage.reset();
+        if (Stage) Stage->removeChildren();
+        Stage.reset();
+        platform::audio::SoundOutput::close();
+        std::error_code ec;
+        if (!Storage.empty()) std::filesystem::remove_all(Storage, ec);
     }
 };
 

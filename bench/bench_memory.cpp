@@ -100,7 +100,6 @@ int main(int argc, char** argv) {
     if (!app.open("memory")) return 1;
     auto& stage = app.Stage;
     auto& context = app.Context;
-    const auto& storage = app.Storage;
     kiwabi::MainMenu::install();
     kiwabi::MemoryGame::install();
 
@@ -176,16 +175,7 @@ int main(int argc, char** argv) {
     celebration.print("celebration");
     std::printf("memory during play: resident at most %.0f MB (budget 120 MB)\n", rss);
 
-    loop().removeEventListener(platform::Loop::ENTER_FRAME, *app.Frame);
-    kiwabi::Collection::unloadCurrent();
-    Kiwabi::CurrentGame.reset();
-    Kiwabi::CenterStage.reset();
-    Kiwabi::Background.reset();
-    Kiwabi::GameStage.reset();
-    stage->removeChildren();
     stage.reset();
-    platform::audio::SoundOutput::close();
-    std::error_code ec;
-    fs::remove_all(storage, ec);
+    app.close();
     return 0;
 }

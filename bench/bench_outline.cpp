@@ -107,7 +107,6 @@ int main(int argc, char** argv) {
     if (!app.open("outline")) return 1;
     auto& stage = app.Stage;
     auto& context = app.Context;
-    const auto& storage = app.Storage;
     kiwabi::MainMenu::install();
 
     auto animals = kiwabi::CollectionDB::getCollection("animals");
@@ -191,16 +190,7 @@ int main(int argc, char** argv) {
     dragging.print("dragging");
     resting.print("at rest");
 
-    loop().removeEventListener(platform::Loop::ENTER_FRAME, *app.Frame);
-    kiwabi::Collection::unloadCurrent();
-    Kiwabi::CurrentGame.reset();
-    Kiwabi::CenterStage.reset();
-    Kiwabi::Background.reset();
-    Kiwabi::GameStage.reset();
-    stage->removeChildren();
     stage.reset();
-    platform::audio::SoundOutput::close();
-    std::error_code ec;
-    fs::remove_all(storage, ec);
+    app.close();
     return 0;
 }

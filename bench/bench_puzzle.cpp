@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
     if (!app.open("puzzle")) return 1;
     auto& stage = app.Stage;
     auto& context = app.Context;
-    const auto& storage = app.Storage;
     zuvo::ZuvoUtil::seedRandom(3);
     kiwabi::PuzzleGame::install();
 
@@ -190,16 +189,7 @@ int main(int argc, char** argv) {
                 "p95 %.2f (budget p95 8 ms)\n",
                 percentile(thread, 0.5), percentile(thread, 0.95), percentile(process, 0.5), percentile(process, 0.95));
 
-    loop().removeEventListener(platform::Loop::ENTER_FRAME, *app.Frame);
-    kiwabi::Collection::unloadCurrent();
-    Kiwabi::CurrentGame.reset();
-    Kiwabi::CenterStage.reset();
-    Kiwabi::Background.reset();
-    Kiwabi::GameStage.reset();
-    stage->removeChildren();
     stage.reset();
-    platform::audio::SoundOutput::close();
-    std::error_code ec;
-    fs::remove_all(storage, ec);
+    app.close();
     return 0;
 }

@@ -92,7 +92,6 @@ int main(int argc, char** argv) {
     if (!app.open("trace", [](const auto& s) { return std::make_shared<kiwabi::StageCollectionMedia>(s); })) return 1;
     auto& stage = app.Stage;
     auto& context = app.Context;
-    const auto& storage = app.Storage;
     kiwabi::MainMenu::install();
     TraceGame::install();
     std::printf("%s, 768 x 1024\n", context->driverInfo().c_str());
@@ -182,16 +181,7 @@ int main(int argc, char** argv) {
                 percentile(processMs, 0.5), percentile(processMs, 0.95));
     leave(game);
 
-    loop().removeEventListener(platform::Loop::ENTER_FRAME, *app.Frame);
-    kiwabi::Collection::unloadCurrent();
-    Kiwabi::CurrentGame.reset();
-    Kiwabi::CenterStage.reset();
-    Kiwabi::Background.reset();
-    Kiwabi::GameStage.reset();
-    stage->removeChildren();
     stage.reset();
-    platform::audio::SoundOutput::close();
-    std::error_code ec;
-    fs::remove_all(storage, ec);
+    app.close();
     return traced > 0 ? 0 : 1;
 }
