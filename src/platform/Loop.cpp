@@ -335,119 +335,135 @@ void Loop::pumpEvents() {
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
         case SDL_QUIT:
-            requestExit();
-            break;
         case SDL_APP_WILLENTERBACKGROUND:
-            setActive(false);
-            break;
         case SDL_APP_DIDENTERFOREGROUND:
-            setActive(true);
+            handleAppEvent(ev);
             break;
         case SDL_WINDOWEVENT:
-            if (window_ && ev.window.windowID != window_->sdlWindowId()) break;
-            switch (ev.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-                if (window_) notifyResize(window_->width(), window_->height());
-                break;
-            case SDL_WINDOWEVENT_EXPOSED: {
-                Event e(EXPOSED);
-                safeDispatch(e);
-                break;
-            }
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_RESTORED: {
-                Event e(EXPOSED);
-                safeDispatch(e);
-                setActive(true);
-                break;
-            }
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-            case SDL_WINDOWEVENT_MINIMIZED:
-                setActive(false);
-                break;
-            case SDL_WINDOWEVENT_LEAVE:
-                // The pointer left: a move outside the window ends hovering.
-                if (Window::touchDeviceCount() == 0) injectPointer(PointerEvent::POINTER_MOVE, 0, -1, -1, false);
-                break;
-            case SDL_WINDOWEVENT_CLOSE:
-                requestClose();
-                break;
-            default:
-                break;
-            }
+            handleWindowEvent(ev.window);
             break;
-        case SDL_KEYDOWN: {
-            bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
-            injectKeyDown(mapKeyCode(ev.key.keysym.sym), charCodeOf(ev.key.keysym.sym, shift), shift,
-                          (ev.key.keysym.mod & KMOD_CTRL) != 0, (ev.key.keysym.mod & KMOD_ALT) != 0);
-            break;
-        }
+        case SDL_KEYDOWN:
         case SDL_KEYUP:
-            injectKeyUp(mapKeyCode(ev.key.keysym.sym),
-                        charCodeOf(ev.key.keysym.sym, (ev.key.keysym.mod & KMOD_SHIFT) != 0));
+            handleKeyEvent(ev.key);
             break;
         case SDL_TEXTINPUT:
             injectText(ev.text.text);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEMOTION: {
-            if (Window::touchDeviceCount() > 0) break; // fingers are the pointer family here
-            bool motion = ev.type == SDL_MOUSEMOTION;
-            if ((motion ? ev.motion.which : ev.button.which) == SDL_TOUCH_MOUSEID) break;
-            if (!motion && ev.button.button != SDL_BUTTON_LEFT) break;
-            double sx = 1, sy = 1;
-            if (window_) {
-                int ww = 0, wh = 0;
-                SDL_GetWindowSize(window_->sdlWindow(), &ww, &wh);
-                if (ww > 0 && wh > 0) {
-                    sx = double(window_->width()) / ww;
-                    sy = double(window_->height()) / wh;
-                }
-            }
-            double x = (motion ? ev.motion.x : ev.button.x) * sx;
-            double y = (motion ? ev.motion.y : ev.button.y) * sy;
-            const char* type = motion                           ? PointerEvent::POINTER_MOVE
-                               : ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::POINTER_DOWN
-                                                                : PointerEvent::POINTER_UP;
-            injectPointer(type, 0, x, y, false);
+        case SDL_MOUSEMOTION:
+            handleMouseEvent(ev);
             break;
-        }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
-            if (Window::touchDeviceCount() == 0) break;
-            // Finger ids become small pointer ids: the lowest free one at touch begin.
-            auto found = fingers_.find(ev.tfinger.fingerId);
-            int id;
-            if (found != fingers_.end()) {
-                id = found->second;
-            } else {
-                if (ev.type != SDL_FINGERDOWN) break;
-                id = 0;
-                for (bool taken = true; taken;) {
-                    taken = false;
-                    for (const auto& [f, p] : fingers_)
-                        if (p == id) {
-                            taken = true;
-                            ++id;
-                            break;
-                        }
-                }
-                fingers_[ev.tfinger.fingerId] = id;
-            }
-            double w = window_ ? window_->width() : 0, h = window_ ? window_->height() : 0;
-            const char* type = ev.type == SDL_FINGERDOWN ? PointerEvent::POINTER_DOWN
-                               : ev.type == SDL_FINGERUP ? PointerEvent::POINTER_UP
-                                                         : PointerEvent::POINTER_MOVE;
-            injectPointer(type, id, ev.tfinger.x * w, ev.tfinger.y * h, true);
-            if (ev.type == SDL_FINGERUP) fingers_.erase(ev.tfinger.fingerId);
+        case SDL_FINGERMOTION:
+            handleFingerEvent(ev.tfinger);
             break;
-        }
         default:
             break;
         }
     }
+}
+
+void Loop::handleAppEvent(const SDL_Event& ev) {
+    if (ev.type == SDL_QUIT)
+        requestExit();
+    else
+        setActive(ev.type == SDL_APP_DIDENTERFOREGROUND);
+}
+
+void Loop::handleWindowEvent(const SDL_WindowEvent& ev) {
+    if (window_ && ev.windowID != window_->sdlWindowId()) return;
+    switch (ev.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (window_) notifyResize(window_->width(), window_->height());
+        break;
+    case SDL_WINDOWEVENT_EXPOSED: {
+        Event e(EXPOSED);
+        safeDispatch(e);
+        break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED: {
+        Event e(EXPOSED);
+        safeDispatch(e);
+        setActive(true);
+        break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+        setActive(false);
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        // The pointer left: a move outside the window ends hovering.
+        if (Window::touchDeviceCount() == 0) injectPointer(PointerEvent::POINTER_MOVE, 0, -1, -1, false);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        requestClose();
+        break;
+    default:
+        break;
+    }
+}
+
+void Loop::handleKeyEvent(const SDL_KeyboardEvent& ev) {
+    bool shift = (ev.keysym.mod & KMOD_SHIFT) != 0;
+    std::uint32_t keyCode = mapKeyCode(ev.keysym.sym), charCode = charCodeOf(ev.keysym.sym, shift);
+    if (ev.type == SDL_KEYDOWN)
+        injectKeyDown(keyCode, charCode, shift, (ev.keysym.mod & KMOD_CTRL) != 0, (ev.keysym.mod & KMOD_ALT) != 0);
+    else
+        injectKeyUp(keyCode, charCode);
+}
+
+void Loop::handleMouseEvent(const SDL_Event& ev) {
+    if (Window::touchDeviceCount() > 0) return; // fingers are the pointer family here
+    bool motion = ev.type == SDL_MOUSEMOTION;
+    if ((motion ? ev.motion.which : ev.button.which) == SDL_TOUCH_MOUSEID) return;
+    if (!motion && ev.button.button != SDL_BUTTON_LEFT) return;
+    double sx = 1, sy = 1;
+    if (window_) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_->sdlWindow(), &ww, &wh);
+        if (ww > 0 && wh > 0) {
+            sx = double(window_->width()) / ww;
+            sy = double(window_->height()) / wh;
+        }
+    }
+    double x = (motion ? ev.motion.x : ev.button.x) * sx;
+    double y = (motion ? ev.motion.y : ev.button.y) * sy;
+    const char* type = motion                           ? PointerEvent::POINTER_MOVE
+                       : ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::POINTER_DOWN
+                                                        : PointerEvent::POINTER_UP;
+    injectPointer(type, 0, x, y, false);
+}
+
+void Loop::handleFingerEvent(const SDL_TouchFingerEvent& ev) {
+    if (Window::touchDeviceCount() == 0) return;
+    // Finger ids become small pointer ids: the lowest free one at touch begin.
+    auto found = fingers_.find(ev.fingerId);
+    int id;
+    if (found != fingers_.end()) {
+        id = found->second;
+    } else {
+        if (ev.type != SDL_FINGERDOWN) return;
+        id = 0;
+        for (bool taken = true; taken;) {
+            taken = false;
+            for (const auto& [f, p] : fingers_)
+                if (p == id) {
+                    taken = true;
+                    ++id;
+                    break;
+                }
+        }
+        fingers_[ev.fingerId] = id;
+    }
+    double w = window_ ? window_->width() : 0, h = window_ ? window_->height() : 0;
+    const char* type = ev.type == SDL_FINGERDOWN ? PointerEvent::POINTER_DOWN
+                       : ev.type == SDL_FINGERUP ? PointerEvent::POINTER_UP
+                                                 : PointerEvent::POINTER_MOVE;
+    injectPointer(type, id, ev.x * w, ev.y * h, true);
+    if (ev.type == SDL_FINGERUP) fingers_.erase(ev.fingerId);
 }
 
 } // namespace platform

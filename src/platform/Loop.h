@@ -36,6 +36,11 @@
 #include "platform/ResizeEvent.h"
 #include "platform/TextInputEvent.h"
 
+union SDL_Event;
+struct SDL_WindowEvent;
+struct SDL_KeyboardEvent;
+struct SDL_TouchFingerEvent;
+
 namespace platform {
 
 class Window;
@@ -136,6 +141,13 @@ public:
     void pumpEvents();
 
 private:
+    // One per family of SDL events that pumpEvents reads.
+    void handleAppEvent(const SDL_Event& ev); // quit, background, foreground
+    void handleWindowEvent(const SDL_WindowEvent& ev);
+    void handleKeyEvent(const SDL_KeyboardEvent& ev);
+    void handleMouseEvent(const SDL_Event& ev); // buttons and motion
+    void handleFingerEvent(const SDL_TouchFingerEvent& ev);
+
     void frame();
     void runPaced(double untilMs);
     void runPosted();

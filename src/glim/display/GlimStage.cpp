@@ -262,91 +262,116 @@ void GlimStage::onPointer(platform::Event& event) {
     if (!pe || pe->isTouch != UsesTouch) return; // one family only
     if (!interactive || !visible || Touches.empty()) return;
     TouchInfo& slot = Touches[0];
-    std::deque<HeldTouch>& held = HeldTouches[0];
-    auto pressOrRelease = [this](const TouchEvent* e) { return e == &MouseDown || e == &MouseUp; };
     double px = pe->x - ViewPort.x, py = pe->y - ViewPort.y, w = ViewPort.width, h = ViewPort.height;
     if (UsesTouch) {
         if (px < 0 || px > w || py < 0 || py > h) return; // ignored, the slot stays as it was
     } else if (px < 0 || px >= w || py < 0 || py >= h) {
-        // The pointer left: hover ends, once a press or release recorded before has been walked.
-        if (!held.empty())
-            held.back().Deactivate = true;
-        else if (pressOrRelease(slot.CurrEvent))
-            slot.Deactivate = true;
-        else
-            slot.Active = false;
+        pointerLeft(slot, HeldTouches[0]);
         return;
     }
     slot.Active = true;
-    double sx, sy;
-    getInverseLocalTransform().transform(px, py, sx, sy);
-    std::uint32_t now = std::uint32_t(std::max<std::int64_t>(1, platform::Clock::now()));
+    HeldTouch here;
+    getInverseLocalTransform().transform(px, py, here.X, here.Y);
+    here.PixelX = px;
+    here.PixelY = py;
+    std::vector<HeldTouch> steps = unwalkedSteps(slot, HeldTouches[0], here);
     const std::string& type = pe->type();
-    bool isPress = type == platform::PointerEvent::POINTER_DOWN, isRelease = type == platform::PointerEvent::POINTER_UP;
+    if (type == platform::PointerEvent::POINTER_DOWN)
+        pointerPressed(slot, steps, here);
+    else if (type == platform::PointerEvent::POINTER_UP)
+        pointerReleased(slot, steps, here);
+    else
+        pointerMoved(slot, steps, here, pe->buttonDown);
+    takeSteps(slot, HeldTouches[0], steps);
+}
 
+void GlimStage::pointerLeft(TouchInfo& slot, std::deque<HeldTouch>& held) {
+    // Hover ends, once a press or release recorded before has been walked.
+    if (!held.empty())
+        held.back().Deactivate = true;
+    else if (slot.CurrEvent == &MouseDown || slot.CurrEvent == &MouseUp)
+        slot.Deactivate = true;
+    else
+        slot.Active = false;
+}
+
+std::vector<GlimStage::HeldTouch> GlimStage::unwalkedSteps(const TouchInfo& slot, const std::deque<HeldTouch>& held,
+                                                           const HeldTouch& here) {
     // What the walks have not seen yet, one walk per step: the slot's own pending event, then
     // the held ones.
     std::vector<HeldTouch> steps;
-    steps.push_back({slot.CurrEvent, slot.CurrEvent ? slot.CurrEvent->stageX : sx,
-                     slot.CurrEvent ? slot.CurrEvent->stageY : sy, slot.StageX, slot.StageY, slot.ClickEvent != nullptr,
-                     MouseClick.stageX, MouseClick.stageY, slot.Deactivate});
+    steps.push_back({slot.CurrEvent, slot.CurrEvent ? slot.CurrEvent->stageX : here.X,
+                     slot.CurrEvent ? slot.CurrEvent->stageY : here.Y, slot.StageX, slot.StageY,
+                     slot.ClickEvent != nullptr, MouseClick.stageX, MouseClick.stageY, slot.Deactivate});
     steps.insert(steps.end(), held.begin(), held.end());
-    auto unwalkedPress = [&] {
-        return std::find_if(steps.begin(), steps.end(), [this](const HeldTouch& s) { return s.Event == &MouseDown; });
-    };
-    auto at = [&](TouchEvent* e) {
-        HeldTouch s;
-        s.Event = e;
-        s.X = sx;
-        s.Y = sy;
-        s.PixelX = px;
-        s.PixelY = py;
-        return s;
-    };
+    return steps;
+}
 
-    if (isPress) {
-        // Only the latest press of a frame is walked: an older one not walked yet goes, and so
-        // does all that came after it. Taps made while nothing answers them are not replayed
-        // later. The release of a press already walked stays, so that what it pressed is let go.
-        steps.erase(unwalkedPress(), steps.end());
-        if (steps.empty() || steps.back().Event != &MouseUp) steps.clear();
-        steps.push_back(at(&MouseDown));
-        slot.DownTime = now;
-        slot.DownX = sx;
-        slot.DownY = sy;
-    } else if (isRelease) {
-        // A press not walked yet keeps its place: its release waits for a walk of its own.
-        HeldTouch up = at(&MouseUp);
-        if (slot.DownTime > 0 && now - slot.DownTime < ClickTimer) {
-            up.Click = true;
-            up.ClickX = sx;
-            up.ClickY = sy;
-        }
-        up.Deactivate = UsesTouch;
-        slot.DownTime = 0;
-        if (steps.back().Event != &MouseUp && unwalkedPress() != steps.end())
-            steps.push_back(up);
-        else
-            steps.back() = up; // a later release replaces the pending event
-    } else {
-        double dx = sx - slot.DownX, dy = sy - slot.DownY;
-        if (slot.DownTime > 0 && dx * dx + dy * dy > ClickDistanceSqr) slot.DownTime = 0;
-        HeldTouch& last = steps.back();
-        if (last.Event == &MouseDown) {
-            // A move does not take a press away from where it was made: it is walked after it.
-            steps.push_back(at(&MouseDrag));
-        } else if (last.Event) {
-            last.X = sx;
-            last.Y = sy;
-            last.PixelX = px;
-            last.PixelY = py;
-            if (!UsesTouch) last.Deactivate = false; // the pointer is back inside
-        } else {
-            last = at(UsesTouch || pe->buttonDown ? &MouseDrag : &MouseMove);
-        }
+std::vector<GlimStage::HeldTouch>::iterator GlimStage::unwalkedPress(std::vector<HeldTouch>& steps) {
+    return std::find_if(steps.begin(), steps.end(), [this](const HeldTouch& s) { return s.Event == &MouseDown; });
+}
+
+namespace {
+std::uint32_t touchTime() {
+    return std::uint32_t(std::max<std::int64_t>(1, platform::Clock::now()));
+}
+
+GlimStage::HeldTouch stepOf(TouchEvent* event, const GlimStage::HeldTouch& here) {
+    GlimStage::HeldTouch s = here;
+    s.Event = event;
+    return s;
+}
+} // namespace
+
+void GlimStage::pointerPressed(TouchInfo& slot, std::vector<HeldTouch>& steps, const HeldTouch& here) {
+    // Only the latest press of a frame is walked: an older one not walked yet goes, and so
+    // does all that came after it. Taps made while nothing answers them are not replayed
+    // later. The release of a press already walked stays, so that what it pressed is let go.
+    steps.erase(unwalkedPress(steps), steps.end());
+    if (steps.empty() || steps.back().Event != &MouseUp) steps.clear();
+    steps.push_back(stepOf(&MouseDown, here));
+    slot.DownTime = touchTime();
+    slot.DownX = here.X;
+    slot.DownY = here.Y;
+}
+
+void GlimStage::pointerReleased(TouchInfo& slot, std::vector<HeldTouch>& steps, const HeldTouch& here) {
+    // A press not walked yet keeps its place: its release waits for a walk of its own.
+    HeldTouch up = stepOf(&MouseUp, here);
+    if (slot.DownTime > 0 && touchTime() - slot.DownTime < ClickTimer) {
+        up.Click = true;
+        up.ClickX = here.X;
+        up.ClickY = here.Y;
     }
+    up.Deactivate = UsesTouch;
+    slot.DownTime = 0;
+    if (steps.back().Event != &MouseUp && unwalkedPress(steps) != steps.end())
+        steps.push_back(up);
+    else
+        steps.back() = up; // a later release replaces the pending event
+}
 
-    HeldTouch& first = steps.front();
+void GlimStage::pointerMoved(TouchInfo& slot, std::vector<HeldTouch>& steps, const HeldTouch& here, bool buttonDown) {
+    double dx = here.X - slot.DownX, dy = here.Y - slot.DownY;
+    if (slot.DownTime > 0 && dx * dx + dy * dy > ClickDistanceSqr) slot.DownTime = 0;
+    HeldTouch& last = steps.back();
+    if (last.Event == &MouseDown) {
+        // A move does not take a press away from where it was made: it is walked after it.
+        steps.push_back(stepOf(&MouseDrag, here));
+    } else if (last.Event) {
+        last.X = here.X;
+        last.Y = here.Y;
+        last.PixelX = here.PixelX;
+        last.PixelY = here.PixelY;
+        if (!UsesTouch) last.Deactivate = false; // the pointer is back inside
+    } else {
+        last = stepOf(UsesTouch || buttonDown ? &MouseDrag : &MouseMove, here);
+    }
+}
+
+void GlimStage::takeSteps(TouchInfo& slot, std::deque<HeldTouch>& held, const std::vector<HeldTouch>& steps) {
+    // The first step is the slot's pending event; the rest wait their walks.
+    const HeldTouch& first = steps.front();
     slot.CurrEvent = nullptr;
     if (first.Event) slot.setEvent(first.Event, first.X, first.Y);
     slot.ClickEvent = first.Click ? &MouseClick : nullptr;

@@ -139,7 +139,17 @@ private:
     void onEnterFrame(platform::Event&);
     void onResize(platform::Event&);
     void onWindowChanged(platform::Event&);
+    // One pointer event into slot 0: where it lies decides whether it counts; then one
+    // function per kind of event rewrites the steps not walked yet.
     void onPointer(platform::Event&);
+    void pointerLeft(TouchInfo& slot, std::deque<HeldTouch>& held);
+    std::vector<HeldTouch> unwalkedSteps(const TouchInfo& slot, const std::deque<HeldTouch>& held,
+                                         const HeldTouch& here);
+    std::vector<HeldTouch>::iterator unwalkedPress(std::vector<HeldTouch>& steps);
+    void pointerPressed(TouchInfo& slot, std::vector<HeldTouch>& steps, const HeldTouch& here);
+    void pointerReleased(TouchInfo& slot, std::vector<HeldTouch>& steps, const HeldTouch& here);
+    void pointerMoved(TouchInfo& slot, std::vector<HeldTouch>& steps, const HeldTouch& here, bool buttonDown);
+    void takeSteps(TouchInfo& slot, std::deque<HeldTouch>& held, const std::vector<HeldTouch>& steps);
     void configureContext();
     void renderTree();
 
