@@ -98,6 +98,8 @@ int main(int argc, char** argv) {
     wo.fullscreen = options.fullscreen || (options.childLock && !options.headless);
     // The logical screen is fixed at start-up, so the window keeps its size.
     wo.resizable = false;
+    // A landscape screen shows the app centred, as tall as the screen, with bars beside it.
+    wo.portraitApp = true;
     if (options.windowWidth > 0) {
         wo.width = options.windowWidth;
         wo.height = options.windowHeight;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "platform/Debug.h"
 #include "platform/Window.h"
@@ -281,6 +282,19 @@ void Loop::setActive(bool active) {
     safeDispatch(e);
 }
 
+void Loop::windowSizeChanged() {
+    if (!window_) return;
+    AppArea area = window_->appArea();
+    if (area == lastArea_) return;
+    lastArea_ = area;
+    if (area.width != lastWidth_ || area.height != lastHeight_) {
+        notifyResize(area.width, area.height);
+    } else {
+        Event e(EXPOSED);
+        safeDispatch(e);
+    }
+}
+
 void Loop::notifyResize(int width, int height) {
     if (width == lastWidth_ && height == lastHeight_) return;
     lastWidth_ = width;
@@ -376,7 +390,7 @@ void Loop::handleWindowEvent(const SDL_WindowEvent& ev) {
     if (window_ && ev.windowID != window_->sdlWindowId()) return;
     switch (ev.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (window_) notifyResize(window_->width(), window_->height());
+        windowSizeChanged();
         break;
     case SDL_WINDOWEVENT_EXPOSED: {
         Event e(EXPOSED);
@@ -420,13 +434,15 @@ void Loop::handleMouseEvent(const SDL_Event& ev) {
     bool motion = ev.type == SDL_MOUSEMOTION;
     if ((motion ? ev.motion.which : ev.button.which) == SDL_TOUCH_MOUSEID) return;
     if (!motion && ev.button.button != SDL_BUTTON_LEFT) return;
+    // Window points to drawable pixels (they differ on high-density screens).
     double sx = 1, sy = 1;
     if (window_) {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_->sdlWindow(), &ww, &wh);
+        AppArea area = window_->appArea();
         if (ww > 0 && wh > 0) {
-            sx = double(window_->width()) / ww;
-            sy = double(window_->height()) / wh;
+            sx = double(area.windowWidth) / ww;
+            sy = double(area.windowHeight) / wh;
         }
     }
     double x = (motion ? ev.motion.x : ev.button.x) * sx;
@@ -434,7 +450,7 @@ void Loop::handleMouseEvent(const SDL_Event& ev) {
     const char* type = motion                           ? PointerEvent::POINTER_MOVE
                        : ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::POINTER_DOWN
                                                         : PointerEvent::POINTER_UP;
-    injectPointer(type, 0, x, y, false);
+    deliverPointer(type, 0, x, y, false);
 }
 
 void Loop::handleFingerEvent(const SDL_TouchFingerEvent& ev) {
@@ -458,12 +474,39 @@ void Loop::handleFingerEvent(const SDL_TouchFingerEvent& ev) {
         }
         fingers_[ev.fingerId] = id;
     }
-    double w = window_ ? window_->width() : 0, h = window_ ? window_->height() : 0;
+    AppArea area = window_ ? window_->appArea() : AppArea{};
     const char* type = ev.type == SDL_FINGERDOWN ? PointerEvent::POINTER_DOWN
                        : ev.type == SDL_FINGERUP ? PointerEvent::POINTER_UP
                                                  : PointerEvent::POINTER_MOVE;
-    injectPointer(type, id, ev.x * w, ev.y * h, true);
-    if (ev.type == SDL_FINGERUP) fingers_.erase(ev.fingerId);
+    bool delivered = deliverPointer(type, id, ev.x * area.windowWidth, ev.y * area.windowHeight, true);
+    // A finger put down beside the app is not followed.
+    if (ev.type == SDL_FINGERUP || (ev.type == SDL_FINGERDOWN && !delivered)) fingers_.erase(ev.fingerId);
+}
+
+bool Loop::deliverPointer(const char* type, int pointerId, double x, double y, bool isTouch) {
+    AppArea area = window_ ? window_->appArea() : AppArea{};
+    x -= area.x;
+    y -= area.y;
+    if (area.hasBars()) {
+        std::string_view kind = type;
+        bool down = pressed_.count(pointerId) > 0, inside = area.contains(x, y);
+        if (kind == PointerEvent::POINTER_DOWN && !inside) return false; // a press on a bar goes nowhere
+        if (kind == PointerEvent::POINTER_UP && !down) return false;     // nor does the release of one
+        if (!inside) {
+            if (down) {
+                // A finger that slides off the app while dragging keeps dragging along its edge,
+                // and lifting it there lets go of what it held, as at the edge of a tablet.
+                x = std::clamp(x, 0.0, area.width - 1.0);
+                y = std::clamp(y, 0.0, area.height - 1.0);
+            } else if (isTouch) {
+                return false;
+            } else {
+                x = y = -1; // a mouse hovering over a bar has left the app
+            }
+        }
+    }
+    injectPointer(type, pointerId, x, y, isTouch);
+    return true;
 }
 
 } // namespace platform

@@ -4,7 +4,7 @@
 //
 // Events dispatched on the loop:
 //   "enterFrame"  Event, once per frame; listener priority orders it (higher first)
-//   "resize"      ResizeEvent
+//   "resize"      ResizeEvent, with the size of the window's app area (AppArea)
 //   "keyDown"/"keyUp"  KeyboardEvent (cancelable; a prevented "keyDown" skips the default
 //                 action: BACK quits the app)
 //   "textInput"   TextInputEvent
@@ -15,8 +15,10 @@
 //                 the window manager's Alt+F4); unprevented, it goes on to "exiting". The
 //                 session ending (SIGTERM) skips it.
 //   "exiting"     Event (cancelable), before the app quits because the user closed it
-//   "pointerDown"/"pointerMove"/"pointerUp"  PointerEvent (a mouse leaving the window
-//                 sends a move to (-1, -1))
+//   "pointerDown"/"pointerMove"/"pointerUp"  PointerEvent, in pixels of the app area (a
+//                 mouse leaving the window sends a move to (-1, -1)). Beside an area with
+//                 bars: a press on a bar goes nowhere, a mouse hovering there has left, and
+//                 a pointer that is down goes on along the area's nearest edge)
 //   "uncaughtError"  ErrorEvent, for an exception that escaped a listener, timer or post
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AppArea.h"
 #include "platform/Clock.h"
 #include "platform/EventDispatcher.h"
 #include "platform/InvokeEvent.h"
@@ -121,6 +124,13 @@ public:
         lastWidth_ = width;
         lastHeight_ = height;
     }
+    void setKnownArea(const AppArea& area) {
+        lastArea_ = area;
+        setKnownSize(area.width, area.height);
+    }
+    // The attached window changed size: "resize" with its app area's size, or "exposed" when
+    // only the bars beside the area changed (what the window showed is gone).
+    void windowSizeChanged();
     // The user asked to close the app: "exiting", then quit unless it was prevented.
     void requestExit();
     // The window was asked to close: "closeRequest", then requestExit() unless it was prevented.
@@ -147,6 +157,9 @@ private:
     void handleKeyEvent(const SDL_KeyboardEvent& ev);
     void handleMouseEvent(const SDL_Event& ev); // buttons and motion
     void handleFingerEvent(const SDL_TouchFingerEvent& ev);
+    // A pointer event at drawable pixel (x, y), moved into the window's app area. Returns
+    // whether it was delivered.
+    bool deliverPointer(const char* type, int pointerId, double x, double y, bool isTouch);
 
     void frame();
     void runPaced(double untilMs);
@@ -174,6 +187,7 @@ private:
     std::atomic<int> exitCode_{0};
     bool active_ = true;
     int lastWidth_ = -1, lastHeight_ = -1;
+    AppArea lastArea_;
     int nextTimerId_ = 1;
     std::uint64_t timerOrder_ = 0;
     std::vector<Timer> timers_;

@@ -13,6 +13,7 @@ namespace platform {
 
 namespace {
 Window* currentWindow = nullptr;
+constexpr const char* WINDOW_DATA = "platform::Window";
 
 void addLanguage(std::vector<std::string>& list, const std::string& lang) {
     if (!lang.empty() && std::find(list.begin(), list.end(), lang) == list.end()) list.push_back(lang);
@@ -56,9 +57,11 @@ Result<std::shared_ptr<Window>> Window::create(const WindowOptions& options) {
     std::shared_ptr<Window> window(new Window());
     window->window_ = w;
     window->headless_ = options.headless || std::string(SDL_GetCurrentVideoDriver()) == "offscreen";
+    window->portraitApp_ = options.portraitApp;
+    SDL_SetWindowData(w, WINDOW_DATA, window.get());
     window->loop_ = options.loop ? options.loop : &Loop::main();
     window->loop_->attachWindow(window.get());
-    window->loop_->setKnownSize(window->width(), window->height());
+    window->loop_->setKnownArea(window->appArea());
     SDL_StopTextInput(); // SDL starts with text input on; screens turn it on when they want it
     currentWindow = window.get();
     return window;
@@ -66,33 +69,36 @@ Result<std::shared_ptr<Window>> Window::create(const WindowOptions& options) {
 
 Window* Window::current() { return currentWindow; }
 
+const Window* Window::of(SDL_Window* window) {
+    return window ? static_cast<const Window*>(SDL_GetWindowData(window, WINDOW_DATA)) : nullptr;
+}
+
 Window::~Window() {
     if (currentWindow == this) currentWindow = nullptr;
     if (loop_) loop_->detachWindow(this);
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) {
+        SDL_SetWindowData(window_, WINDOW_DATA, nullptr);
+        SDL_DestroyWindow(window_);
+    }
 }
 
 std::uint32_t Window::sdlWindowId() const { return SDL_GetWindowID(window_); }
 
-int Window::width() const {
+AppArea Window::appArea() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    if (w <= 0) SDL_GetWindowSize(window_, &w, &h);
-    return w;
+    if (w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+    return portraitApp_ ? AppArea::of(w, h) : AppArea::whole(w, h);
 }
 
-int Window::height() const {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    if (h <= 0) SDL_GetWindowSize(window_, &w, &h);
-    return h;
-}
+int Window::width() const { return appArea().width; }
+int Window::height() const { return appArea().height; }
 
 void Window::setSize(int width, int height) {
     if (width <= 0 || height <= 0) return;
     SDL_SetWindowSize(window_, width, height);
     // The offscreen driver sends no size event of its own.
-    if (headless_) loop_->notifyResize(this->width(), this->height());
+    if (headless_) loop_->windowSizeChanged();
 }
 
 void Window::setFullscreen(bool fullscreen) {

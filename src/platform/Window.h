@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AppArea.h"
 #include "platform/Result.h"
 
 struct SDL_Window;
@@ -22,6 +23,9 @@ struct WindowOptions {
     bool fullscreen = false;
     bool headless = false; // the "offscreen" video driver; nothing is shown
     bool resizable = true;
+    // The app is laid out for portrait screens: a window relatively wider than 768 x 1024
+    // shows it in a centred area with bars at the sides (AppArea).
+    bool portraitApp = false;
     std::string title = "Kiwabi";
     Loop* loop = nullptr;  // the loop that pumps its events; Loop::main() when none
 };
@@ -41,10 +45,16 @@ public:
     Loop& loop() const { return *loop_; }
     bool headless() const { return headless_; }
 
-    // Size in pixels (the GL drawable size).
+    // Size in pixels of the app's area: the GL drawable size, unless a portrait app's window
+    // is relatively wider than 768 x 1024.
     int width() const;
     int height() const;
-    // Headless: changes the size and dispatches "resize". Real windows ask the window manager.
+    // Where the app's area lies in the GL drawable.
+    AppArea appArea() const;
+    // The open window made on this SDL window, or none.
+    static const Window* of(SDL_Window* window);
+    // Headless: changes the size and dispatches "resize" (or "exposed" when only the area's
+    // place changed). Real windows ask the window manager.
     void setSize(int width, int height);
     void setFullscreen(bool fullscreen);
     bool fullscreen() const;
@@ -74,6 +84,7 @@ private:
     SDL_Window* window_ = nullptr;
     Loop* loop_ = nullptr;
     bool headless_ = false;
+    bool portraitApp_ = false;
     int headlessWidth_ = 0, headlessHeight_ = 0;
 };
 

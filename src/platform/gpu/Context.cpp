@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/Error.h"
+#include "platform/Window.h"
 #include "platform/gpu/IndexBuffer.h"
 #include "platform/gpu/Program.h"
 #include "platform/gpu/Texture.h"
@@ -62,9 +63,8 @@ std::shared_ptr<Context> Context::create(SDL_Window* window, std::string* error)
     glFrontFace(GL_CW);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    c->configureBackBuffer(w, h, 0, false);
+    AppArea area = c->appArea();
+    c->configureBackBuffer(area.width, area.height, 0, false);
     return c;
 }
 
@@ -129,11 +129,39 @@ void Context::check(const char* call) const {
     throw Error(std::string("GL error ") + buf + " in " + call);
 }
 
-Rect Context::windowRect(Rect r) const {
+AppArea Context::appArea() const {
+    if (const Window* w = Window::of(window_)) return w->appArea();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    // GL counts rows from the bottom of the window.
-    return Rect{surfaceX_ + r.x, h - (surfaceY_ + r.y + r.height), r.width, r.height};
+    return AppArea::whole(w, h);
+}
+
+Rect Context::windowRect(Rect r) const {
+    // Surfaces lie in the app's area of the window; GL counts rows from the bottom.
+    AppArea area = appArea();
+    return Rect{area.x + surfaceX_ + r.x, area.windowHeight - (area.y + surfaceY_ + r.y + r.height), r.width, r.height};
+}
+
+void Context::applyViewport() {
+    Rect r = windowRect(Rect{0, 0, bbWidth_, bbHeight_});
+    if (r == viewport_) return;
+    viewport_ = r;
+    glViewport(r.x, r.y, r.width, r.height);
+    check("glViewport");
+}
+
+void Context::clearBars() {
+    AppArea area = appArea();
+    if (!area.hasBars()) return;
+    std::uint32_t c = AppArea::BAR_COLOR;
+    glClearColor(float((c >> 16) & 0xFF) / 255, float((c >> 8) & 0xFF) / 255, float(c & 0xFF) / 255, 1);
+    glEnable(GL_SCISSOR_TEST);
+    int right = area.x + area.width;
+    glScissor(0, 0, area.x, area.windowHeight);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(right, 0, area.windowWidth - right, area.windowHeight);
+    glClear(GL_COLOR_BUFFER_BIT);
+    check("glClear");
 }
 
 void Context::configureBackBuffer(int width, int height, int antiAlias, bool depthAndStencil) {
@@ -144,9 +172,8 @@ void Context::configureBackBuffer(int width, int height, int antiAlias, bool dep
     bbWidth_ = width;
     bbHeight_ = height;
     lastKnown_ = false;
-    Rect r = windowRect(Rect{0, 0, width, height});
-    glViewport(r.x, r.y, r.width, r.height);
-    check("glViewport");
+    viewport_.reset();
+    applyViewport();
 }
 
 void Context::setSurfacePosition(int x, int y) {
@@ -297,6 +324,10 @@ void Context::clear(double red, double green, double blue, double alpha) {
 void Context::clearNow(double red, double green, double blue, double alpha) {
     makeCurrent();
     if (!replaying_) directDrawn_ = true;
+    // A frame starts here. The app's area moves when a landscape window is resized, and the
+    // bars beside it are part of every frame.
+    applyViewport();
+    clearBars();
     // Only the surface's own rectangle is cleared.
     Rect r = windowRect(Rect{0, 0, bbWidth_, bbHeight_});
     glEnable(GL_SCISSOR_TEST);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AppArea.h"
 #include "platform/gpu/GpuTypes.h"
 
 struct SDL_Window;
@@ -43,7 +44,8 @@ public:
     void enableErrorChecking(bool on) { errorChecking_ = on; }
     bool errorChecking() const { return errorChecking_; }
 
-    // The back buffer is the part of the window at the surface origin with this size.
+    // The back buffer is the part of the window's app area (AppArea) at the surface origin
+    // with this size. Beside the area every frame clears the bars in their colour.
     void configureBackBuffer(int width, int height, int antiAlias, bool depthAndStencil);
     void setSurfacePosition(int x, int y);
     int backBufferWidth() const { return bbWidth_; }
@@ -94,7 +96,8 @@ public:
     void invalidate() { lastKnown_ = false; }
     std::uint64_t presentCount() const { return presents_; }
 
-    // The back buffer, top row first, as 32-bit words 0xAARRGGBB (premultiplied, Cairo's ARGB32).
+    // The back buffer, top row first, as 32-bit words 0xAARRGGBB (premultiplied, Cairo's ARGB32);
+    // the app's area only, never the bars.
     std::vector<std::uint32_t> readPixels() const;
     // Writes the same words into caller memory rows `stride` bytes apart.
     void readPixelsInto(std::uint8_t* out, int stride) const;
@@ -160,7 +163,10 @@ private:
 
     Context() = default;
     void applySampler();
+    AppArea appArea() const;
     Rect windowRect(Rect r) const;
+    void applyViewport();
+    void clearBars();
     void disposeNow();
 
     SDL_Window* window_ = nullptr;
@@ -169,6 +175,7 @@ private:
     bool errorChecking_ = false;
     int bbWidth_ = 0, bbHeight_ = 0, surfaceX_ = 0, surfaceY_ = 0;
     std::optional<Rect> scissor_;
+    std::optional<Rect> viewport_; // as last given to GL
     std::shared_ptr<Program> program_;
     std::shared_ptr<Texture> texture0_;
     bool samplerLinear_ = true;

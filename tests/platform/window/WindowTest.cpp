@@ -158,3 +158,124 @@ TEST(Window, PreferredLanguagesFollowTheEnvironment) {
     EXPECT_FALSE(langs.empty()); // never empty
     if (langs.size() == 1) EXPECT_EQ(langs[0], "en");
 }
+
+TEST(AppArea, APortraitAppFillsTallWindowsAndIsCentredInWideOnes) {
+    struct Case {
+        int w, h;
+        AppArea area;
+    } cases[] = {
+        {1024, 768, {224, 0, 576, 768, 1024, 768}},
+        {1920, 1080, {555, 0, 810, 1080, 1920, 1080}},
+        {1280, 720, {370, 0, 540, 720, 1280, 720}},
+        {1366, 768, {395, 0, 576, 768, 1366, 768}},
+        {1001, 1000, {125, 0, 750, 1000, 1001, 1000}}, // 749.8 rounds to 750; the odd pixel goes right
+        {769, 1024, {0, 0, 768, 1024, 769, 1024}},     // a pixel wider than the design: a one-pixel bar
+        {768, 1024, AppArea::whole(768, 1024)},        // the design's own shape
+        {600, 1200, AppArea::whole(600, 1200)},        // taller: the logical screen grows instead
+        {0, 0, AppArea::whole(0, 0)},
+    };
+    for (const auto& c : cases) {
+        AppArea a = AppArea::of(c.w, c.h);
+        EXPECT_EQ(a, c.area) << c.w << "x" << c.h << " gave " << a.x << "," << a.y << " " << a.width << "x" << a.height;
+        EXPECT_EQ(a.hasBars(), !(c.area == AppArea::whole(c.w, c.h))) << c.w << "x" << c.h;
+    }
+}
+
+namespace {
+class LandscapeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WindowOptions o;
+        o.width = 1024;
+        o.height = 768;
+        o.headless = true;
+        o.portraitApp = true;
+        o.loop = &loop;
+        auto r = Window::create(o);
+        ASSERT_TRUE(r) << r.error();
+        window = *r;
+    }
+    void mouse(Uint32 type, int x, int y) {
+        SDL_Event ev{};
+        ev.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            ev.motion.windowID = window->sdlWindowId();
+            ev.motion.x = x;
+            ev.motion.y = y;
+        } else {
+            ev.button.windowID = window->sdlWindowId();
+            ev.button.button = SDL_BUTTON_LEFT;
+            ev.button.x = x;
+            ev.button.y = y;
+        }
+        ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError();
+    }
+    Loop loop;
+    std::shared_ptr<Window> window;
+};
+} // namespace
+
+TEST_F(LandscapeWindowTest, ThePortraitAppIsAllThatIsAboveTheWindow) {
+    EXPECT_EQ(window->width(), 576);
+    EXPECT_EQ(window->height(), 768);
+    EXPECT_EQ(window->appArea().x, 224);
+
+    std::vector<std::string> got;
+    loop.addEventListener(ResizeEvent::RESIZE, Listener([&](Event& e) {
+                              auto& r = static_cast<ResizeEvent&>(e);
+                              got.push_back("resize " + std::to_string(r.width) + "x" + std::to_string(r.height));
+                          }));
+    loop.addEventListener(Loop::EXPOSED, Listener([&](Event&) { got.push_back("exposed"); }));
+    window->setSize(1280, 768); // the area stays as it is, the bars widen: shown again
+    window->setSize(1280, 720);
+    window->setSize(720, 1280); // portrait: all app
+    window->setSize(720, 1280);
+    window->setSize(1024, 768);
+    EXPECT_EQ(got, (std::vector<std::string>{"exposed", "resize 540x720", "resize 720x1280", "resize 576x768"}));
+    EXPECT_EQ(window->appArea(), (AppArea{224, 0, 576, 768, 1024, 768}));
+
+    // The mouse, in the area's pixels.
+    if (Window::touchDeviceCount() > 0) GTEST_SKIP() << "fingers are the pointer family here";
+    got.clear();
+    for (const char* type : {PointerEvent::POINTER_DOWN, PointerEvent::POINTER_MOVE, PointerEvent::POINTER_UP})
+        loop.addEventListener(type, Listener([&](Event& e) {
+                                  auto& p = static_cast<PointerEvent&>(e);
+                                  got.push_back(e.type().substr(7) + " " + std::to_string(int(p.x)) + "," +
+                                                std::to_string(int(p.y)) + (p.buttonDown ? " down" : ""));
+                              }));
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 300); // on the left bar: nowhere
+    mouse(SDL_MOUSEMOTION, 300, 310);     // into the area with the button still held: a hover
+    mouse(SDL_MOUSEBUTTONUP, 310, 320);   // the release of a press that went nowhere
+    mouse(SDL_MOUSEMOTION, 50, 50);       // hovering over a bar is leaving the app
+    mouse(SDL_MOUSEBUTTONDOWN, 512, 384);
+    mouse(SDL_MOUSEMOTION, 1000, 10); // dragged over the right bar: along the area's edge
+    mouse(SDL_MOUSEMOTION, -40, 900); // and past the window's corner, as a captured mouse reports
+    mouse(SDL_MOUSEBUTTONUP, 1010, 20);
+    mouse(SDL_MOUSEBUTTONUP, 1010, 20); // a second release is nobody's
+    loop.pumpEvents();
+    EXPECT_EQ(got, (std::vector<std::string>{"Move 76,310", "Move -1,-1", "Down 288,384 down", "Move 575,10 down",
+                                             "Move 0,767 down", "Up 575,20"}));
+}
+
+TEST_F(LandscapeWindowTest, AWindowWithoutAPortraitAppIsAllApp) {
+    WindowOptions o;
+    o.width = 1024;
+    o.height = 768;
+    o.headless = true;
+    o.loop = &loop;
+    window.reset();
+    auto r = Window::create(o);
+    ASSERT_TRUE(r) << r.error();
+    window = *r;
+    EXPECT_EQ(window->width(), 1024);
+    EXPECT_FALSE(window->appArea().hasBars());
+    if (Window::touchDeviceCount() > 0) GTEST_SKIP() << "fingers are the pointer family here";
+    std::vector<std::string> got;
+    loop.addEventListener(PointerEvent::POINTER_DOWN, Listener([&](Event& e) {
+                              auto& p = static_cast<PointerEvent&>(e);
+                              got.push_back(std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+                          }));
+    mouse(SDL_MOUSEBUTTONDOWN, 100, 300);
+    loop.pumpEvents();
+    EXPECT_EQ(got, (std::vector<std::string>{"100,300"}));
+}
