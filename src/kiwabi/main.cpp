@@ -49,6 +49,16 @@ void defaultWindowSize(int& width, int& height) {
         height = h;
     }
 }
+
+// Full screen: the window is made as large as the screen, so that it covers the screen and
+// knows its true size even where no window manager carries out the full-screen request.
+void fullScreenSize(int& width, int& height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return;
+    width = mode.w;
+    height = mode.h;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +115,7 @@ int main(int argc, char** argv) {
         wo.height = options.windowHeight;
     } else if (!options.headless) {
         defaultWindowSize(wo.width, wo.height);
+        if (wo.fullscreen) fullScreenSize(wo.width, wo.height);
     }
     auto window = platform::Window::create(wo);
     if (!window) {
