@@ -65,13 +65,13 @@ int encodeOne(const std::string& input, const std::string& output, double qualit
         std::cerr << "oggenc: cannot read " << input << "\n";
         return 1;
     }
-    WavFile wav;
-    std::string error;
-    if (!WavFile::parse(bytes.data(), bytes.size(), wav, error)) {
-        std::cerr << "oggenc: " << input << ": " << error << "\n";
+    auto wav = WavFile::parse(bytes.data(), bytes.size());
+    if (!wav) {
+        std::cerr << "oggenc: " << input << ": " << wav.error() << "\n";
         return 1;
     }
-    auto stereo = toAppLayout(wav);
+    auto stereo = toAppLayout(*wav);
+    std::string error;
     auto ogg = native::VorbisCodec::encode(stereo.data(), stereo.size() / 2, quality, PcmFormat::SAMPLE_RATE, error);
     if (!ogg || !native::VorbisCodec::writeFileAtomically(output, *ogg, error)) {
         std::cerr << "oggenc: " << output << ": " << error << "\n";
@@ -95,9 +95,8 @@ int decodeOne(const std::string& input, const std::string& output) {
     wav.SampleRate = PcmFormat::SAMPLE_RATE;
     wav.Channels = 2;
     wav.Samples = std::move(*samples);
-    std::string error;
-    if (!wav.save(output, true, error)) {
-        std::cerr << "oggenc: " << error << "\n";
+    if (auto saved = wav.save(output, true); !saved) {
+        std::cerr << "oggenc: " << saved.error() << "\n";
         return 1;
     }
     return 0;
