@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "native/VorbisCodec.h"
+#include "platform/Files.h"
 #include "platform/audio/PcmFormat.h"
 #include "platform/audio/Resampler.h"
 #include "platform/audio/WavFile.h"
@@ -71,10 +72,10 @@ int encodeOne(const std::string& input, const std::string& output, double qualit
         return 1;
     }
     auto stereo = toAppLayout(*wav);
-    std::string error;
-    auto ogg = native::VorbisCodec::encode(stereo.data(), stereo.size() / 2, quality, PcmFormat::SAMPLE_RATE, error);
-    if (!ogg || !native::VorbisCodec::writeFileAtomically(output, *ogg, error)) {
-        std::cerr << "oggenc: " << output << ": " << error << "\n";
+    auto ogg = native::VorbisCodec::encode(stereo.data(), stereo.size() / 2, quality, PcmFormat::SAMPLE_RATE);
+    auto written = ogg ? platform::Files::writeBytes(output, *ogg) : ogg.status();
+    if (!written) {
+        std::cerr << "oggenc: " << output << ": " << written.error() << "\n";
         return 1;
     }
     return 0;
@@ -88,7 +89,7 @@ int decodeOne(const std::string& input, const std::string& output) {
     }
     auto samples = native::VorbisCodec::decode(bytes.data(), bytes.size());
     if (!samples) {
-        std::cerr << "oggenc: " << input << ": not a complete Ogg Vorbis stream\n";
+        std::cerr << "oggenc: " << input << ": " << samples.error() << "\n";
         return 1;
     }
     WavFile wav;
