@@ -50,8 +50,8 @@ Bytes wav(unsigned format, unsigned channels, std::uint32_t rate, unsigned bits,
 class WavFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kiwabi-wav-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "kiwabi-wav-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
     }
     void TearDown() override { fs::remove_all(root); }
