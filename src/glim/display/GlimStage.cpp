@@ -1,11 +1,8 @@
 #include "glim/display/GlimStage.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
-#include <typeinfo>
 
 #include "glim/display/GlimProgram.h"
 #include "glim/input/GlimTouchInput.h"
@@ -360,27 +357,16 @@ void GlimStage::onPointer(platform::Event& event) {
     held.assign(steps.begin() + 1, steps.end());
 }
 
-void GlimStage::walkTree(const std::function<void(GlimObject&, int)>& visit) {
-    std::function<void(GlimObject&, int)> walk = [&](GlimObject& o, int depth) {
-        visit(o, depth);
-        if (auto* c = dynamic_cast<GlimObjectContainer*>(&o))
-            for (auto& child : std::vector<Ptr>(c->Children)) walk(*child, depth + 1);
-    };
-    walk(*this, 0);
-}
-
 std::string GlimStage::describeTree() {
     std::ostringstream out;
-    walkTree([&](GlimObject& o, int depth) {
-        int status = 0;
-        char* name = abi::__cxa_demangle(typeid(o).name(), nullptr, nullptr, &status);
-        std::string cls = status == 0 && name ? name : typeid(o).name();
-        std::free(name);
-        out << std::string(std::size_t(depth) * 2, ' ') << o.ID << " " << cls;
-        if (auto b = o.getBounds(this)) out << " " << b->x << "," << b->y << "," << b->width << "," << b->height;
-        if (!o.visible) out << " hidden";
+    std::function<void(const Description&, int)> print = [&](const Description& d, int depth) {
+        out << std::string(std::size_t(depth) * 2, ' ') << d.ID << " " << d.TypeName;
+        if (d.Bounds) out << " " << d.Bounds->x << "," << d.Bounds->y << "," << d.Bounds->width << "," << d.Bounds->height;
+        if (!d.Visible) out << " hidden";
         out << "\n";
-    });
+        for (auto& c : d.Children) print(c, depth + 1);
+    };
+    print(describe(), 0);
     return out.str();
 }
 
