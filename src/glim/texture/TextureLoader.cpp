@@ -44,8 +44,7 @@ void TextureLoader::bind(platform::gpu::Context& context,
         }
     } catch (const std::exception& e) {
         zuvo::Console::error("Error loading texture bytes: ", e);
-        if (texture) texture->dispose();
-        texture.reset();
+        platform::gpu::release(texture);
     }
     if (onComplete) onComplete(texture);
 }
