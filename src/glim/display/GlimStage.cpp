@@ -354,7 +354,8 @@ std::string GlimStage::describeTree() {
     std::ostringstream out;
     std::function<void(const Description&, int)> print = [&](const Description& d, int depth) {
         out << std::string(std::size_t(depth) * 2, ' ') << d.ID << " " << d.TypeName;
-        if (d.Bounds) out << " " << d.Bounds->x << "," << d.Bounds->y << "," << d.Bounds->width << "," << d.Bounds->height;
+        if (d.Bounds)
+            out << " " << d.Bounds->x << "," << d.Bounds->y << "," << d.Bounds->width << "," << d.Bounds->height;
         if (!d.Visible) out << " hidden";
         out << "\n";
         for (auto& c : d.Children) print(c, depth + 1);

@@ -53,8 +53,7 @@ Program::Program(Context& context, const std::string& vertexSource, const std::s
     name_ = glCreateProgram();
     glAttachShader(name_, vs);
     glAttachShader(name_, fs);
-    for (int i = 0; i < Context::MAX_STREAMS; ++i)
-        glBindAttribLocation(name_, i, ("va" + std::to_string(i)).c_str());
+    for (int i = 0; i < Context::MAX_STREAMS; ++i) glBindAttribLocation(name_, i, ("va" + std::to_string(i)).c_str());
     glLinkProgram(name_);
     glDeleteShader(vs); // flagged for deletion; they live as long as the program
     glDeleteShader(fs);

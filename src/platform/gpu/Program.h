@@ -8,8 +8,6 @@
 namespace platform::gpu {
 
 class Program : public Resource {
-public:
-
 private:
     friend class Context;
     Program(Context& context, const std::string& vertexSource, const std::string& fragmentSource);

@@ -46,8 +46,7 @@ protected:
 };
 
 // Releases what `resource` holds, if anything, and lets go of it.
-template <class R>
-void release(std::shared_ptr<R>& resource) {
+template <class R> void release(std::shared_ptr<R>& resource) {
     if (resource) resource->dispose();
     resource.reset();
 }

@@ -10,7 +10,8 @@
 
 namespace platform::gpu {
 
-Texture::Texture(Context& context, int width, int height) : Resource(context, Kind::Texture), width_(width), height_(height) {
+Texture::Texture(Context& context, int width, int height)
+    : Resource(context, Kind::Texture), width_(width), height_(height) {
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) throw Error("Invalid texture size");
     glGenTextures(1, &name_);
     glActiveTexture(GL_TEXTURE0);

@@ -26,8 +26,8 @@ std::string num(double v) {
 
 std::string GraphicUtil::describe(const vec::Node& node) {
     vec::Rect b = node.getBounds(&node);
-    return platform::className(typeid(node)) + " \"" + node.name() + "\"(x=" + num(b.x) + ", y=" + num(b.y) + ", w=" + num(b.width) +
-           ", h=" + num(b.height) + ")";
+    return platform::className(typeid(node)) + " \"" + node.name() + "\"(x=" + num(b.x) + ", y=" + num(b.y) +
+           ", w=" + num(b.width) + ", h=" + num(b.height) + ")";
 }
 
 std::string GraphicUtil::debugDisplayList(const vec::Node& root) {

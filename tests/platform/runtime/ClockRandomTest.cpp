@@ -65,7 +65,9 @@ TEST(Clipboard, KeepsTextWithoutAVideoSystem) {
 // Exported, so the stack shows its name.
 [[gnu::noinline]] std::vector<std::string> captureFromHere() { return captureStack(); }
 
-[[gnu::noinline]] std::vector<StackFrame> framesFromHere() { return captureFrames(); }
+[[gnu::noinline]] std::vector<StackFrame> framesFromHere() {
+    return captureFrames();
+}
 [[gnu::noinline]] std::vector<std::string> skipOneFromHere() {
     auto stack = captureStack(1);
     asm volatile(""); // no tail call: this frame stays to be skipped
