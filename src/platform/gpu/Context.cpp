@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/Error.h"
+#include "platform/LeakCheck.h"
 #include "platform/gpu/IndexBuffer.h"
 #include "platform/gpu/Program.h"
 #include "platform/gpu/Texture.h"
@@ -51,6 +52,7 @@ std::shared_ptr<Context> Context::create(SDL_Window* window, std::string* error)
         if (error) *error = SDL_GetError();
         return nullptr;
     }
+    LeakCheck::keepLoadedLibraries();
     std::shared_ptr<Context> c(new Context());
     c->window_ = window;
     c->gl_ = gl;
