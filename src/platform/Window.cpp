@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/LeakCheck.h"
 #include "platform/Loop.h"
 
 namespace platform {
@@ -53,6 +54,7 @@ Result<std::shared_ptr<Window>> Window::create(const WindowOptions& options) {
     SDL_Window* w = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      options.width, options.height, flags);
     if (!w) return Result<std::shared_ptr<Window>>::failure(std::string("Couldn't open the window: ") + SDL_GetError());
+    LeakCheck::keepLoadedLibraries(); // the GL driver is loaded by now
 
     std::shared_ptr<Window> window(new Window());
     window->window_ = w;

@@ -32,8 +32,6 @@ class Kiwabi:
         env = dict(os.environ)
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
-        # Mesa keeps allocations that LeakSanitizer would report at exit.
-        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
         self.stderr = tempfile.TemporaryFile(mode="w+")
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self.stderr, text=True, bufsize=1, env=env)
@@ -55,6 +53,7 @@ class Kiwabi:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        leaks = self.leak_report()
         for f in (self.proc.stdin, self.proc.stdout):
             try:
                 f.close()
@@ -63,6 +62,16 @@ class Kiwabi:
         self.stderr.close()
         if self._own_dir:
             shutil.rmtree(self.data_dir, ignore_errors=True)
+        if leaks:
+            raise KiwabiError("the app leaked memory:\n" + leaks)
+
+    def leak_report(self):
+        """The leak checker's report (sanitizer builds check at exit), or "" when it found none."""
+        if self.stderr.closed:
+            return ""
+        err = self.errors()
+        at = err.find("ERROR: LeakSanitizer")
+        return err[at:] if at >= 0 else ""
 
     def errors(self):
         """What the app wrote on standard error so far."""
@@ -126,7 +135,11 @@ class Kiwabi:
 
     def quit(self):
         self.send({"cmd": "quit"})
-        return self.proc.wait(timeout=30)
+        code = self.proc.wait(timeout=30)
+        leaks = self.leak_report()
+        if leaks:
+            raise KiwabiError("the app leaked memory:\n" + leaks)
+        return code
 
 
 STORE = "KiwabiSettings.store"

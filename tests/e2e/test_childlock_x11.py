@@ -75,7 +75,7 @@ class X11ChildLockTest(unittest.TestCase):
     def env(self):
         env = dict(os.environ)
         env.update({"DISPLAY": self.display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy",
-                    "LIBGL_ALWAYS_SOFTWARE": "1", "ASAN_OPTIONS": "detect_leaks=0"})
+                    "LIBGL_ALWAYS_SOFTWARE": "1"})
         return env
 
     def start(self, *args):

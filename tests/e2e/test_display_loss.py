@@ -31,8 +31,7 @@ class DisplayLossTest(unittest.TestCase):
         data = tempfile.mkdtemp(prefix="kiwabi-display-")
         server, display = start_xvfb()
         try:
-            env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
-                       ASAN_OPTIONS="detect_leaks=0")
+            env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
             app = subprocess.Popen([BINARY, "--data-dir", data, "--config-url", "", "--window", "600x800"],
                                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             # Until the app has saved its first manifest, it is still starting.

@@ -399,9 +399,11 @@ std::string Kiwabi::describeDisplay() { return GameStage ? GameStage->describeTr
 // under the pointer (the topmost visible one whose bounds hold the point) up to the window.
 void Kiwabi::probeNextPress() {
     auto& loop = platform::Loop::main();
-    auto probe = std::make_shared<platform::Listener>();
-    *probe = platform::Listener([this, probe](platform::Event& e) {
-        platform::Loop::main().removeEventListener(platform::PointerEvent::POINTER_DOWN, *probe);
+    // Removed by its key: a listener holding a copy of itself would never be freed.
+    const platform::FnKey key = platform::uniqueFnKey();
+    platform::Listener probe(key, [this, key](platform::Event& e) {
+        platform::Loop::main().removeEventListener(platform::PointerEvent::POINTER_DOWN,
+                                                   platform::Listener(key, [](platform::Event&) {}));
         auto* p = dynamic_cast<platform::PointerEvent*>(&e);
         if (!p || !GameStage) return;
         double scale = GameStage->scaleX() > 0 ? GameStage->scaleX() : 1;
@@ -427,7 +429,7 @@ void Kiwabi::probeNextPress() {
             zuvo::GraphicUtil::probeDisplayList(*platform::vector::Overlay::main().container(), p->x, p->y);
         if (!overlay.empty()) zuvo::Console::info(overlay);
     });
-    loop.addEventListener(platform::PointerEvent::POINTER_DOWN, *probe, false, INT_MAX);
+    loop.addEventListener(platform::PointerEvent::POINTER_DOWN, probe, false, INT_MAX);
 }
 
 } // namespace kiwabi

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/Error.h"
+#include "platform/LeakCheck.h"
 #include "platform/Window.h"
 #include "platform/gpu/IndexBuffer.h"
 #include "platform/gpu/Program.h"
@@ -47,6 +48,7 @@ Result<std::shared_ptr<Context>> Context::create(SDL_Window* window) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (!gl) return Created::failure(SDL_GetError());
+    LeakCheck::keepLoadedLibraries();
     std::shared_ptr<Context> c(new Context());
     c->window_ = window;
     c->gl_ = gl;

@@ -33,17 +33,6 @@ void setFontOptions(PangoContext* ctx, bool antialias) {
     cairo_font_options_destroy(o);
 }
 
-} // namespace
-} // namespace platform::vector
-
-// fontconfig keeps its configuration and font caches for the life of the process on
-// purpose (releasing them at exit breaks fonts still in use by static objects); leak checks
-// of programs that draw text are told so. Weak: a program may name more.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-namespace platform::vector {
-namespace {
-
 bool sameFormat(const TextFormat& a, const TextFormat& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold && a.italic == b.italic;
 }

@@ -66,13 +66,6 @@ TEST(Overlay, ScaleModes) {
     EXPECT_EQ(b.getPixel(55, 10), 0u);
 }
 
-// Mesa's driver and fontconfig keep allocations for the life of the process; they are not
-// ours (this replaces the text field's own list, which names fontconfig).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_mesa\nleak:libglapi\nleak:libLLVM\n"
-           "leak:libdrm\nleak:libSDL2\nleak:libfontconfig.so\n";
-}
-
 TEST(Overlay, DrawsOverTheBackBufferAndFollowsChanges) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

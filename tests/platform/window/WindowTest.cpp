@@ -10,12 +10,6 @@
 
 using namespace platform;
 
-// SDL's video layer and the GL driver it loads keep allocations that LeakSanitizer reports
-// at exit; this binary checks windows, not those libraries' exit paths.
-extern "C" const char* __lsan_default_options() {
-    return "detect_leaks=0";
-}
-
 namespace {
 class WindowTest : public ::testing::Test {
 protected:

@@ -20,20 +20,22 @@ OutlineItem::OutlineItem(std::shared_ptr<GameItem> item)
 void OutlineItem::moveTo(double x, double y, double duration, const zuvo::Easer& easeX, const zuvo::Easer& easeY) {
     stopMoving();
     auto self = std::static_pointer_cast<OutlineItem>(shared_from_this());
-    Moves.push_back(zuvo::EaseAny::start(self, easeX, duration));
-    Moves.back()->add("x", this->x(), x);
-    Moves.push_back(zuvo::EaseAny::start(self, easeY, duration));
-    Moves.back()->add("y", this->y(), y);
+    auto alongX = zuvo::EaseAny::start(self, easeX, duration);
+    alongX->add("x", this->x(), x);
+    auto alongY = zuvo::EaseAny::start(self, easeY, duration);
+    alongY->add("y", this->y(), y);
+    Moves = {alongX, alongY};
 }
 
 void OutlineItem::stopMoving() {
-    for (auto& move : Moves) move->stop();
+    for (auto& move : Moves)
+        if (auto running = move.lock()) running->stop();
     Moves.clear();
 }
 
 bool OutlineItem::isMoving() const {
     for (auto& move : Moves)
-        if (!move->isStopped()) return true;
+        if (auto running = move.lock(); running && !running->isStopped()) return true;
     return false;
 }
 

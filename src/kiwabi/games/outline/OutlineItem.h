@@ -39,7 +39,8 @@ public:
     double StartX = 0, StartY = 0; // its place in the tray
 
 private:
-    std::vector<std::shared_ptr<zuvo::EaseAny>> Moves;
+    // Weak: a tween holds its target, and a stopped one keeps holding it.
+    std::vector<std::weak_ptr<zuvo::EaseAny>> Moves;
 };
 
 } // namespace kiwabi
