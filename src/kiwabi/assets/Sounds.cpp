@@ -23,11 +23,11 @@ std::string Sounds::relativePath(std::string_view name) { return "assets/sounds/
 Sounds::SoundPtr Sounds::load(std::string_view name) {
     const auto path = platform::Files::appFolder() / relativePath(name);
     auto sound = zuvo::SoundManager::loadFile(path.string(), std::string(name));
-    if (!sound || sound->frames() == 0) {
-        zuvo::Console::error("Error loading sound: " + path.string());
+    if (!sound || (*sound)->frames() == 0) {
+        zuvo::Console::error("Error loading sound: " + path.string() + (sound ? ": no samples" : ": " + sound.error()));
         return platform::audio::Sound::fromSamples({}, std::string(name));
     }
-    return sound;
+    return *sound;
 }
 
 void Sounds::init() {

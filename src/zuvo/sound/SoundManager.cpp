@@ -29,9 +29,10 @@ void SoundManager::setAmbientMode() { SoundOutput::setMode(SoundOutput::Mode::Am
 
 bool SoundManager::isAmbientMode() { return SoundOutput::mode() == SoundOutput::Mode::Ambient; }
 
-std::shared_ptr<platform::audio::Sound> SoundManager::loadFile(const std::string& path, std::string label) {
+platform::Result<std::shared_ptr<platform::audio::Sound>> SoundManager::loadFile(const std::string& path,
+                                                                                std::string label) {
     auto samples = native::VorbisCodec::decodeFile(path);
-    if (!samples) return nullptr;
+    if (!samples) return platform::Result<std::shared_ptr<platform::audio::Sound>>::failure(samples.error());
     return platform::audio::Sound::fromSamples(std::move(*samples), std::move(label));
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
 #include "platform/audio/Sound.h"
 #include "platform/audio/SoundChannel.h"
 
@@ -29,9 +30,10 @@ public:
     static bool isAmbientMode();
 
     // One of the app's own Ogg Vorbis files, decoded whole as resource library sounds are
-    // (the codec extension, Vorbis, serves the collections' names and recordings). None
-    // when the file cannot be read or decoded.
-    static std::shared_ptr<platform::audio::Sound> loadFile(const std::string& path, std::string label = {});
+    // (the codec extension, Vorbis, serves the collections' names and recordings); a
+    // failure when the file cannot be read or decoded.
+    static platform::Result<std::shared_ptr<platform::audio::Sound>> loadFile(const std::string& path,
+                                                                             std::string label = {});
 
     // `library` alone is "library.name". Plays the sound once; volume and pan are applied
     // only when they differ from 1 and 0. None when the sound is unknown.
