@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "native/VorbisCodec.h"
+#include "platform/Ascii.h"
 #include "platform/Loop.h"
 #include "platform/audio/SoundOutput.h"
 #include "zuvo/Console.h"
@@ -12,12 +13,7 @@ namespace zuvo {
 
 using platform::audio::SoundOutput;
 
-namespace {
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-} // namespace
+namespace {} // namespace
 
 void SoundManager::init() { SoundOutput::setGlobalVolume(1); }
 
@@ -39,7 +35,7 @@ platform::Result<std::shared_ptr<platform::audio::Sound>> SoundManager::loadFile
 std::shared_ptr<platform::audio::SoundChannel> SoundManager::playSound(const std::string& library,
                                                                        const std::string& sound, double volume,
                                                                        double pan) {
-    std::string lib = lower(library), name = lower(sound);
+    std::string lib = platform::lowerAscii(library), name = platform::lowerAscii(sound);
     if (sound.empty()) {
         const auto dot = lib.find('.');
         if (dot == std::string::npos) {
