@@ -7,7 +7,7 @@ foreach(src ${fuzz_sources})
   string(REGEX REPLACE "Fuzz$" "" stem ${stem})
   string(TOLOWER ${stem} name)
   add_executable(fuzz_replay_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
-  target_link_libraries(fuzz_replay_${name} PRIVATE kiwabi_app)
+  target_link_libraries(fuzz_replay_${name} PRIVATE kiwabi_app native)
   add_test(NAME fuzz_${name} COMMAND fuzz_replay_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
   set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")

@@ -1,6 +1,5 @@
 #include "kiwabi/assets/Sounds.h"
 
-#include "native/VorbisCodec.h"
 #include "platform/Files.h"
 #include "zuvo/Console.h"
 #include "zuvo/sound/SoundManager.h"
@@ -23,12 +22,12 @@ std::string Sounds::relativePath(std::string_view name) { return "assets/sounds/
 
 Sounds::SoundPtr Sounds::load(std::string_view name) {
     const auto path = platform::Files::appFolder() / relativePath(name);
-    auto samples = native::VorbisCodec::decodeFile(path.string());
-    if (!samples || samples->empty()) {
-        zuvo::Console::error("Error loading sound: " + path.string());
+    auto sound = zuvo::SoundManager::loadFile(path.string(), std::string(name));
+    if (!sound || (*sound)->frames() == 0) {
+        zuvo::Console::error("Error loading sound: " + path.string() + (sound ? ": no samples" : ": " + sound.error()));
         return platform::audio::Sound::fromSamples({}, std::string(name));
     }
-    return platform::audio::Sound::fromSamples(std::move(*samples), std::string(name));
+    return *sound;
 }
 
 void Sounds::init() {

@@ -6,10 +6,7 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
-#include "kiwabi/games/memory/MemoryGame.h"
-#include "kiwabi/games/outline/OutlineGame.h"
-#include "kiwabi/games/puzzle/PuzzleGame.h"
-#include "kiwabi/games/trace/TraceGame.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/ChildLock.h"
@@ -237,13 +234,10 @@ void Kiwabi::finishInit() {
     CollectionDB::init(setup);
 
     buildRootLayers();
-    // The menu and the games its buttons start.
+    // The menu, the games its buttons start and the screens it opens.
     if (!MainMenuFactory) MainMenu::install();
-    MemoryGame::install();
-    OutlineGame::install();
+    games::installAll();
     SettingsEditor::install();
-    PuzzleGame::install();
-    TraceGame::install();
     CollectionEditor::install();
     Tutorial::install();
     showMainMenu();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "native/VorbisCodec.h"
 #include "platform/Ascii.h"
 #include "platform/Loop.h"
 #include "platform/audio/SoundOutput.h"
@@ -23,6 +24,13 @@ double SoundManager::getGlobalVolume() { return SoundOutput::globalVolume(); }
 void SoundManager::setAmbientMode() { SoundOutput::setMode(SoundOutput::Mode::Ambient); }
 
 bool SoundManager::isAmbientMode() { return SoundOutput::mode() == SoundOutput::Mode::Ambient; }
+
+platform::Result<std::shared_ptr<platform::audio::Sound>> SoundManager::loadFile(const std::string& path,
+                                                                                std::string label) {
+    auto samples = native::VorbisCodec::decodeFile(path);
+    if (!samples) return platform::Result<std::shared_ptr<platform::audio::Sound>>::failure(samples.error());
+    return platform::audio::Sound::fromSamples(std::move(*samples), std::move(label));
+}
 
 std::shared_ptr<platform::audio::SoundChannel> SoundManager::playSound(const std::string& library,
                                                                        const std::string& sound, double volume,

@@ -1,11 +1,12 @@
 #pragma once
-// The framework's sound helper: the global volume of the sound output, and plays of
-// sounds from resource libraries ("library.name") or of sounds at hand, with a
-// completion function called once.
+// The framework's sound helper: the global volume of the sound output, the app's own
+// sound files, and plays of sounds from resource libraries ("library.name") or of sounds
+// at hand, with a completion function called once.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
 #include "platform/audio/Sound.h"
 #include "platform/audio/SoundChannel.h"
 
@@ -27,6 +28,12 @@ public:
     // device's silent switch. A desktop has neither, so the mode is only remembered.
     static void setAmbientMode();
     static bool isAmbientMode();
+
+    // One of the app's own Ogg Vorbis files, decoded whole as resource library sounds are
+    // (the codec extension, Vorbis, serves the collections' names and recordings); a
+    // failure when the file cannot be read or decoded.
+    static platform::Result<std::shared_ptr<platform::audio::Sound>> loadFile(const std::string& path,
+                                                                             std::string label = {});
 
     // `library` alone is "library.name". Plays the sound once; volume and pan are applied
     // only when they differ from 1 and 0. None when the sound is unknown.
