@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LogCapture.h"
 #include "StageFixture.h"
 #include "glim/texture/TextureBytes.h"
 #include "glim/texture/TextureLoader.h"
@@ -65,9 +66,8 @@ private:
 class PageSources : public glimtest::StageFixture {
 protected:
     void SetUp() override {
-        StageFixture::SetUp();
+        open(128, 96);
         stage->setBackgroundColor(0x000000);
-        captureLog();
         dir =
             std::filesystem::temp_directory_path() / ("glim-pages-" + std::to_string(::getpid()) + "-" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -86,6 +86,7 @@ protected:
         return img;
     }
     std::filesystem::path dir;
+    LogCapture log;
 };
 
 TEST_F(PageSources, ImageFileArrivesThroughTheEventQueue) {
@@ -122,7 +123,7 @@ TEST_F(PageSources, WithoutAPosterImagesDecodeOnTheWorker) {
     EXPECT_EQ(fromFile, std::vector<bool>{true});
     EXPECT_EQ(fromBytes, std::vector<bool>{true});
     EXPECT_EQ(damaged, std::vector<bool>{false});
-    EXPECT_TRUE(logged("2:Error loading texture image: "));
+    EXPECT_TRUE(log.count(2, "Error loading texture image: ") > 0);
     auto shot = capture();
     EXPECT_TRUE(colourNear(pixel(shot, 8, 8), 0xFF0000FF));
     EXPECT_TRUE(colourNear(pixel(shot, 28, 8), 0xFF0000FF));
@@ -135,7 +136,7 @@ TEST_F(PageSources, MissingFileLogsAndDrawsNothing) {
     auto img = show(page, &bound);
     settle();
     EXPECT_EQ(bound, std::vector<bool>{false});
-    EXPECT_TRUE(logged("2:Error loading texture image: "));
+    EXPECT_TRUE(log.count(2, "Error loading texture image: ") > 0);
     EXPECT_EQ(page->Bindings[0]->MyTexture, nullptr);
     EXPECT_TRUE(colourNear(pixel(capture(), 8, 8), 0xFF000000));
     EXPECT_TRUE(img->canRender);
@@ -167,7 +168,7 @@ TEST_F(PageSources, DamagedBytesLogAndReportNone) {
     settle();
     EXPECT_TRUE(called);
     EXPECT_EQ(got, nullptr);
-    EXPECT_TRUE(logged("2:Error loading texture image: "));
+    EXPECT_TRUE(log.count(2, "Error loading texture image: ") > 0);
 }
 
 TEST_F(PageSources, LateResultAfterDisposeIsDropped) {
@@ -218,7 +219,7 @@ TEST_F(PageSources, RawDeflatedBgraBytes) {
     page->updateContents([&](bool ok) { updated.push_back(ok); });
     settle();
     EXPECT_TRUE(updated.empty());
-    EXPECT_TRUE(logged("2:Texture with unknown source: "));
+    EXPECT_TRUE(log.count(2, "Texture with unknown source: ") > 0);
 }
 
 TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {

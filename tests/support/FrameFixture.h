@@ -1,20 +1,18 @@
 #pragma once
-// The app's screens without the app object: a headless 768 x 1024 window and GPU stage on
-// the main loop, the shared clock, the strings, the built-in pictures and effects, a
-// collection database in a temp folder whose items get real textures, and the two root
-// layers. Each frame runs the stage's input, the clock and the drawing, as the shell does.
-#include <cairo.h>
+// The app's screens without the app object: the stage fixture's 768 x 1024 stage on the
+// main loop, in the shell's frame order (the stage's input, the clock, the drawing), with
+// the shared clock, the strings, the built-in pictures and effects, a collection database in
+// a temp folder whose items get real textures, and the two root layers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "StageFixture.h"
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
-#include "glim/input/GlimTouchInput.h"
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
 #include "kiwabi/assets/Images.h"
@@ -26,11 +24,7 @@
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/Kiwabi.h"
-#include "platform/Clock.h"
 #include "platform/Files.h"
-#include "platform/Loop.h"
-#include "platform/Window.h"
-#include "platform/gpu/Surface.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/SvgPicture.h"
 #include "zuvo/Time.h"
@@ -76,24 +70,13 @@ public:
     glim::GlimStage& Stage;
 };
 
-class FrameFixture : public ::testing::Test {
+class FrameFixture : public glimtest::StageFixture {
 protected:
+    FrameFixture() : StageFixture(platform::Loop::main()) {}
+
     void SetUp() override {
-        platform::Clock::setManual(true);
-        platform::Clock::advance(1000);
-        loop().setHeadless(true);
-        platform::WindowOptions o;
-        o.width = 768;
-        o.height = 1024;
-        o.headless = true;
-        o.loop = &loop();
-        auto r = platform::Window::create(o);
-        ASSERT_TRUE(r) << r.error();
-        window = *r;
-        bool ready = false;
-        stage = glim::GlimStage::create(*window, [&ready](auto ctx) { ready = ctx != nullptr; });
-        loop().runPending();
-        ASSERT_TRUE(ready);
+        makeStage(-1, 768, 1024);
+        if (HasFatalFailure()) return;
 
         zuvo::Time::init();
         zuvo::Time::shared().unpause();
@@ -128,12 +111,10 @@ protected:
         stage->addChild(Kiwabi::CenterStage);
         Kiwabi::CollectionIndex = 0;
         kiwabi::MainMenu::install();
-        loop().addEventListener(platform::Loop::ENTER_FRAME, frameFn);
     }
 
     void TearDown() override {
         using kiwabi::Kiwabi;
-        loop().removeEventListener(platform::Loop::ENTER_FRAME, frameFn);
         Kiwabi::BackButtonHandler = nullptr;
         Kiwabi::CurrentGame.reset();
         Kiwabi::CurrentGameName.clear();
@@ -151,19 +132,13 @@ protected:
         kiwabi::MainMenu::CollectionsUpdated = false;
         kiwabi::CollectionDB::init({.AppFolder = KIWABI_SOURCE_DIR, .StorageFolder = storage});
         zuvo::Time::shared().unpause();
-        if (stage) stage->removeChildren();
-        stage.reset();
-        platform::gpu::Surface::get(0).reset();
-        window.reset();
+        StageFixture::TearDown();
         std::error_code ec;
-        fs::remove_all(storage, ec);
+        if (!storage.empty()) fs::remove_all(storage, ec);
     }
 
-    static platform::Loop& loop() { return platform::Loop::main(); }
-    void frames(int n = 1) { loop().stepFrames(n); }
+    void frames(int n = 1) { frame(n); }
     void seconds(double s) { frames(int(s * 60 + 0.5)); }
-    void press(double x, double y) { glim::GlimTouchInput::press(*stage, x, y); }
-    void release(double x, double y) { glim::GlimTouchInput::release(*stage, x, y); }
     void tap(double x, double y) {
         press(x, y);
         frames(1);
@@ -177,9 +152,8 @@ protected:
     }
     // What the next frame shows; written where KIWABI_SHOTS points, to look at by eye.
     platform::Bitmap shot(const std::string& name) {
-        auto bitmap = stage->screenCapture();
-        if (const char* dir = std::getenv("KIWABI_SHOTS"))
-            cairo_surface_write_to_png(bitmap.cairoSurface(), (std::string(dir) + "/" + name + ".png").c_str());
+        auto bitmap = capture();
+        keepShot(bitmap, name);
         return bitmap;
     }
     // A built-in collection by its ID.
@@ -207,13 +181,7 @@ protected:
         return std::dynamic_pointer_cast<kiwabi::MainMenu>(kiwabi::Kiwabi::MainMenuContainer);
     }
 
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<glim::GlimStage> stage;
     fs::path storage;
-    platform::Listener frameFn{[this](platform::Event&) {
-        zuvo::Time::shared().frameUpdate();
-        if (stage) stage->draw();
-    }};
 };
 
 } // namespace kiwabitest
