@@ -10,6 +10,7 @@
 #include <string>
 
 #include "StageFixture.h"
+#include "TempDir.h"
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
@@ -87,10 +88,6 @@ protected:
         kiwabi::Images::init(1);
         kiwabi::Particles::init();
 
-        storage = fs::temp_directory_path() / ("kiwabi-frame-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(storage);
-        fs::create_directories(storage);
         kiwabi::CollectionDB::Setup setup;
         setup.OS = "Linux";
         setup.AppFolder = KIWABI_SOURCE_DIR;
@@ -133,8 +130,6 @@ protected:
         kiwabi::CollectionDB::init({.AppFolder = KIWABI_SOURCE_DIR, .StorageFolder = storage});
         zuvo::Time::shared().unpause();
         StageFixture::TearDown();
-        std::error_code ec;
-        if (!storage.empty()) fs::remove_all(storage, ec);
     }
 
     void frames(int n = 1) { frame(n); }
@@ -181,7 +176,8 @@ protected:
         return std::dynamic_pointer_cast<kiwabi::MainMenu>(kiwabi::Kiwabi::MainMenuContainer);
     }
 
-    fs::path storage;
+    testsupport::TempDir storageFolder{"kiwabi-frame"};
+    const fs::path storage = storageFolder.path;
 };
 
 } // namespace kiwabitest

@@ -9,6 +9,7 @@
 
 #include "LogCapture.h"
 #include "StageFixture.h"
+#include "TempDir.h"
 #include "glim/texture/TextureBytes.h"
 #include "glim/texture/TextureLoader.h"
 #include "platform/gpu/Texture.h"
@@ -68,14 +69,6 @@ protected:
     void SetUp() override {
         open(128, 96);
         stage->setBackgroundColor(0x000000);
-        dir =
-            std::filesystem::temp_directory_path() / ("glim-pages-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        StageFixture::TearDown();
     }
     // Shows the page's one texture at the origin and reports what happened to the binding.
     std::shared_ptr<GlimImage> show(const std::shared_ptr<GlimTexturePage>& page, std::vector<bool>* bound = nullptr) {
@@ -85,7 +78,8 @@ protected:
         stage->addChild(img);
         return img;
     }
-    std::filesystem::path dir;
+    testsupport::TempDir folder{"glim-pages"};
+    const std::filesystem::path dir = folder.path;
     LogCapture log;
 };
 
