@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "AppSetUp.h"
 #include "StageFixture.h"
 #include "TempDir.h"
 #include "glim/display/GlimImage.h"
@@ -78,56 +79,15 @@ protected:
     void SetUp() override {
         makeStage(-1, 768, 1024);
         if (HasFatalFailure()) return;
-
-        zuvo::Time::init();
-        zuvo::Time::shared().unpause();
         zuvo::ZuvoUtil::seedRandom(7);
-        platform::Files::setAppFolder(KIWABI_SOURCE_DIR);
-        zuvo::Localize::init();
-        zuvo::Localize::addStringsFile(std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json");
-        kiwabi::Images::init(1);
-        kiwabi::Particles::init();
-
-        kiwabi::CollectionDB::Setup setup;
-        setup.OS = "Linux";
-        setup.AppFolder = KIWABI_SOURCE_DIR;
-        setup.StorageFolder = storage;
-        setup.DocumentsFolder = storage / "documents";
-        setup.Media = std::make_shared<StageMedia>(*stage);
-        kiwabi::CollectionDB::init(setup);
-
-        using kiwabi::Kiwabi;
-        Kiwabi::GameStage = stage;
-        Kiwabi::Background = std::make_shared<glim::GlimObjectContainer>();
-        Kiwabi::Background->ID = "Background";
-        Kiwabi::Background->interactive = false;
-        Kiwabi::Background->addChild(std::make_shared<glim::GlimImage>(kiwabi::Images::Background));
-        stage->addChild(Kiwabi::Background);
-        Kiwabi::CenterStage = std::make_shared<glim::GlimObjectContainer>();
-        Kiwabi::CenterStage->ID = "CenterStage";
-        stage->addChild(Kiwabi::CenterStage);
-        Kiwabi::CollectionIndex = 0;
+        appsupport::openAssets();
+        appsupport::openCollectionsAndLayers(stage, storage, std::make_shared<StageMedia>(*stage));
+        zuvo::Time::shared().unpause();
         kiwabi::MainMenu::install();
     }
 
     void TearDown() override {
-        using kiwabi::Kiwabi;
-        Kiwabi::BackButtonHandler = nullptr;
-        Kiwabi::CurrentGame.reset();
-        Kiwabi::CurrentGameName.clear();
-        Kiwabi::MainMenuContainer.reset();
-        Kiwabi::MainMenuFactory = nullptr;
-        Kiwabi::CenterStage.reset();
-        Kiwabi::Background.reset();
-        Kiwabi::GameStage.reset();
-        Kiwabi::CollectionIndex = 0;
-        kiwabi::Collection::unloadCurrent();
-        kiwabi::MainMenu::HasMicrophone = nullptr;
-        kiwabi::Settings::ShowedTutorial = false;
-        kiwabi::MainMenu::StartTutorial = nullptr;
-        kiwabi::MainMenu::OpenSettings = nullptr;
-        kiwabi::MainMenu::CollectionsUpdated = false;
-        kiwabi::CollectionDB::init({.AppFolder = KIWABI_SOURCE_DIR, .StorageFolder = storage});
+        appsupport::close(storage);
         zuvo::Time::shared().unpause();
         StageFixture::TearDown();
     }
