@@ -236,7 +236,7 @@ TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {
         std::vector<bool> bound;
         show(page, &bound);
         EXPECT_EQ(bound, std::vector<bool>{false}) << c.format;
-        EXPECT_TRUE(logged("2:Error loading texture bytes: " + c.why)) << c.why;
+        EXPECT_TRUE(log.count(2, "Error loading texture bytes: " + c.why) > 0) << c.why;
         if (c.w == 0 || c.w > TextureLoader::MAX_SIDE) EXPECT_EQ(loader->calls, 0); // refused before reading
         EXPECT_EQ(page->Bindings[0]->MyTexture, nullptr);
         page->dispose();
