@@ -79,6 +79,8 @@ protected:
     void SetUp() override {
         makeStage(-1, 768, 1024);
         if (HasFatalFailure()) return;
+        // As the shell runs it: frames recorded and presented only when they change.
+        stage->setErrorChecking(false);
         zuvo::ZuvoUtil::seedRandom(7);
         appsupport::openAssets();
         appsupport::openCollectionsAndLayers(stage, storage, std::make_shared<StageMedia>(*stage));
