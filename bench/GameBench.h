@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "AppSetUp.h"
+#include "TempDir.h"
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
@@ -83,7 +85,7 @@ struct App {
     std::optional<WindowResult> Window;
     std::shared_ptr<glim::GlimStage> Stage;
     std::shared_ptr<platform::gpu::Context> Context;
-    std::filesystem::path Storage;
+    std::optional<testsupport::TempDir> Storage;
     std::optional<platform::Listener> Frame;
 
     // Says on stderr what is missing and gives false when there is no window or GPU.
@@ -110,31 +112,10 @@ struct App {
         }
         platform::audio::SoundOutput::open(platform::audio::SoundOutput::Kind::Null, loop());
 
-        Storage = std::filesystem::temp_directory_path() / ("kiwabi-bench-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Storage);
-        zuvo::Time::init();
-        platform::Files::setAppFolder(KIWABI_SOURCE_DIR);
-        zuvo::Localize::init();
-        zuvo::Localize::addStringsFile(std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json");
-        kiwabi::Images::init(1);
+        Storage.emplace("kiwabi-bench-" + name);
+        appsupport::openAssets();
         kiwabi::Sounds::init();
-        kiwabi::Particles::init();
-        kiwabi::Kiwabi::GameStage = Stage;
-        kiwabi::CollectionDB::Setup setup;
-        setup.OS = "Linux";
-        setup.AppFolder = KIWABI_SOURCE_DIR;
-        setup.StorageFolder = Storage;
-        setup.DocumentsFolder = Storage / "documents";
-        if (media) setup.Media = media(Stage);
-        kiwabi::CollectionDB::init(setup);
-
-        using kiwabi::Kiwabi;
-        Kiwabi::Background = std::make_shared<glim::GlimObjectContainer>();
-        Kiwabi::Background->interactive = false;
-        Kiwabi::Background->addChild(std::make_shared<glim::GlimImage>(kiwabi::Images::Background));
-        Stage->addChild(Kiwabi::Background);
-        Kiwabi::CenterStage = std::make_shared<glim::GlimObjectContainer>();
-        Stage->addChild(Kiwabi::CenterStage);
+        appsupport::openCollectionsAndLayers(Stage, Storage->path, media ? media(Stage) : nullptr);
         Frame.emplace([this](platform::Event&) {
             zuvo::Time::shared().frameUpdate();
             Stage->draw();
@@ -146,18 +127,12 @@ struct App {
 
     // Takes the app down again: the game, the stage, the sound and the temp folder.
     void close() {
-        using kiwabi::Kiwabi;
         if (Frame) loop().removeEventListener(platform::Loop::ENTER_FRAME, *Frame);
-        kiwabi::Collection::unloadCurrent();
-        Kiwabi::CurrentGame.reset();
-        Kiwabi::CenterStage.reset();
-        Kiwabi::Background.reset();
-        Kiwabi::GameStage.reset();
+        if (Storage) appsupport::close(Storage->path);
         if (Stage) Stage->removeChildren();
         Stage.reset();
         platform::audio::SoundOutput::close();
-        std::error_code ec;
-        if (!Storage.empty()) std::filesystem::remove_all(Storage, ec);
+        Storage.reset();
     }
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../input/StageFixture.h"
+#include "StageFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTapTarget.h"
 #include "glim/controls/GlimTouchScroller.h"
@@ -30,19 +30,19 @@ protected:
 };
 
 TEST_F(Controls, ButtonCentresItsLabelRoundingHalvesUp) {
-    GlimButton button(solid(50, 20, 0xFFFFFFFF), solid(101, 40, 0xFF0000FF));
+    GlimButton button(solidTexture(50, 20, 0xFFFFFFFF), solidTexture(101, 40, 0xFF0000FF));
     ASSERT_TRUE(button.LabelImage);
     EXPECT_EQ(button.LabelImage->x(), 26);
     EXPECT_EQ(button.LabelImage->y(), 10);
     EXPECT_EQ(button.numChildren(), 2);
     EXPECT_EQ(button.getChildAt(0), button.ButtonImage);
     EXPECT_TRUE(button.stopClicks);
-    GlimButton plain(nullptr, solid(101, 40, 0xFF0000FF));
+    GlimButton plain(nullptr, solidTexture(101, 40, 0xFF0000FF));
     EXPECT_EQ(plain.numChildren(), 1);
 }
 
 TEST_F(Controls, ButtonTintsWhilePressedAndCallsItsHandlerOnClick) {
-    auto button = std::make_shared<GlimButton>(nullptr, solid(60, 40, 0xFF0000FF));
+    auto button = std::make_shared<GlimButton>(nullptr, solidTexture(60, 40, 0xFF0000FF));
     button->setX(20);
     button->setY(20);
     stage->addChild(button);
@@ -82,8 +82,8 @@ TEST_F(Controls, ButtonTintsWhilePressedAndCallsItsHandlerOnClick) {
 }
 
 TEST_F(Controls, ButtonWithDownFaceSwapsTexturesWithoutHandler) {
-    auto normal = solid(60, 40, 0xFF0000FF);
-    auto down = solid(60, 40, 0xFFFF0000);
+    auto normal = solidTexture(60, 40, 0xFF0000FF);
+    auto down = solidTexture(60, 40, 0xFFFF0000);
     auto button = std::make_shared<GlimButton>(nullptr, normal, down);
     stage->addChild(button);
     press(10, 10);
@@ -166,7 +166,7 @@ protected:
         auto column = image("column", 100, 1000, 0xFF00FF00);
         scroller->Content->addChild(column);
         if (withButton) {
-            button = std::make_shared<GlimButton>(nullptr, solid(80, 30, 0xFF0000FF));
+            button = std::make_shared<GlimButton>(nullptr, solidTexture(80, 30, 0xFF0000FF));
             button->setX(10);
             button->setY(10);
             button->ClickHandler = [this](const std::optional<zuvo::Value>&) { ++clicks; };

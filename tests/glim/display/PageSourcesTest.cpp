@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LogCapture.h"
 #include "StageFixture.h"
+#include "TempDir.h"
 #include "glim/texture/TextureBytes.h"
 #include "glim/texture/TextureLoader.h"
 #include "platform/gpu/Texture.h"
@@ -65,17 +67,8 @@ private:
 class PageSources : public glimtest::StageFixture {
 protected:
     void SetUp() override {
-        StageFixture::SetUp();
+        open(128, 96);
         stage->setBackgroundColor(0x000000);
-        captureLog();
-        dir =
-            std::filesystem::temp_directory_path() / ("glim-pages-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        StageFixture::TearDown();
     }
     // Shows the page's one texture at the origin and reports what happened to the binding.
     std::shared_ptr<GlimImage> show(const std::shared_ptr<GlimTexturePage>& page, std::vector<bool>* bound = nullptr) {
@@ -85,7 +78,9 @@ protected:
         stage->addChild(img);
         return img;
     }
-    std::filesystem::path dir;
+    testsupport::TempDir folder{"glim-pages"};
+    const std::filesystem::path dir = folder.path;
+    LogCapture log;
 };
 
 TEST_F(PageSources, ImageFileArrivesThroughTheEventQueue) {
@@ -122,7 +117,7 @@ TEST_F(PageSources, WithoutAPosterImagesDecodeOnTheWorker) {
     EXPECT_EQ(fromFile, std::vector<bool>{true});
     EXPECT_EQ(fromBytes, std::vector<bool>{true});
     EXPECT_EQ(damaged, std::vector<bool>{false});
-    EXPECT_TRUE(logged("2:Error loading texture image: "));
+    EXPECT_TRUE(log.count(2, "Error loading texture image: ") > 0);
     auto shot = capture();
     EXPECT_TRUE(colourNear(pixel(shot, 8, 8), 0xFF0000FF));
     EXPECT_TRUE(colourNear(pixel(shot, 28, 8), 0xFF0000FF));
@@ -135,7 +130,7 @@ TEST_F(PageSources, MissingFileLogsAndDrawsNothing) {
     auto img = show(page, &bound);
     settle();
     EXPECT_EQ(bound, std::vector<bool>{false});
-    EXPECT_TRUE(logged("2:Error loading texture image: "));
+    EXPECT_TRUE(log.count(2, "Error loading texture image: ") > 0);
     EXPECT_EQ(page->Bindings[0]->MyTexture, nullptr);
     EXPECT_TRUE(colourNear(pixel(capture(), 8, 8), 0xFF000000));
     EXPECT_TRUE(img->canRender);
@@ -167,7 +162,7 @@ TEST_F(PageSources, DamagedBytesLogAndReportNone) {
     settle();
     EXPECT_TRUE(called);
     EXPECT_EQ(got, nullptr);
-    EXPECT_TRUE(logged("2:Error loading texture image: "));
+    EXPECT_TRUE(log.count(2, "Error loading texture image: ") > 0);
 }
 
 TEST_F(PageSources, LateResultAfterDisposeIsDropped) {
@@ -218,7 +213,7 @@ TEST_F(PageSources, RawDeflatedBgraBytes) {
     page->updateContents([&](bool ok) { updated.push_back(ok); });
     settle();
     EXPECT_TRUE(updated.empty());
-    EXPECT_TRUE(logged("2:Texture with unknown source: "));
+    EXPECT_TRUE(log.count(2, "Texture with unknown source: ") > 0);
 }
 
 TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {
@@ -241,7 +236,7 @@ TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {
         std::vector<bool> bound;
         show(page, &bound);
         EXPECT_EQ(bound, std::vector<bool>{false}) << c.format;
-        EXPECT_TRUE(logged("2:Error loading texture bytes: " + c.why)) << c.why;
+        EXPECT_TRUE(log.count(2, "Error loading texture bytes: " + c.why) > 0) << c.why;
         if (c.w == 0 || c.w > TextureLoader::MAX_SIDE) EXPECT_EQ(loader->calls, 0); // refused before reading
         EXPECT_EQ(page->Bindings[0]->MyTexture, nullptr);
         page->dispose();

@@ -12,9 +12,10 @@ namespace {
 
 class StageRender : public glimtest::StageFixture {
 protected:
+    void SetUp() override { open(128, 96); }
     // A bitmap whose left half is one colour and right half another.
     static std::shared_ptr<platform::Bitmap> halves(int w, int h, std::uint32_t left, std::uint32_t right) {
-        auto b = solid(w, h, left);
+        auto b = solidBitmap(w, h, left);
         b->fillRect(w / 2, 0, w - w / 2, h, right);
         return b;
     }
@@ -55,7 +56,7 @@ TEST_F(StageRender, ProjectionMapsViewportCornersToClipSpace) {
 
 TEST_F(StageRender, DrawsAnImageAtItsPosition) {
     stage->setBackgroundColor(0x000000);
-    stage->addChild(image(solid(32, 32, 0xFFFF0000), true, 10, 20));
+    stage->addChild(image(solidBitmap(32, 32, 0xFFFF0000), true, 10, 20));
     auto shot = capture();
     EXPECT_TRUE(colourNear(pixel(shot, 10, 20), 0xFFFF0000));
     EXPECT_TRUE(colourNear(pixel(shot, 41, 51), 0xFFFF0000));
@@ -66,7 +67,7 @@ TEST_F(StageRender, DrawsAnImageAtItsPosition) {
 
 TEST_F(StageRender, HalfAlphaTintedImageBlendsPremultiplied) {
     stage->setBackgroundColor(0x0000FF);
-    auto img = image(solid(32, 32, 0xFFFFFFFF));
+    auto img = image(solidBitmap(32, 32, 0xFFFFFFFF));
     img->setTint(0xFF8000);
     img->alpha = 0.5;
     stage->addChild(img);
@@ -81,7 +82,7 @@ TEST_F(StageRender, AlphaMultipliesDownTheTree) {
     auto group = std::make_shared<GlimObjectContainer>();
     group->alpha = 0.5;
     group->setTint(0x00FF00);
-    auto img = image(solid(16, 16, 0xFFFFFFFF));
+    auto img = image(solidBitmap(16, 16, 0xFFFFFFFF));
     img->alpha = 0.5;
     group->addChild(img);
     stage->addChild(group);
@@ -93,7 +94,7 @@ TEST_F(StageRender, OpaquePageWritesWithoutBlendingUnlessFaded) {
     // Half-transparent texels on a page marked opaque: written as they are when fully opaque,
     // blended once alpha drops below 1.
     stage->setBackgroundColor(0x00FF00);
-    auto bmp = solid(16, 16, 0x80FF0000);
+    auto bmp = solidBitmap(16, 16, 0x80FF0000);
     auto img = image(bmp, false);
     stage->addChild(img);
     auto shot = capture();
@@ -161,7 +162,7 @@ TEST_F(StageRender, SmoothedImageFiltersUnlessEachTexelLandsOnAPixel) {
 
 TEST_F(StageRender, HighlightLightsTheWholeQuad) {
     stage->setBackgroundColor(0x000000);
-    auto bmp = solid(16, 16, 0x00000000);
+    auto bmp = solidBitmap(16, 16, 0x00000000);
     bmp->fillRect(0, 0, 8, 16, 0xFFFF0000);
     auto img = image(bmp);
     img->setHighlight(0x0000FF);
@@ -203,7 +204,7 @@ protected:
     void SetUp() override {
         open(200, 100);
         stage->setBackgroundColor(0x000000);
-        auto bmp = solid(60, 60, 0);
+        auto bmp = solidBitmap(60, 60, 0);
         for (int i = 0; i < 9; ++i) bmp->fillRect(i % 3 * 20, i / 3 * 20, 20, 20, COLOURS[i]);
         auto page = GlimTexturePage::create(bmp, Rectangle{0, 0, 60, 60}, true, 1);
         tex = page->add("panel", 0, 0, 60, 60, 0, 0, Rectangle{20, 20, 20, 20});
@@ -246,9 +247,9 @@ TEST_F(NineSlice, BelowItsBordersDrawsCornersSideBySide) {
 
 TEST_F(StageRender, FailedDrawDisablesOnlyThatImage) {
     stage->setBackgroundColor(0x000000);
-    auto page = GlimTexturePage::create(solid(16, 16, 0xFFFF0000), Rectangle{0, 0, 16, 16}, true, 1);
+    auto page = GlimTexturePage::create(solidBitmap(16, 16, 0xFFFF0000), Rectangle{0, 0, 16, 16}, true, 1);
     auto bad = std::make_shared<GlimImage>(page->add("a", 0, 0, 16, 16));
-    auto good = image(solid(16, 16, 0xFF00FF00), true, 32, 0);
+    auto good = image(solidBitmap(16, 16, 0xFF00FF00), true, 32, 0);
     stage->addChild(bad);
     stage->addChild(good);
     std::vector<std::string> traced;
@@ -337,7 +338,7 @@ TEST_F(StageRender, ParticleSetsAreRebuiltAfterALoss) {
 TEST_F(StageRender, OwningImageReleasesItsPageWhenRemoved) {
     auto img = GlimImage::fromDisplayObject(nullptr);
     EXPECT_EQ(img->Texture, nullptr);
-    auto owned = image(solid(8, 8, 0xFFFFFFFF));
+    auto owned = image(solidBitmap(8, 8, 0xFFFFFFFF));
     owned->TextureOwner = true;
     std::weak_ptr<GlimTexturePage> page = std::shared_ptr<GlimTexturePage>(owned->Texture, owned->Texture->Page);
     stage->addChild(owned);
@@ -351,9 +352,9 @@ TEST_F(StageRender, OwningImageReleasesItsPageWhenRemoved) {
 
 TEST_F(StageRender, NewTextureOfAnotherPageIsBoundOnTheStage) {
     stage->setBackgroundColor(0x000000);
-    auto img = image(solid(16, 16, 0xFFFF0000));
+    auto img = image(solidBitmap(16, 16, 0xFFFF0000));
     stage->addChild(img);
-    auto other = GlimTexture::fromAnything(solid(16, 16, 0xFF00FF00), Rectangle{0, 0, 16, 16});
+    auto other = GlimTexture::fromAnything(solidBitmap(16, 16, 0xFF00FF00), Rectangle{0, 0, 16, 16});
     img->setTexture(other);
     EXPECT_NE(other->Page->Bindings[0], nullptr);
     EXPECT_EQ(img->TextureBinding, other->Page->Bindings[0]);
@@ -374,7 +375,7 @@ TEST_F(StageRender, ChildrenAddedBeforeTheContextAreBoundWhenItComes) {
     stage = GlimStage::create(*window, [this](auto c) { ready = c; });
     platform::gpu::Surface::setPoster(nullptr);
     EXPECT_EQ(ready, nullptr); // announced through the queue
-    auto img = image(solid(8, 8, 0xFFFF0000));
+    auto img = image(solidBitmap(8, 8, 0xFFFF0000));
     stage->addChild(img);
     EXPECT_EQ(img->TextureBinding, nullptr);
     settle();
@@ -442,7 +443,7 @@ TEST_F(StageRender, DescribeGivesStageCoordinates) {
     auto group = std::make_shared<GlimObjectContainer>();
     group->ID = "menu";
     group->setX(10);
-    auto img = image(solid(16, 8, 0xFFFFFFFF), true, 5, 6);
+    auto img = image(solidBitmap(16, 8, 0xFFFFFFFF), true, 5, 6);
     img->ID = "button";
     img->Represents = "memory game button";
     img->interactive = false;

@@ -16,7 +16,7 @@ namespace {
 class TweenTarget : public glimtest::StageFixture {
 protected:
     void SetUp() override {
-        StageFixture::SetUp();
+        open(128, 96);
         saved = zuvo::Time::Singleton;
         clockLoop.setFrameRate(4);
         zuvo::Time::Singleton = std::make_shared<zuvo::Time>(false, &clockLoop);
@@ -35,7 +35,7 @@ protected:
 
 TEST_F(TweenTarget, MovesTheNamedPropertiesOfAnImage) {
     stage->setBackgroundColor(0x000000);
-    auto img = image(solid(16, 16, 0xFFFFFFFF));
+    auto img = image(solidBitmap(16, 16, 0xFFFFFFFF));
     stage->addChild(img);
     bool done = false;
     EaseAny::start(img, zuvo::Easers::linear, 1, [&](auto) { done = true; })
@@ -61,7 +61,7 @@ TEST_F(TweenTarget, MovesTheNamedPropertiesOfAnImage) {
 }
 
 TEST_F(TweenTarget, ClearEasersStopsAndLeavingTheStageStopsSilently) {
-    auto img = image(solid(8, 8, 0xFFFFFFFF));
+    auto img = image(solidBitmap(8, 8, 0xFFFFFFFF));
     stage->addChild(img);
     int finished = 0;
     auto a = EaseAny::start(img, zuvo::Easers::linear, 1, [&](auto) { ++finished; });
@@ -86,7 +86,7 @@ TEST_F(TweenTarget, ClearEasersStopsAndLeavingTheStageStopsSilently) {
 TEST_F(TweenTarget, RemoveTakesTheObjectOutOfItsParent) {
     auto group = std::make_shared<GlimObjectContainer>();
     stage->addChild(group);
-    auto img = image(solid(8, 8, 0xFFFFFFFF));
+    auto img = image(solidBitmap(8, 8, 0xFFFFFFFF));
     group->addChild(img);
     EaseAny::start(img, zuvo::Easers::deccel, 0.5, EaseAny::REMOVE)->add("alpha", 1, 0);
     frames(2);

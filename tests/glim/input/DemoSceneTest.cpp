@@ -27,7 +27,7 @@ TEST_F(DemoScene, ButtonScrollerLineAndEmitter) {
     makeStage(1, 400, 300);
     stage->setBackgroundColor(0x334455);
 
-    auto button = std::make_shared<GlimButton>(solid(80, 20, 0xFFFFFFFF), solid(120, 50, 0xFF2266CC));
+    auto button = std::make_shared<GlimButton>(solidTexture(80, 20, 0xFFFFFFFF), solidTexture(120, 50, 0xFF2266CC));
     button->setX(20);
     button->setY(20);
     int clicks = 0;
@@ -63,7 +63,7 @@ TEST_F(DemoScene, ButtonScrollerLineAndEmitter) {
     stage->addEventListener(TouchEvent::UP, platform::Listener([&](platform::Event&) { drawing = false; }));
 
     auto sparks = GlimParticles::create(
-        solid(6, 6, 0xFFFFFFFF, -3, -3),
+        solidTexture(6, 6, 0xFFFFFFFF, -3, -3),
         zuvo::Value(zuvo::Dict::fromObject(nlohmann::json{{"number", 240},
                                                           {"duration", 1.5},
                                                           {"polar", true},

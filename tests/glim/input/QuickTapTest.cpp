@@ -19,7 +19,7 @@ class QuickTapOnAButton : public StageFixture, public ::testing::WithParamInterf
 // Parameter: the touch points the device reports (0: the mouse).
 TEST_P(QuickTapOnAButton, EveryTapClicks) {
     makeStage(GetParam());
-    auto button = std::make_shared<GlimButton>(nullptr, solid(60, 40, 0xFF2266CC));
+    auto button = std::make_shared<GlimButton>(nullptr, solidTexture(60, 40, 0xFF2266CC));
     button->setX(20);
     button->setY(20);
     int clicks = 0;

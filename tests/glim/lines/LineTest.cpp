@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "../input/StageFixture.h"
+#include "StageFixture.h"
 #include "glim/lines/GlimLine.h"
 
 using namespace glim;

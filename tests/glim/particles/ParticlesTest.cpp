@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "../input/StageFixture.h"
+#include "StageFixture.h"
 #include "glim/particles/GlimEmitter.h"
 #include "glim/particles/GlimParticles.h"
 #include "nlohmann/json.hpp"
@@ -127,7 +127,7 @@ TEST(ParticleDefinition, SeedReproducesTheSameParticlesInTheOrderOfDraws) {
     EXPECT_NE(a->generate(), def(j)->generate());
 
     // The first particle, drawn by hand in the stated order; the texture is 20 × 10 at (-10, -5).
-    auto tex = StageFixture::solid(20, 10, 0xFFFFFFFF, -10, -5);
+    auto tex = StageFixture::solidTexture(20, 10, 0xFFFFFFFF, -10, -5);
     j["seed"] = 1234;
     auto v = def(j, tex)->generate();
     zuvo::SeededRand r(1234u);
@@ -196,7 +196,7 @@ protected:
                             {"sourcevaryy", 0}, {"velocityy", 0},           {"velocityvaryx", 0}, {"velocityvaryy", 0},
                             {"endsize", 1},     {"endcolor", "0xFFFFFFFF"}, {"seed", 42}};
         j.update(extra);
-        return def(j, solid(20, 20, 0xFFFF0000, -10, -10));
+        return def(j, solidTexture(20, 20, 0xFFFF0000, -10, -10));
     }
 };
 
@@ -250,7 +250,7 @@ TEST_F(EmitterDrawing, ParticlesMoveOnTheGpuWithConstantAcceleration) {
 
 TEST_F(EmitterDrawing, BurstWindsDownAndRemovesItself) {
     // The sparkle-burst timing: D 0.4 s, two slices (W 0.4 s, P 0.8 s), lifetime 0.1 s.
-    auto p = def({{"number", 20}, {"duration", 0.4}, {"granularity", 2}, {"seed", 3}}, solid(8, 8, 0xFFFFFFFF));
+    auto p = def({{"number", 20}, {"duration", 0.4}, {"granularity", 2}, {"seed", 3}}, solidTexture(8, 8, 0xFFFFFFFF));
     auto burst = std::make_shared<GlimEmitter>(p, 0.1);
     auto forever = std::make_shared<GlimEmitter>(p);
     stage->addChild(burst);
@@ -300,7 +300,7 @@ TEST_F(EmitterDrawing, RegeneratedIdenticallyAfterContextLoss) {
                   {"startsize", 0.5},
                   {"endcolor", "0xFFFFFFFF"},
                   {"seed", 99}},
-                 solid(8, 8, 0xFF00FFFF));
+                 solidTexture(8, 8, 0xFF00FFFF));
     auto e = std::make_shared<GlimEmitter>(p);
     e->setX(100);
     e->setY(80);

@@ -2,8 +2,8 @@
 // waiting wheel while the photo comes, the outliner on it, or nothing changed without one.
 #include <gtest/gtest.h>
 
-#include "../../platform/camera/PhotoFiles.h"
-#include "../game/FrameFixture.h"
+#include "PhotoFiles.h"
+#include "FrameFixture.h"
 #include "kiwabi/capture/CaptureFlow.h"
 #include "kiwabi/capture/CaptureScreen.h"
 #include "kiwabi/capture/ImageCapture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/camera/PhotoFiles.h"
+#include "PhotoFiles.h"
 #include "kiwabi/capture/CaptureScreen.h"
 #include "kiwabi/capture/ImageCapture.h"
 #include "platform/Loop.h"

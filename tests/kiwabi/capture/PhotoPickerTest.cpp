@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "../../platform/camera/PhotoFiles.h"
-#include "../game/FrameFixture.h"
+#include "PhotoFiles.h"
+#include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
 #include "kiwabi/capture/ImageCapture.h"

@@ -255,7 +255,7 @@ TEST_F(CollectionsTest, ManifestThatCannotBeSetAsideIsNeverOverwritten) {
 TEST_F(CollectionsTest, IDsThatAreNotPlainAreSkipped) {
     TempDir outside;
     ASSERT_TRUE(Files::writeText(outside.path / "keep.txt", "keep"));
-    const std::string escape = fs::relative(outside.path, base()).string(); // ../../kiwabi-collections-…
+    const std::string escape = fs::relative(outside.path, base()).string(); // ../../kiwabi-test-…
     writeManifest("<collections>"
                   "<collection id=\"" +
                   escape +

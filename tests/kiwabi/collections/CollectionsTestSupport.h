@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "kiwabi/assets/ItemPictureTable.h"
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/CollectionDB.h"
@@ -30,18 +31,7 @@ using kiwabi::Collection;
 using kiwabi::CollectionDB;
 using kiwabi::GameItem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("kiwabi-collections-" + std::to_string(std::random_device{}()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-};
+using testsupport::TempDir;
 
 // A texture stand-in: the database never looks inside one, it only hands it back.
 struct FakeTexture {

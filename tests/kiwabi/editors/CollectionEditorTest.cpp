@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
 #include "kiwabi/assets/Sounds.h"
@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         FrameFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop()));
+        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         zuvo::Vorbis::init();
         kiwabi::Sounds::init();
         std::vector<float> tone(44100);

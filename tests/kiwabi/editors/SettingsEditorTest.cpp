@@ -6,7 +6,7 @@
 #include <deque>
 #include <set>
 
-#include "../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
 #include "kiwabi/collections/GameItem.h"

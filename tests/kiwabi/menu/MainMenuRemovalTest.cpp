@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "kiwabi/game/Game.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/display/GlimImage.h"
 #include "kiwabi/collections/GameItem.h"

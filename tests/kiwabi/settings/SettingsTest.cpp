@@ -7,8 +7,8 @@
 #include <random>
 
 #include "../../../tools/config-server/ConfigService.h"
-#include "../../platform/http/LoopbackServer.h"
-#include "../../zuvo/messages/HexBytes.h"
+#include "LoopbackServer.h"
+#include "HexBytes.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/KeyValueStore.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/events/TouchEvent.h"
 #include "kiwabi/game/Game.h"
@@ -229,7 +229,7 @@ protected:
         kiwabi::MainMenu::HasMicrophone = [] { return true; };
         kiwabi::Settings::ShowedTutorial = true;
         kiwabi::MainMenu::OpenSettings = [this] { ++opened; };
-        ChildLock::enable(loop());
+        ChildLock::enable(loop);
         kiwabi::Game::showMainMenu();
         frames(60); // bounced in
         platform::audio::SoundOutput::takePlayed();
@@ -298,7 +298,7 @@ TEST_F(LockedMenu, AParentsForwardedTapOpensTheSettingsWithoutTheHold) {
 }
 
 TEST_F(LockedMenu, EscapeHeldShowsTheCornerRingOnTopFillingClockwise) {
-    loop().injectKeyDown(KeyboardEvent::BACK);
+    loop.injectKeyDown(KeyboardEvent::BACK);
     seconds(1.5);
     auto quitRing = ring("ChildLockQuitRing");
     ASSERT_TRUE(quitRing);
@@ -330,10 +330,10 @@ TEST_F(LockedMenu, EscapeHeldShowsTheCornerRingOnTopFillingClockwise) {
     for (int i = 0; i < stage->numChildren(); ++i) listed += stage->getChildAt(i) == quitRing;
     EXPECT_EQ(listed, 1);
 
-    loop().injectKeyUp(KeyboardEvent::BACK);
+    loop.injectKeyUp(KeyboardEvent::BACK);
     frames(1);
     EXPECT_FALSE(ring("ChildLockQuitRing"));
-    EXPECT_FALSE(loop().quitting());
+    EXPECT_FALSE(loop.quitting());
 }
 
 TEST(HoldRing, ShowsAsManyWedgesAsTheProgressCovers) {

@@ -4,7 +4,7 @@
 // a missing control and the child lock.
 #include <gtest/gtest.h>
 
-#include "../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTapTarget.h"
 #include "glim/display/GlimImage.h"
@@ -231,7 +231,7 @@ TEST_F(TutorialTest, AStepWhoseControlIsMissingEndsItAndFreesTheScreen) {
 
 TEST_F(TutorialTest, UnderTheChildLockStepOneSaysToHoldAndItsTapOpensWithoutTheHold) {
     EXPECT_EQ(Tutorial::textOf(0), zuvo::L["Tutorial1"]);
-    kiwabi::ChildLock::enable(loop());
+    kiwabi::ChildLock::enable(loop);
     Tutorial::start();
     EXPECT_EQ(Tutorial::textOf(0), zuvo::L["Tutorial1"] + "\n" + zuvo::L[Tutorial::CHILD_LOCK_LINE]);
     EXPECT_FALSE(zuvo::L[Tutorial::CHILD_LOCK_LINE].empty());

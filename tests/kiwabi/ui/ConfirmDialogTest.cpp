@@ -2,7 +2,7 @@
 // two buttons answers a press, and that each button answers once and takes it away.
 #include <gtest/gtest.h>
 
-#include "../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTapTarget.h"
 #include "kiwabi/ui/ConfirmDialog.h"

@@ -1,7 +1,7 @@
 // The waiting wheel on a real stage: one at most, its bright spoke moving with the clock.
 #include <gtest/gtest.h>
 
-#include "../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "kiwabi/ui/WaitSpinner.h"
 

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <unistd.h>
 
 #include "PhotoFiles.h"
+#include "TempDir.h"
 #include "platform/Loop.h"
 #include "platform/camera/Orientation.h"
 #include "platform/camera/PhotoFolder.h"
@@ -21,18 +21,9 @@ using platform::camera::Thumbnailer;
 
 namespace {
 
-class TempFolder {
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder() {
-        path = fs::temp_directory_path() / ("kiwabi-camera-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+    TempFolder() : TempDir("kiwabi-camera") {}
     // A file whose modification time is `age` seconds before a fixed moment.
     fs::path file(const std::string& name, const platform::Bytes& bytes, int age) {
         auto p = path / name;
@@ -40,7 +31,6 @@ public:
         fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(1) - std::chrono::seconds(age));
         return p;
     }
-    fs::path path;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "TempDir.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "zuvo/ConfigProperties.h"
@@ -49,14 +50,7 @@ protected:
     }
 };
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() / ("appbase-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
+using testsupport::TempDir;
 
 class AppBaseStartup : public ::testing::Test {
 protected:

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "../../platform/http/LoopbackServer.h"
+#include "LoopbackServer.h"
 #include "HexBytes.h"
 #include "kiwabi/messages/Config.h"
 #include "kiwabi/messages/GetConfig.h"

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <regex>
 
-#include "../../platform/http/LoopbackServer.h"
-#include "../graphic/LogCapture.h"
+#include "LoopbackServer.h"
+#include "LogCapture.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/audio/Sound.h"

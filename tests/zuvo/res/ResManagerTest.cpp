@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "../../platform/http/LoopbackServer.h"
-#include "../graphic/LogCapture.h"
+#include "LoopbackServer.h"
+#include "LogCapture.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/codec/Png.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/display/GlimImage.h"
 #include "glim/particles/GlimEmitter.h"
 #include "kiwabi/assets/Sounds.h"
@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         FrameFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop()));
+        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         kiwabi::Sounds::init();
         MemoryGame::install();
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/display/GlimImage.h"
 #include "glim/events/TouchEvent.h"
 #include "glim/input/GlimTouchInput.h"
@@ -67,7 +67,7 @@ protected:
     void SetUp() override {
         FrameFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop()));
+        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         SoundOutput::takePlayed(); // what earlier tests left
         kiwabi::Sounds::init();
         OutlineGame::install();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/display/GlimImage.h"
 #include "glim/particles/GlimEmitter.h"
 #include "glim/texture/GlimUtils.h"
@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         FrameFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop()));
+        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         kiwabi::Sounds::init();
         PuzzleGame::install();
         // The app's own atlas pages live as long as the app: bound now, they are not counted
@@ -292,7 +292,7 @@ TEST_F(PuzzleGameTest, AfterAContextLossEveryPieceIsDrawnAgainAsBefore) {
     auto* page = game->Pieces[0]->page();
     auto texture = page->Bindings[0]->MyTexture;
     stage->loseContext();
-    loop().runPending();
+    loop.runPending();
     frames(2);
     ASSERT_TRUE(page->Bindings[0] && page->Bindings[0]->MyTexture);
     EXPECT_NE(page->Bindings[0]->MyTexture, texture) << "drawn and uploaded again";

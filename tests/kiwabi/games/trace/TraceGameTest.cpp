@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/lines/GlimLine.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/GameItem.h"
@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         FrameFixture::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop()));
+        ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         kiwabi::Sounds::init();
         TraceGame::install();
         zuvo::Console::LogHook = [this](int, const std::string& text) { logged.push_back(text); };

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "../game/FrameFixture.h"
+#include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/lines/GlimLine.h"
 #include "kiwabi/collections/GameItem.h"

@@ -2,7 +2,7 @@
 // spoken names as dynamic sounds, built-in drawings from their SVG files.
 #include <cairo.h>
 
-#include "../../glim/display/StageFixture.h"
+#include "StageFixture.h"
 #include "CollectionsTestSupport.h"
 #include "kiwabi/collections/StageCollectionMedia.h"
 #include "kiwabi/outline/BitmapTracer.h"
@@ -17,9 +17,7 @@ namespace {
 class StageMedia : public glimtest::StageFixture {
 protected:
     void SetUp() override {
-        W = 256;
-        H = 256;
-        StageFixture::SetUp();
+        open(256, 256);
         zuvo::Console::DebugOutput = [](const std::string&) {};
         zuvo::Console::LogHook = [this](int level, const std::string& text) {
             if (level == 2) errors.push_back(text);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../../zuvo/messages/HexBytes.h"
+#include "HexBytes.h"
 #include "kiwabi/messages/Config.h"
 #include "kiwabi/messages/GetConfig.h"
 #include "kiwabi/messages/QuillyMessageFactory.h"

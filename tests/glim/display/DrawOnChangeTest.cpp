@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../input/StageFixture.h"
+#include "StageFixture.h"
 #include "glim/lines/GlimLine.h"
 #include "glim/particles/GlimEmitter.h"
 #include "glim/particles/GlimParticles.h"
@@ -27,10 +27,10 @@ protected:
         makeStage(0);
         // Error checking makes every call at once (to name the caller of a failing one), which
         // draws every frame.
-        stage->Context->enableErrorChecking(false);
+        stage->setErrorChecking(false);
         bitmap = std::make_shared<platform::Bitmap>(16, 16, true, 0xFF00FF00);
         green = GlimTexture::fromAnything(TextureSource(bitmap), Rectangle{0, 0, 16, 16}, true);
-        red = solid(16, 16, 0xFFFF0000);
+        red = solidTexture(16, 16, 0xFFFF0000);
         layer = std::make_shared<GlimObjectContainer>();
         stage->addChild(layer);
         a = std::make_shared<GlimImage>(green);
@@ -167,7 +167,7 @@ TEST_F(DrawOnChange, EmitterPresentsWhileItHasLiveParticles) {
     presented(1);
     // A burst: D 0.4 s, two slices (W 0.4 s, P 0.8 s), lifetime 0.1 s, all particles dead at
     // 1.2 s; it removes itself once its clock passes 1.6 s.
-    auto p = GlimParticles::create(solid(8, 8, 0xFFFFFFFF),
+    auto p = GlimParticles::create(solidTexture(8, 8, 0xFFFFFFFF),
                                    zuvo::Value(zuvo::Dict::fromObject(nlohmann::json{
                                        {"number", 20}, {"duration", 0.4}, {"granularity", 2}, {"seed", 3}})));
     auto burst = std::make_shared<GlimEmitter>(p, 0.1);
