@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/Error.h"
@@ -31,6 +32,7 @@ void Texture::dispose() {
     if (disposed_) return;
     contentChanging();
     disposed_ = true;
+    LiveBytes -= std::exchange(storedBytes_, 0);
     if (!life_.expired() && texture_) {
         context_->makeCurrent();
         glDeleteTextures(1, &texture_);
@@ -59,6 +61,8 @@ void Texture::uploadBGRA(const std::uint8_t* pixels, int width, int height, int 
     // The bytes are B, G, R, A; GL stores them as if R, G, B, A and the shaders swap back.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, src);
     c.check("glTexImage2D");
+    const std::size_t bytes = std::size_t(width_) * height_ * 4;
+    LiveBytes += bytes - std::exchange(storedBytes_, bytes);
 }
 
 void Texture::uploadCompressed(const std::string& format, const std::uint8_t*, std::size_t) {

@@ -22,6 +22,10 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     unsigned glName() const { return texture_; }
+    // Bytes of pixel storage the GL holds for this texture, and for every live texture of the
+    // process (on a software renderer that storage is the process's own memory).
+    std::size_t storedBytes() const { return storedBytes_; }
+    static std::size_t liveBytes() { return LiveBytes; }
 
 private:
     friend class Context;
@@ -29,6 +33,8 @@ private:
     unsigned texture_ = 0;
     int width_, height_;
     int filter_ = 0; // the filter last set on the GL object (0 = none yet)
+    std::size_t storedBytes_ = 0;
+    static inline std::size_t LiveBytes = 0;
 };
 
 } // namespace platform::gpu
