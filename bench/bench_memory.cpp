@@ -172,7 +172,6 @@ Phase measure(int frames) {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::Memory::tuneAllocator(); // as the app does
     int games = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     gamebench::App app;
     if (!app.open("memory")) return 1;
@@ -206,7 +205,13 @@ int main(int argc, char** argv) {
         // Dealt, nothing moving: nothing to draw.
         loop().stepFrames(60);
         rest.add(measure(120));
-        if (g == 0) printBreakdown("in the game at rest", animals.get());
+        if (g == 0) {
+            printBreakdown("in the game at rest", animals.get());
+            // What the game's start pays for giving the heap's free pages back.
+            double t0 = now(CLOCK_MONOTONIC);
+            platform::Memory::releaseFreePages();
+            std::printf("  returning the heap's free pages took %.2f ms\n", now(CLOCK_MONOTONIC) - t0);
+        }
         auto tiles = game->tiles();
         for (auto& t : tiles) {
             if (t->isMatched()) continue;
