@@ -11,7 +11,6 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/shell/Kiwabi.h"
-#include "platform/Memory.h"
 #include "zuvo/Time.h"
 #include "zuvo/ZuvoUtil.h"
 #include "zuvo/easing/EaseAny.h"
@@ -88,8 +87,6 @@ void Game::start() {
                                               auto self = weak.lock();
                                               if (!self) return;
                                               self->PageTurnIn.reset();
-                                              // Loaded and turned in: the temporaries of loading are gone.
-                                              platform::Memory::releaseFreePages();
                                               self->init();
                                           });
         PageTurnIn->add("x", -768, 0);
