@@ -8,15 +8,9 @@
 namespace platform::gpu {
 
 class Program : public Resource {
-public:
-    ~Program() override;
-    void dispose() override;
-    unsigned glName() const { return program_; }
-
 private:
     friend class Context;
     Program(Context& context, const std::string& vertexSource, const std::string& fragmentSource);
-    unsigned program_ = 0;
     // Uniform locations of vc[i] and fc[i] (-1 when the shader does not read that register).
     int vertexConstants_[8];
     int fragmentConstants_[4];

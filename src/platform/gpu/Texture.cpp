@@ -3,7 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstring>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Error.h"
@@ -11,33 +11,34 @@
 
 namespace platform::gpu {
 
-Texture::Texture(Context& context, int width, int height) : Resource(context), width_(width), height_(height) {
+namespace {
+std::unordered_set<const Texture*>& textures() {
+    static std::unordered_set<const Texture*> all;
+    return all;
+}
+} // namespace
+
+Texture::Texture(Context& context, int width, int height)
+    : Resource(context, Kind::Texture), width_(width), height_(height) {
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) throw Error("Invalid texture size");
-    glGenTextures(1, &texture_);
+    glGenTextures(1, &name_);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindTexture(GL_TEXTURE_2D, name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     filter_ = GL_LINEAR;
     context.check("glTexParameteri");
+    textures().insert(this);
 }
 
-Texture::~Texture() {
-    dispose();
-}
+Texture::~Texture() { textures().erase(this); }
 
-void Texture::dispose() {
-    if (disposed_) return;
-    contentChanging();
-    disposed_ = true;
-    LiveBytes -= std::exchange(storedBytes_, 0);
-    if (!life_.expired() && texture_) {
-        context_->makeCurrent();
-        glDeleteTextures(1, &texture_);
-    }
-    texture_ = 0;
+std::size_t Texture::liveBytes() {
+    std::size_t sum = 0;
+    for (const Texture* t : textures()) sum += t->storedBytes();
+    return sum;
 }
 
 void Texture::uploadBGRA(const std::uint8_t* pixels, int width, int height, int stride) {
@@ -57,12 +58,11 @@ void Texture::uploadBGRA(const std::uint8_t* pixels, int width, int height, int 
         src = buf.data();
     }
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindTexture(GL_TEXTURE_2D, name_);
     // The bytes are B, G, R, A; GL stores them as if R, G, B, A and the shaders swap back.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, src);
     c.check("glTexImage2D");
-    const std::size_t bytes = std::size_t(width_) * height_ * 4;
-    LiveBytes += bytes - std::exchange(storedBytes_, bytes);
+    storedBytes_ = std::size_t(width_) * height_ * 4;
 }
 
 void Texture::uploadCompressed(const std::string& format, const std::uint8_t*, std::size_t) {
