@@ -15,13 +15,17 @@
 #include "GameBench.h"
 
 #include <GLES2/gl2.h>
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +39,7 @@
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/games/memory/MemoryGame.h"
 #include "kiwabi/games/memory/MemoryTile.h"
@@ -43,9 +48,12 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
+#include "platform/Memory.h"
 #include "platform/Window.h"
 #include "platform/audio/SoundOutput.h"
 #include "platform/gpu/Context.h"
+#include "platform/gpu/Texture.h"
+#include "zuvo/sound/DynamicSound.h"
 #include "zuvo/Console.h"
 #include "zuvo/Time.h"
 #include "zuvo/ZuvoUtil.h"
@@ -74,6 +82,75 @@ struct Phase {
                     percentile(Process, 0.95), (unsigned long long)Drawn, (unsigned long long)Run);
     }
 };
+
+constexpr double MB = 1024.0 * 1024.0;
+
+// Private memory of the process from /proc/self/smaps: all of it, the heap, the other
+// anonymous mappings (large blocks mapped on their own, the renderer's own mappings, thread
+// stacks) and the part in file mappings (library data the loader relocated), by file.
+struct Private {
+    double Total = 0, Heap = 0, Mapped = 0, InFiles = 0;
+    std::vector<std::pair<double, std::string>> Files;
+};
+
+Private privateMemory() {
+    Private p;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line, name;
+    std::map<std::string, double> files;
+    while (std::getline(smaps, line)) {
+        if (line.empty()) continue;
+        if (std::isxdigit((unsigned char)line[0]) && line.find('-') < line.find(' ')) {
+            std::istringstream in(line);
+            std::string range, perms, offset, dev, inode;
+            in >> range >> perms >> offset >> dev >> inode;
+            name.clear();
+            std::getline(in >> std::ws, name);
+        } else if (line.rfind("Anonymous:", 0) == 0) {
+            double bytes = std::atof(line.c_str() + 10) * 1024;
+            p.Total += bytes;
+            if (name == "[heap]") {
+                p.Heap += bytes;
+            } else if (!name.empty() && name[0] == '/') {
+                p.InFiles += bytes;
+                files[fs::path(name).filename().string()] += bytes;
+            } else {
+                p.Mapped += bytes;
+            }
+        }
+    }
+    for (auto& [file, bytes] : files) p.Files.emplace_back(bytes, file);
+    std::sort(p.Files.rbegin(), p.Files.rend());
+    return p;
+}
+
+std::size_t soundBytes(const std::shared_ptr<platform::audio::Sound>& sound) {
+    if (!sound) return 0;
+    if (auto* d = dynamic_cast<const zuvo::DynamicSound*>(sound.get())) return d->getData() ? d->getData()->length() : 0;
+    return sound->samples() ? sound->samples()->size() * sizeof(float) : 0;
+}
+
+// Where the private memory goes at this moment.
+void printBreakdown(const char* when, const kiwabi::Collection* collection) {
+    Private p = privateMemory();
+    struct mallinfo2 m = mallinfo2();
+    std::size_t effects = 0, names = 0;
+    for (auto name : kiwabi::Sounds::NAMES) effects += soundBytes(kiwabi::Sounds::byName(name));
+    if (collection)
+        for (auto& item : collection->Items) names += soundBytes(item->Recording);
+    std::printf("memory %s: private %.1f MB\n", when, p.Total / MB);
+    std::printf("  allocated %.1f MB: GL texture storage %.1f MB, sound effects %.1f MB, spoken names %.1f MB, "
+                "the rest %.1f MB\n",
+                double(m.uordblks + m.hblkhd) / MB, double(platform::gpu::Texture::liveBytes()) / MB,
+                double(effects) / MB, double(names) / MB,
+                double(m.uordblks + m.hblkhd - platform::gpu::Texture::liveBytes() - effects - names) / MB);
+    std::printf("  resident: heap %.1f MB (of which free but held %.1f MB), other anonymous mappings %.1f MB "
+                "(large blocks %.1f MB)\n",
+                p.Heap / MB, double(m.fordblks) / MB, p.Mapped / MB, double(m.hblkhd) / MB);
+    std::printf("  in library mappings %.1f MB:", p.InFiles / MB);
+    for (std::size_t i = 0; i < p.Files.size() && i < 4; ++i)
+        std::printf(" %s %.1f MB%s", p.Files[i].second.c_str(), p.Files[i].first / MB, i + 1 < 4 ? "," : "\n");
+}
 
 Phase measure(int frames) {
     Phase p;
@@ -110,7 +187,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s, 768 x 1024, %d games\n", context->driverInfo().c_str(), games);
     Phase deal, rest, celebration;
-    double rss = 0;
+    double rss = 0, privateMax = 0;
     for (int g = 0; g < games; ++g) {
         zuvo::ZuvoUtil::seedRandom(std::uint32_t(g + 1));
         bool loaded = false;
@@ -128,6 +205,13 @@ int main(int argc, char** argv) {
         // Dealt, nothing moving: nothing to draw.
         loop().stepFrames(60);
         rest.add(measure(120));
+        if (g == 0) {
+            printBreakdown("in the game at rest", animals.get());
+            // What the game's start pays for giving the heap's free pages back.
+            double t0 = now(CLOCK_MONOTONIC);
+            platform::Memory::releaseFreePages();
+            std::printf("  returning the heap's free pages took %.2f ms\n", now(CLOCK_MONOTONIC) - t0);
+        }
         auto tiles = game->tiles();
         for (auto& t : tiles) {
             if (t->isMatched()) continue;
@@ -138,11 +222,13 @@ int main(int argc, char** argv) {
                     loop().stepFrames(36);
                 }
             rss = std::max(rss, residentMB());
+            privateMax = std::max(privateMax, privateMemory().Total / MB);
         }
         // Two seconds after the last pair the celebration begins.
         for (int i = 0; i < 240 && !game->isCelebrating(); ++i) loop().stepFrames(1);
         Phase c = measure(240);
         rss = std::max(rss, residentMB());
+        if (g == 0) printBreakdown("in the celebration", animals.get());
         std::printf(
             "game %d: %d pairs found, deal p95 %.2f ms (process %.2f), celebration p95 %.2f ms (process %.2f)\n", g + 1,
             int(tiles.size() / 2) - game->TilesActive, percentile(d.Thread, 0.95), percentile(d.Process, 0.95),
@@ -173,7 +259,8 @@ int main(int argc, char** argv) {
     deal.print("deal");
     rest.print("at rest");
     celebration.print("celebration");
-    std::printf("memory during play: resident at most %.0f MB (budget 120 MB)\n", rss);
+    std::printf("memory during play: resident at most %.0f MB, of which private at most %.1f MB (budget 40 MB)\n",
+                rss, privateMax);
 
     stage.reset();
     app.close();

@@ -15,8 +15,8 @@ threads, pinned to --cores with taskset) in its automation mode, and measures:
   the rasteriser's included, from /proc/PID/stat) as a share of one core, and frames
   presented per second; on the celebration also the CPU per presented frame (p50, p95, from
   the process CPU clock between frame starts);
-- the anonymous (private) memory of the process in the game at rest (RssAnon), with the
-  file-backed part (shared libraries) beside it.
+- the anonymous (private) memory of the process (RssAnon) on the main menu, in the game at
+  rest and in the celebration, with the file-backed part (shared libraries) beside it.
 
 With --with-always-draw every binary also runs with --always-draw (every frame drawn, as
 before frames were drawn on change). Runs of the variants take turns, so the load of a busy
@@ -150,6 +150,7 @@ def one_run(binary, extra, display, args):
                 break
         app.ask({"cmd": "frames", "n": 120})  # the bounce-in is over
         result["menu"] = app.watch(args.seconds)
+        result["menu"]["memory"] = memory_mb(app.proc.pid)
 
         button, = find_id(app.tree(), "MemoryButton")
         app.ask({"cmd": "tap", "x": centre(button)[0], "y": centre(button)[1]})
@@ -170,6 +171,7 @@ def one_run(binary, extra, display, args):
         if not find_id(app.tree(), "ConfettiRed"):
             raise RuntimeError("no celebration")
         result["celebration"] = app.watch(args.seconds, profile=True)
+        result["celebration"]["memory"] = memory_mb(app.proc.pid)
     finally:
         app.close()
     return result
@@ -215,8 +217,9 @@ def main():
                    med(rs, screen, "fps")))
         print("  celebration CPU per drawn frame p50 %.2f ms, p95 %.2f ms (budget p95 8)" %
               (med(rs, "celebration", "p50"), med(rs, "celebration", "p95")))
-        print("  game at rest: anonymous memory %.1f MB (budget 40), files %.1f MB" %
-              (med(rs, "memory", "RssAnon"), med(rs, "memory", "RssFile")))
+        print("  anonymous memory: menu %.1f MB, game at rest %.1f MB (budget 40), celebration %.1f MB; "
+              "files %.1f MB" % (med(rs, "menu", "memory", "RssAnon"), med(rs, "memory", "RssAnon"),
+                                 med(rs, "celebration", "memory", "RssAnon"), med(rs, "memory", "RssFile")))
 
 
 def _get(r, keys):

@@ -238,6 +238,20 @@ void GlimTexturePage::setPremultiplied(bool premultiplied) {
     BlendSource = premultiplied ? platform::gpu::BlendFactor::One : platform::gpu::BlendFactor::SourceAlpha;
 }
 
+void GlimTexturePage::fitToPixels() {
+    auto side = [](double n) { return unsigned(std::clamp(std::ceil(n), 1.0, 2048.0)); };
+    PixelWidth = side(SourceBounds.width * PixelScalar);
+    PixelHeight = side(SourceBounds.height * PixelScalar);
+    auto refit = [this](GlimTexture& t) {
+        t.MinU = double(t.PixelX) / PixelWidth;
+        t.MinV = double(t.PixelY) / PixelHeight;
+        t.MaxU = double(t.PixelX + t.PixelWidth) / PixelWidth;
+        t.MaxV = double(t.PixelY + t.PixelHeight) / PixelHeight;
+    };
+    for (auto& [name, t] : Textures) refit(*t);
+    for (auto& t : Replaced) refit(*t);
+}
+
 void GlimTexturePage::updateContents(std::function<void(bool)> onUpdated) {
     std::weak_ptr<GlimTexturePage> weak = weak_from_this();
     GlimUtils::anythingToTextureBitmap(

@@ -76,6 +76,11 @@ public:
     std::shared_ptr<GlimTextureBinding> bind(GlimStage& stage, std::function<void(bool)> onBound = nullptr);
     void dispose(int stageID = -1, bool rebind = false);
     void setPremultiplied(bool premultiplied);
+    // Sizes the GPU texture to the page's own pixels instead of the next power of two, and
+    // moves its textures' coordinates to match. GL ES 2 samples such a texture as long as it
+    // has no mip-maps and clamps at its edges, which every page does; a full-screen page
+    // then stores no unused columns. Call before the page is first bound.
+    void fitToPixels();
     void updateContents(std::function<void(bool)> onUpdated = nullptr);
     void updateContentsAndRebind(std::function<void(bool)> onUpdated = nullptr);
 

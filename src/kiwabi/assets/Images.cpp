@@ -92,6 +92,8 @@ void Images::init(double backgroundDensityAdjust) {
     Background = glim::GlimTexture::fromAnything(
         glim::TextureSource(background),
         glim::Rectangle{0, 0, ImageTable::BACKGROUND_WIDTH, ImageTable::BACKGROUND_HEIGHT}, false, scale.PixelDensity);
+    // It fills the screen: a power-of-two texture would be a third larger for nothing.
+    if (Background) Background->Page->fitToPixels();
 
     // The members, by part name.
     for (const auto& e : ImageTable::entries()) {

@@ -26,6 +26,7 @@
 #include "platform/KeyboardEvent.h"
 #include "platform/PointerEvent.h"
 #include "platform/Loop.h"
+#include "platform/Memory.h"
 #include "platform/Window.h"
 #include "platform/gpu/Context.h"
 #include "platform/vector/Group.h"
@@ -321,7 +322,15 @@ void Kiwabi::onActivate(platform::Event&) {
 void Kiwabi::frameLoop() {
     if (!StageReady || !GameStage) return;
     keepFPSBoxOnTop();
+    const auto presented = GameStage->FramesPresented;
     GameStage->draw();
+    // The first frame with nothing to draw: the screen has come to rest and what it
+    // allocated on the way (pictures, sounds, the shader compiler's work) is loaded or
+    // freed; the heap gives its free pages back in a frame that costs nothing else.
+    static bool drewLastFrame = false;
+    const bool drew = GameStage->FramesPresented != presented;
+    if (drewLastFrame && !drew) platform::Memory::releaseFreePages();
+    drewLastFrame = drew;
 }
 
 // The frame-rate box sits in window pixels at the bottom-left corner, over everything.

@@ -3,12 +3,20 @@
 #include <GLES2/gl2.h>
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Error.h"
 #include "platform/gpu/Context.h"
 
 namespace platform::gpu {
+
+namespace {
+std::unordered_set<const Texture*>& textures() {
+    static std::unordered_set<const Texture*> all;
+    return all;
+}
+} // namespace
 
 Texture::Texture(Context& context, int width, int height)
     : Resource(context, Kind::Texture), width_(width), height_(height) {
@@ -22,6 +30,15 @@ Texture::Texture(Context& context, int width, int height)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     filter_ = GL_LINEAR;
     context.check("glTexParameteri");
+    textures().insert(this);
+}
+
+Texture::~Texture() { textures().erase(this); }
+
+std::size_t Texture::liveBytes() {
+    std::size_t sum = 0;
+    for (const Texture* t : textures()) sum += t->storedBytes();
+    return sum;
 }
 
 void Texture::uploadBGRA(const std::uint8_t* pixels, int width, int height, int stride) {
@@ -45,6 +62,7 @@ void Texture::uploadBGRA(const std::uint8_t* pixels, int width, int height, int 
     // The bytes are B, G, R, A; GL stores them as if R, G, B, A and the shaders swap back.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, src);
     c.check("glTexImage2D");
+    storedBytes_ = std::size_t(width_) * height_ * 4;
 }
 
 void Texture::uploadCompressed(const std::string& format, const std::uint8_t*, std::size_t) {

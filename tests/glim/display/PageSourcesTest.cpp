@@ -329,3 +329,69 @@ TEST_F(PageSources, SecondBindReturnsTheSameBindingSilently) {
 }
 
 } // namespace
+
+// A page sized to its own pixels draws exactly what the power-of-two page of the same source
+// draws, holds only its own pixels on the GPU, and comes back the same after a context loss.
+TEST_F(PageSources, PageFittedToItsPixelsDrawsLikeAPowerOfTwoPage) {
+    constexpr int W = 100, H = 36; // neither a power of two
+    // Every pixel differs from its neighbours, so a coordinate off by a texel shows.
+    auto colour = [](int x, int y) {
+        return 0xFF000000u | std::uint32_t(x * 2 + 55) << 16 | std::uint32_t(y * 7) << 8 |
+               std::uint32_t((x * 13 + y * 29) & 0xFF);
+    };
+    int made = 0;
+    TextureFactory art = [&] {
+        ++made;
+        auto bmp = std::make_shared<platform::Bitmap>(W, H, false, 0xFF000000);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) bmp->setPixel(x, y, colour(x, y));
+        return TextureSource(bmp);
+    };
+    auto pot = GlimTexturePage::create(art, Rectangle{0, 0, W, H}, false, 1);
+    auto fitted = GlimTexturePage::create(art, Rectangle{0, 0, W, H}, false, 1);
+    // Its texture is cut before the page is fitted, as for the background.
+    auto potTexture = pot->add("t", 0, 0, W, H);
+    auto fittedTexture = fitted->add("t", 0, 0, W, H);
+    fitted->fitToPixels();
+    EXPECT_DOUBLE_EQ(fittedTexture->MaxU, 1.0);
+    EXPECT_DOUBLE_EQ(fittedTexture->MaxV, 1.0);
+    EXPECT_EQ(pot->PixelWidth, 128u);
+    EXPECT_EQ(pot->PixelHeight, 64u);
+    EXPECT_EQ(fitted->PixelWidth, unsigned(W));
+    EXPECT_EQ(fitted->PixelHeight, unsigned(H));
+
+    const std::size_t before = platform::gpu::Texture::liveBytes();
+    stage->addChild(std::make_shared<GlimImage>(potTexture));
+    auto fittedImage = std::make_shared<GlimImage>(fittedTexture);
+    fittedImage->setY(40);
+    stage->addChild(fittedImage);
+    settle();
+    ASSERT_TRUE(pot->Bindings[0]->MyTexture && fitted->Bindings[0]->MyTexture);
+    EXPECT_EQ(fitted->Bindings[0]->MyTexture->storedBytes(), std::size_t(W) * H * 4);
+    EXPECT_EQ(platform::gpu::Texture::liveBytes() - before, std::size_t(128 * 64 + W * H) * 4);
+
+    // The fitted page (40 rows down) against the art itself and against the other page.
+    auto check = [&](const platform::Bitmap& shot) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                ASSERT_EQ(shot.getPixel(x, y + 40), colour(x, y)) << x << "," << y;
+                ASSERT_EQ(shot.getPixel(x, y), colour(x, y)) << x << "," << y;
+            }
+    };
+    auto shot = capture();
+    check(shot);
+
+    // After a loss the art is made again and the fitted page keeps its size.
+    stage->loseContext();
+    settle();
+    EXPECT_EQ(made, 4);
+    ASSERT_TRUE(fitted->Bindings[0] && fitted->Bindings[0]->MyTexture);
+    EXPECT_EQ(fitted->Bindings[0]->MyTexture->width(), W);
+    EXPECT_EQ(fitted->Bindings[0]->MyTexture->height(), H);
+    check(capture());
+
+    // Released, the textures' storage is no longer counted.
+    pot->dispose();
+    fitted->dispose();
+    EXPECT_EQ(platform::gpu::Texture::liveBytes(), before);
+}
