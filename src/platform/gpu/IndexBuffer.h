@@ -1,6 +1,7 @@
 #pragma once
 // 16-bit vertex indices.
 #include <cstdint>
+#include <vector>
 
 #include "platform/gpu/Resource.h"
 
@@ -20,6 +21,7 @@ private:
     IndexBuffer(Context& context, int numIndices);
     unsigned buffer_ = 0;
     int numIndices_;
+    std::vector<std::uint16_t> data_; // what was uploaded, to tell where a draw reaches
 };
 
 } // namespace platform::gpu
