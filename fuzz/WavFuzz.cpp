@@ -9,17 +9,17 @@
 using platform::audio::WavFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    WavFile wav;
-    std::string error;
-    if (!WavFile::parse(data, size, wav, error)) {
-        fuzz::check(!error.empty());
+    auto parsed = WavFile::parse(data, size);
+    if (!parsed) {
+        fuzz::check(!parsed.error().empty());
         return 0;
     }
+    const WavFile& wav = *parsed;
     fuzz::check(wav.Channels > 0 && wav.SampleRate > 0);
     if (wav.Samples.size() > (1u << 22)) return 0;
     const auto bytes = wav.encode(true);
-    WavFile back;
-    fuzz::check(WavFile::parse(bytes.data(), bytes.size(), back, error));
-    fuzz::check(back.SampleRate == wav.SampleRate && back.Channels == wav.Channels && back.frames() == wav.frames());
+    auto back = WavFile::parse(bytes.data(), bytes.size());
+    fuzz::check(back.ok());
+    fuzz::check(back->SampleRate == wav.SampleRate && back->Channels == wav.Channels && back->frames() == wav.frames());
     return 0;
 }

@@ -119,12 +119,12 @@ int main(int argc, char** argv) {
     // The microphone: the machine's own in a window; headless, a stand-in with --mic (hearing
     // --mic-file over and over, or silence) and none without. --mic-file is heard in a window too.
     if (!options.micFile.empty()) {
-        platform::audio::WavFile wav;
-        std::string error;
-        if (!platform::audio::WavFile::load(options.micFile, wav, error)) {
-            std::cerr << "kiwabi: cannot read --mic-file " << options.micFile << ": " << error << "\n";
+        auto loaded = platform::audio::WavFile::load(options.micFile);
+        if (!loaded) {
+            std::cerr << "kiwabi: cannot read --mic-file " << options.micFile << ": " << loaded.error() << "\n";
             return 2;
         }
+        const platform::audio::WavFile& wav = *loaded;
         std::vector<float> mono(wav.frames());
         for (std::size_t i = 0; i < mono.size(); ++i) {
             float sum = 0;

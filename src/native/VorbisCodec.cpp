@@ -1,18 +1,12 @@
 #include "native/VorbisCodec.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "platform/audio/PcmFormat.h"
@@ -22,8 +16,10 @@ namespace native {
 
 namespace {
 
+using platform::Result;
 using platform::audio::PcmFormat;
 using platform::audio::Resampler;
+using Samples = std::vector<float>;
 
 struct MemorySource {
     const std::uint8_t* data;
@@ -119,17 +115,17 @@ bool VorbisCodec::isCompleteOgg(const std::uint8_t* bytes, std::size_t count) {
     return lastEos;
 }
 
-std::optional<std::vector<float>> VorbisCodec::decode(const std::uint8_t* bytes, std::size_t count) {
-    if (!bytes || !isCompleteOgg(bytes, count)) return std::nullopt;
+Result<Samples> VorbisCodec::decode(const std::uint8_t* bytes, std::size_t count) {
+    if (!bytes || !isCompleteOgg(bytes, count)) return Result<Samples>::failure("not a complete Ogg stream");
     MemorySource src{bytes, count, 0};
     ov_callbacks cb{memRead, memSeek, nullptr, memTell};
     OggVorbis_File vf;
-    if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) return std::nullopt;
+    if (ov_open_callbacks(&src, &vf, nullptr, 0, cb) != 0) return Result<Samples>::failure("not an Ogg Vorbis stream");
 
     std::vector<float> out;    // 44.1 kHz stereo so far
     std::vector<float> link;   // stereo frames of the current link at its own rate
     int linkRate = 0;
-    bool ok = true;
+    const char* failure = nullptr;
     auto flush = [&] {
         if (link.empty()) return;
         if (linkRate == PcmFormat::SAMPLE_RATE) {
@@ -146,12 +142,12 @@ std::optional<std::vector<float>> VorbisCodec::decode(const std::uint8_t* bytes,
         long n = ov_read_float(&vf, &pcm, 4096, &bitstream);
         if (n == 0) break;
         if (n < 0) { // a hole, a bad link or a damaged packet
-            ok = false;
+            failure = "damaged Ogg Vorbis stream";
             break;
         }
         vorbis_info* vi = ov_info(&vf, bitstream);
         if (!vi || vi->channels < 1 || vi->rate < 1000 || vi->rate > 768000) {
-            ok = false;
+            failure = "unsupported channel count or sample rate";
             break;
         }
         if (int(vi->rate) != linkRate) {
@@ -161,33 +157,29 @@ std::optional<std::vector<float>> VorbisCodec::decode(const std::uint8_t* bytes,
         toStereo(pcm, n, vi->channels, link);
         const double outFrames = double(out.size() / 2) + double(link.size() / 2) * PcmFormat::SAMPLE_RATE / linkRate;
         if (outFrames > double(MAX_DECODED_FRAMES)) {
-            ok = false;
+            failure = "sound longer than 10 minutes";
             break;
         }
     }
     ov_clear(&vf);
-    if (!ok) return std::nullopt;
+    if (failure) return Result<Samples>::failure(failure);
     flush();
     return out;
 }
 
-std::optional<std::vector<float>> VorbisCodec::decodeFile(const std::string& path) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > MAX_FILE_BYTES) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes(size);
-    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return std::nullopt;
-    return decode(bytes.data(), bytes.size());
+Result<Samples> VorbisCodec::decodeFile(const std::string& path) {
+    auto bytes = platform::Files::readBytes(path, MAX_FILE_BYTES);
+    if (!bytes) return Result<Samples>::failure(bytes.error());
+    auto samples = decode(bytes->data(), bytes->size());
+    if (!samples) return Result<Samples>::failure(path + ": " + samples.error());
+    return samples;
 }
 
-std::optional<std::vector<std::uint8_t>> VorbisCodec::encode(const float* stereo, std::size_t frames,
-                                                             double quality, int frequency, std::string& error) {
-    if (frequency < 8000 || frequency > 192000) {
-        error = "unsupported frequency " + std::to_string(frequency);
-        return std::nullopt;
-    }
+Result<std::vector<std::uint8_t>> VorbisCodec::encode(const float* stereo, std::size_t frames, double quality,
+                                                      int frequency) {
+    using Encoded = Result<std::vector<std::uint8_t>>;
+    if (frequency < 8000 || frequency > 192000)
+        return Encoded::failure("unsupported frequency " + std::to_string(frequency));
     if (!std::isfinite(quality)) quality = 0.2;
     quality = std::clamp(quality, -0.1, 1.0);
 
@@ -202,8 +194,7 @@ std::optional<std::vector<std::uint8_t>> VorbisCodec::encode(const float* stereo
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, 2, frequency, float(quality)) != 0) {
         vorbis_info_clear(&vi);
-        error = "encoder refused quality/frequency";
-        return std::nullopt;
+        return Encoded::failure("encoder refused quality/frequency");
     }
     vorbis_comment vc;
     vorbis_comment_init(&vc);
@@ -264,56 +255,6 @@ std::optional<std::vector<std::uint8_t>> VorbisCodec::encode(const float* stereo
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
     return out;
-}
-
-bool VorbisCodec::writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                                      std::string& error) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    if (target.filename().empty()) {
-        error = "no file name in " + path;
-        return false;
-    }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot create a file in " + dir.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    fchmod(fd, 0644);
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += std::size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok) error = std::string("cannot write ") + name.data() + ": " + std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = std::string("cannot close ") + name.data();
-    }
-    if (ok && std::rename(name.data(), path.c_str()) != 0) {
-        ok = false;
-        error = "cannot rename over " + path + ": " + std::strerror(errno);
-    }
-    if (!ok) {
-        ::unlink(name.data());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
 }
 
 } // namespace native

@@ -3,12 +3,13 @@
 #include <cstdio>
 
 #include "native/VorbisCodec.h"
+#include "platform/Files.h"
 #include "platform/audio/PcmFormat.h"
 
 namespace native {
 
 namespace {
-NativeValue pcmOrNone(const std::optional<std::vector<float>>& samples) {
+NativeValue pcmOrNone(const platform::Result<std::vector<float>>& samples) {
     if (!samples) return {};
     return platform::audio::PcmFormat::toBytes(*samples);
 }
@@ -30,11 +31,11 @@ void VorbisNative::define(ExtensionContext& ctx) {
         double quality = ExtensionContext::numberArg(args, 2, 0.2);
         double frequency = ExtensionContext::numberArg(args, 3, 44100);
         auto samples = platform::audio::PcmFormat::toFloats(pcm.data(), pcm.size() / 8 * 8);
-        std::string error;
         auto ogg = VorbisCodec::encode(samples.data(), samples.size() / 2, quality,
-                                       frequency >= 1 && frequency < 1e6 ? int(frequency) : 0, error);
-        if (!ogg || !VorbisCodec::writeFileAtomically(path, *ogg, error)) {
-            std::fprintf(stderr, "Vorbis encodePCMtoFile: %s\n", error.c_str());
+                                       frequency >= 1 && frequency < 1e6 ? int(frequency) : 0);
+        auto written = ogg ? platform::Files::writeBytes(path, *ogg) : ogg.status();
+        if (!written) {
+            std::fprintf(stderr, "Vorbis encodePCMtoFile: %s\n", written.error().c_str());
             return -1.0;
         }
         return double(ogg->size());

@@ -371,7 +371,8 @@ int Files::removeTemporaries(const Path& folder) {
     for (const auto& name : *names) {
         long pid = 0;
         const bool ours = isTemporaryName(name, &pid);
-        // The sound encoder's are "." + name + ".tmp-" + six random characters.
+        // Earlier builds' sound encoder named its own "." + name + ".tmp-" + six random
+        // characters, with no process id.
         const auto tmp = name.rfind(".tmp-");
         const bool encoder = !ours && name.size() > 1 && name[0] == '.' && tmp != std::string::npos && tmp > 1 &&
                              name.size() == tmp + 11;

@@ -6,6 +6,12 @@
 //                                  gone the Fn is expired() and calling it does nothing
 //   Fn<void()>([]{...})            a lambda gets a unique key; copies share it
 //   Fn<void()>(key, lambda)        a lambda with an explicit key (fnKey(obj, "tag"))
+//
+// Which to take: Fn wherever a callback is later found again by what it is: a timed call
+// that can be cancelled, a listener that can be removed, EventTracker's entries, and values
+// that may be handed back to one of those. std::function everywhere else: one-shot
+// completion callbacks, OnDone/OnError hooks, a single replaceable handler field; nothing
+// ever compares them.
 #include <array>
 #include <atomic>
 #include <cstdint>

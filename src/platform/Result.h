@@ -1,6 +1,13 @@
 #pragma once
-// Outcomes of platform calls that can fail for reasons outside the program (files, stores,
-// windows): a value or a message, never an exception.
+// Outcomes of calls that can fail for reasons outside the program (files, stores, windows,
+// bytes from elsewhere): a value or a message, never an exception.
+//
+// The one error shape below the app: whatever can fail for an outside reason returns Status
+// or Result<T>, with a message naming what and why; no error out-parameters, no optional
+// that loses the reason, no exception for outside data. Exceptions are for misuse only (the
+// display tree's Error, RangeError, ArgumentError; a GPU call out of order), and none
+// crosses a subsystem: its handlers catch and log. A plain bool is fine for an answer that
+// has no reason to give (found, looks like a PNG).
 #include <optional>
 #include <string>
 #include <utility>

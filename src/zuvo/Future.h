@@ -1,6 +1,7 @@
 #pragma once
 // Holds the callback that receives one value later.
-#include "platform/Fn.h"
+#include <functional>
+
 #include "zuvo/Value.h"
 
 namespace zuvo {
@@ -8,13 +9,13 @@ namespace zuvo {
 class Future {
 public:
     Future() = default;
-    explicit Future(platform::Fn<void(const Value&)> callback) : Callback(std::move(callback)) {}
+    explicit Future(std::function<void(const Value&)> callback) : Callback(std::move(callback)) {}
 
     void result(const Value& value) {
         if (Callback) Callback(value);
     }
 
-    platform::Fn<void(const Value&)> Callback;
+    std::function<void(const Value&)> Callback;
 };
 
 } // namespace zuvo

@@ -2,12 +2,13 @@
 
 #include <exception>
 
+#include "platform/Fn.h"
 #include "platform/Loop.h"
 #include "zuvo/Console.h"
 
 namespace zuvo {
 
-std::shared_ptr<NextFrameFunctor> NextFrameFunctor::call(platform::Fn<void(const Value&)> callback, Value args,
+std::shared_ptr<NextFrameFunctor> NextFrameFunctor::call(std::function<void(const Value&)> callback, Value args,
                                                          platform::Loop* loop) {
     auto functor = std::make_shared<NextFrameFunctor>(std::move(callback), std::move(args));
     functor->loop_ = loop ? loop : &platform::Loop::main();

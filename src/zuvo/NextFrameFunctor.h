@@ -1,10 +1,10 @@
 #pragma once
 // A one-shot call with an argument on the platform's next frame notice. It keeps itself
 // alive until then; call() is all a caller needs.
+#include <functional>
 #include <memory>
 
 #include "platform/Event.h"
-#include "platform/Fn.h"
 #include "zuvo/Value.h"
 
 namespace platform {
@@ -15,17 +15,17 @@ namespace zuvo {
 
 class NextFrameFunctor : public std::enable_shared_from_this<NextFrameFunctor> {
 public:
-    NextFrameFunctor(platform::Fn<void(const Value&)> callback, Value args)
+    NextFrameFunctor(std::function<void(const Value&)> callback, Value args)
         : Callback(std::move(callback)), Args(std::move(args)) {}
 
     // Schedules callback(args) for the next frame of the loop (the app's when none is given).
-    static std::shared_ptr<NextFrameFunctor> call(platform::Fn<void(const Value&)> callback, Value args,
+    static std::shared_ptr<NextFrameFunctor> call(std::function<void(const Value&)> callback, Value args,
                                                   platform::Loop* loop = nullptr);
 
     // Unregisters first, then calls; an exception is logged.
     void frameEvent(platform::Event& event);
 
-    platform::Fn<void(const Value&)> Callback;
+    std::function<void(const Value&)> Callback;
     Value Args;
 
 private:

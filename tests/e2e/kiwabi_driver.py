@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 
 
 class KiwabiError(Exception):
@@ -214,3 +215,43 @@ def write_parent_collection(data_dir, names, make_picture):
         items += '<item id="%d"/>' % k
     with open(os.path.join(data_dir, "collections", "collections.xml"), "w") as f:
         f.write('<collections><collection id="1"><items>%s</items></collection></collections>\n' % items)
+
+
+# Where a run keeps its screenshots for a person to look at (else in the test's temp folder).
+SHOTS = os.environ.get("KIWABI_SHOTS")
+
+
+class GameTest(unittest.TestCase):
+    """A game played through the real app from its button on the main menu, with a temp folder
+    of its own."""
+    BUTTON = None  # the game's button on the menu, "MemoryButton" for instance
+    PREFIX = "kiwabi-e2e-"
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix=self.PREFIX)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def shot(self, app, name):
+        """A screenshot kept under name, as a PIL picture."""
+        from PIL import Image
+        path = os.path.join(SHOTS or self.tmp, name)
+        app.shot(path)
+        app.frames(1)
+        return Image.open(path).convert("RGB")
+
+    def menu_shown(self, app):
+        return app.state()["screen"] == "menu" and find_id(app.tree(), self.BUTTON)
+
+    def move_rotation_on(self, app, times, stay=0):
+        """Starts the game and leaves it by the back key after `stay` frames, `times` times:
+        each time the menu's rotation moves on to the next collection."""
+        for _ in range(times):
+            app.frames(60)
+            button, = find_id(app.tree(), self.BUTTON)
+            app.tap(*centre(button))
+            self.assertTrue(wait_for(app, lambda: app.state()["screen"] == "game"), "the game did not start")
+            app.frames(stay)
+            app.key("back")
+            self.assertTrue(wait_for(app, lambda: self.menu_shown(app)), "no menu after the back key")

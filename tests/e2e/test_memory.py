@@ -3,19 +3,15 @@ built-in collection of ten items and once with a parent's collection of three.""
 import os
 import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, wait_for, heard, write_parent_collection  # noqa: E402
+from kiwabi_driver import GameTest, Kiwabi, binary_from_argv, centre, find, find_id, wait_for, heard, write_parent_collection  # noqa: E402
 
-from PIL import Image  # noqa: E402
 
 BINARY = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.environ.get("KIWABI_SOURCE_DIR", os.path.dirname(os.path.dirname(HERE)))
-# Where to keep the screenshots (deal, mid-game, celebration) for a person to look at.
-SHOTS = os.environ.get("KIWABI_SHOTS")
 
 COLUMNS = [50, 226, 402, 578]
 ROWS = [120, 296, 472, 648, 824]
@@ -45,24 +41,9 @@ def by_index(app, index):
     return next(c for c in cards(app) if c.index == index)
 
 
-
-
-class MemoryGameTest(unittest.TestCase):
-    def shot(self, app, name):
-        path = os.path.join(SHOTS or self.tmp, name)
-        app.shot(path)
-        app.frames(1)
-        return Image.open(path).convert("RGB")
-
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="kiwabi-memory-")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def menu_shown(self, app):
-        state = app.state()
-        return state["screen"] == "menu" and find_id(app.tree(), "MemoryButton")
+class MemoryGameTest(GameTest):
+    BUTTON = "MemoryButton"
+    PREFIX = "kiwabi-memory-"
 
     def play(self, app, pairs_expected, name):
         """From the menu: the memory button, the deal, one wrong pair, every pair, the
@@ -157,13 +138,7 @@ class MemoryGameTest(unittest.TestCase):
             self.assertTrue(wait_for(app, lambda: self.menu_shown(app)))
             # The parent's collection comes after the six built-in ones: the memory button
             # plays it once the rotation has moved on six times.
-            for _ in range(6):
-                app.frames(60)
-                button, = find_id(app.tree(), "MemoryButton")
-                app.tap(*centre(button))
-                self.assertTrue(wait_for(app, lambda: app.state()["screen"] == "game"))
-                app.key("back")
-                self.assertTrue(wait_for(app, lambda: self.menu_shown(app)))
+            self.move_rotation_on(app, 6)
             self.assertEqual(app.state()["CollectionIndex"], 6)
             before, after = self.play(app, 3, "parent")
             self.assertEqual((before, after), (6, 0))

@@ -3,22 +3,17 @@ picture dragged onto its silhouette, found in the display tree by what each piec
 one of them first onto a wrong silhouette. Once with a built-in collection of ten items and
 once with a parent's collection of three."""
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, wait_for, heard, write_jxr, write_parent_collection  # noqa: E402
+from kiwabi_driver import GameTest, Kiwabi, binary_from_argv, centre, find, find_id, wait_for, heard, write_jxr, write_parent_collection  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
 
 BINARY = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.environ.get("KIWABI_SOURCE_DIR", os.path.dirname(os.path.dirname(HERE)))
-# Where to keep the screenshots (the drop into the tray, a drag, the last drop, the
-# celebration) for a person to look at.
-SHOTS = os.environ.get("KIWABI_SHOTS")
 
 PICTURE = "outline picture "
 SILHOUETTE = "outline silhouette "
@@ -65,23 +60,9 @@ def make_picture(path, shape):
     write_jxr(path, picture)
 
 
-
-
-class OutlineGameTest(unittest.TestCase):
-    def shot(self, app, name):
-        path = os.path.join(SHOTS or self.tmp, name)
-        app.shot(path)
-        app.frames(1)
-        return Image.open(path).convert("RGB")
-
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="kiwabi-outline-")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def menu_shown(self, app):
-        return app.state()["screen"] == "menu" and find_id(app.tree(), "OutlineButton")
+class OutlineGameTest(GameTest):
+    BUTTON = "OutlineButton"
+    PREFIX = "kiwabi-outline-"
 
     def drag(self, app, start, end, steps=6, shot=None):
         """A finger down on start, moved to end in steps, lifted there."""
@@ -196,13 +177,7 @@ class OutlineGameTest(unittest.TestCase):
             self.assertTrue(wait_for(app, lambda: self.menu_shown(app)))
             # The parent's collection comes after the six built-in ones: the outline button (the
             # second) plays it once the rotation has moved on five times.
-            for _ in range(5):
-                app.frames(60)
-                button, = find_id(app.tree(), "OutlineButton")
-                app.tap(*centre(button))
-                self.assertTrue(wait_for(app, lambda: app.state()["screen"] == "game"))
-                app.key("back")
-                self.assertTrue(wait_for(app, lambda: self.menu_shown(app)))
+            self.move_rotation_on(app, 5)
             self.assertEqual(app.state()["CollectionIndex"], 5)
             before, after = self.play(app, 3, "parent")
             self.assertEqual((before, after), (5, 6))

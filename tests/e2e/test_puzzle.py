@@ -2,21 +2,17 @@
 of a built-in collection of ten items, with one piece dropped in the wrong place on purpose,
 and then a parent's collection of two items."""
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, wait_for, heard, write_jxr, write_parent_collection  # noqa: E402
+from kiwabi_driver import GameTest, SHOTS, Kiwabi, binary_from_argv, centre, find, find_id, wait_for, heard, write_jxr, write_parent_collection  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
 
 BINARY = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.environ.get("KIWABI_SOURCE_DIR", os.path.dirname(os.path.dirname(HERE)))
-# Where to keep the screenshots (tray, a drag, the assembled picture) for a person to look at.
-SHOTS = os.environ.get("KIWABI_SHOTS")
 
 SLOTS = [140, 370, 600]
 TRAY_Y = 880
@@ -68,23 +64,9 @@ def parent_picture(path, colour):
     write_jxr(path, im)
 
 
-
-
-class PuzzleGameTest(unittest.TestCase):
-    def shot(self, app, name):
-        path = os.path.join(SHOTS or self.tmp, name)
-        app.shot(path)
-        app.frames(1)
-        return Image.open(path).convert("RGB")
-
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="kiwabi-puzzle-")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def menu_shown(self, app):
-        return app.state()["screen"] == "menu" and find_id(app.tree(), "PuzzleButton")
+class PuzzleGameTest(GameTest):
+    BUTTON = "PuzzleButton"
+    PREFIX = "kiwabi-puzzle-"
 
     def drag(self, app, piece, to, shot=None):
         """Presses on the piece, moves it in a few steps to `to` and lets go there."""
@@ -215,14 +197,7 @@ class PuzzleGameTest(unittest.TestCase):
             # The parent's collection comes after the six built-in ones: the puzzle button, the
             # third, plays it once the rotation has moved on four times. Each time the game is
             # left at once by the back key.
-            for _ in range(4):
-                app.frames(60)
-                button, = find_id(app.tree(), "PuzzleButton")
-                app.tap(*centre(button))
-                self.assertTrue(wait_for(app, lambda: app.state()["CurrentGame"] == "puzzle"))
-                app.frames(10)
-                app.key("back")
-                self.assertTrue(wait_for(app, lambda: self.menu_shown(app)))
+            self.move_rotation_on(app, 4, stay=10)
             self.assertEqual(app.state()["CollectionIndex"], 4)
             assembled, before, after = self.play(app, ["1", "2"], "parent")
             self.assertEqual((before, after), (4, 5))

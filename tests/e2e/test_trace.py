@@ -5,22 +5,17 @@ way until the two ways meet. The dots are found, as a person finds them, by what
 tree says they are ("trace dot 4 next")."""
 import os
 import re
-import shutil
 import sys
-import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, wait_for  # noqa: E402
+from kiwabi_driver import GameTest, Kiwabi, binary_from_argv, centre, find, find_id, wait_for  # noqa: E402
 
-from PIL import Image  # noqa: E402
 
 BINARY = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.environ.get("KIWABI_SOURCE_DIR", os.path.dirname(os.path.dirname(HERE)))
-# Where to keep the screenshots (dots popping in, a trace half done, a revealed picture).
-SHOTS = os.environ.get("KIWABI_SHOTS")
 DOT = re.compile(r"^trace dot (\d+)( next| start)?$")
 
 
@@ -57,21 +52,9 @@ def picture(tree):
     return item, look
 
 
-class TraceGameTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="kiwabi-trace-")
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def shot(self, app, name):
-        path = os.path.join(SHOTS or self.tmp, name)
-        app.shot(path)
-        app.frames(1)
-        return Image.open(path).convert("RGB")
-
-    def menu_shown(self, app):
-        return app.state()["screen"] == "menu" and find_id(app.tree(), "TraceButton")
+class TraceGameTest(GameTest):
+    BUTTON = "TraceButton"
+    PREFIX = "kiwabi-trace-"
 
     def glide(self, app, start, end, steps):
         """The finger moves from start to end in steps, one frame each."""

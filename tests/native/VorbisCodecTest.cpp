@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +17,7 @@
 #include "native/ExtensionRegistry.h"
 #include "native/VorbisCodec.h"
 #include "native/VorbisNative.h"
+#include "platform/Files.h"
 #include "platform/audio/PcmFormat.h"
 #include "platform/audio/Resampler.h"
 #include "zuvo/Console.h"
@@ -203,6 +210,38 @@ TEST_F(VorbisTest, EncodeReplacesAnOldFileAndFailsCleanlyOnABadPath) {
     EXPECT_FALSE(fs::exists(dir.path / "missing"));
 }
 
+// A recording whose write the end of the process cut short leaves a temporary file named
+// with that process's id, so the next start-up clears it at once instead of after an hour.
+TEST_F(VorbisTest, AWriteCutShortLeavesATemporaryOfItsProcessThatIsClearedAtOnce) {
+    TempDir dir;
+    ByteArray pcm(PcmFormat::toBytes(sine(440, 44100, 44100, 2)));
+    const fs::path path = dir.path / "word_user.ogg";
+    ASSERT_GT(Vorbis::init(), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The kernel ends the process when the write passes 1 KB, as a crash would.
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit none{0, 0}, small{1024, 1024};
+        setrlimit(RLIMIT_CORE, &none);
+        setrlimit(RLIMIT_FSIZE, &small);
+        Vorbis::encodePCMToFile(pcm, path.string());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_FALSE(fs::exists(path));
+    auto names = platform::Files::listDirectory(dir.path);
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->size(), 1u);
+    long pid = 0;
+    EXPECT_TRUE(platform::Files::isTemporaryName(names->front(), &pid)) << names->front();
+    EXPECT_EQ(pid, long(child));
+    EXPECT_EQ(platform::Files::removeTemporaries(dir.path), 1);
+    EXPECT_TRUE(platform::Files::listDirectory(dir.path)->empty());
+}
+
 TEST_F(VorbisTest, MonoPlaysOnBothChannelsAndOtherRatesAreResampled) {
     struct Case {
         int rate;
@@ -273,6 +312,22 @@ TEST_F(VorbisTest, DamagedInputGivesNoneAndNoCrash) {
     TempDir dir;
     EXPECT_FALSE(Vorbis::decodeFileToPCM((dir.path / "none.ogg").string()));
     EXPECT_FALSE(Vorbis::decodeFileToPCM(dir.path.string()));
+
+    // The codec says why, naming the file; a FIFO is refused, not waited on.
+    const fs::path text = dir.path / "text.ogg", fifo = dir.path / "pipe.ogg";
+    std::ofstream(text) << "hello";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Reason {
+        fs::path path;
+        std::string why;
+    };
+    for (const auto& r : {Reason{dir.path / "none.ogg", "No such file"}, Reason{fifo, "not a regular file"},
+                          Reason{text, "not a complete Ogg stream"}}) {
+        auto decoded = native::VorbisCodec::decodeFile(r.path.string());
+        ASSERT_FALSE(decoded);
+        EXPECT_NE(decoded.error().find(r.path.string()), std::string::npos) << decoded.error();
+        EXPECT_NE(decoded.error().find(r.why), std::string::npos) << decoded.error();
+    }
 }
 
 TEST_F(VorbisTest, WithoutTheCodecEveryCallLogsAndGivesNone) {

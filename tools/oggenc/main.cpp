@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "native/VorbisCodec.h"
+#include "platform/Files.h"
 #include "platform/audio/PcmFormat.h"
 #include "platform/audio/Resampler.h"
 #include "platform/audio/WavFile.h"
@@ -65,16 +66,16 @@ int encodeOne(const std::string& input, const std::string& output, double qualit
         std::cerr << "oggenc: cannot read " << input << "\n";
         return 1;
     }
-    WavFile wav;
-    std::string error;
-    if (!WavFile::parse(bytes.data(), bytes.size(), wav, error)) {
-        std::cerr << "oggenc: " << input << ": " << error << "\n";
+    auto wav = WavFile::parse(bytes.data(), bytes.size());
+    if (!wav) {
+        std::cerr << "oggenc: " << input << ": " << wav.error() << "\n";
         return 1;
     }
-    auto stereo = toAppLayout(wav);
-    auto ogg = native::VorbisCodec::encode(stereo.data(), stereo.size() / 2, quality, PcmFormat::SAMPLE_RATE, error);
-    if (!ogg || !native::VorbisCodec::writeFileAtomically(output, *ogg, error)) {
-        std::cerr << "oggenc: " << output << ": " << error << "\n";
+    auto stereo = toAppLayout(*wav);
+    auto ogg = native::VorbisCodec::encode(stereo.data(), stereo.size() / 2, quality, PcmFormat::SAMPLE_RATE);
+    auto written = ogg ? platform::Files::writeBytes(output, *ogg) : ogg.status();
+    if (!written) {
+        std::cerr << "oggenc: " << output << ": " << written.error() << "\n";
         return 1;
     }
     return 0;
@@ -88,16 +89,15 @@ int decodeOne(const std::string& input, const std::string& output) {
     }
     auto samples = native::VorbisCodec::decode(bytes.data(), bytes.size());
     if (!samples) {
-        std::cerr << "oggenc: " << input << ": not a complete Ogg Vorbis stream\n";
+        std::cerr << "oggenc: " << input << ": " << samples.error() << "\n";
         return 1;
     }
     WavFile wav;
     wav.SampleRate = PcmFormat::SAMPLE_RATE;
     wav.Channels = 2;
     wav.Samples = std::move(*samples);
-    std::string error;
-    if (!wav.save(output, true, error)) {
-        std::cerr << "oggenc: " << error << "\n";
+    if (auto saved = wav.save(output, true); !saved) {
+        std::cerr << "oggenc: " << saved.error() << "\n";
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "platform/Error.h"
 #include "platform/gpu/Context.h"
 #include "platform/gpu/Texture.h"
 #include "zuvo/Console.h"
@@ -22,28 +23,36 @@ bool TextureLoader::inflateRaw(const Bytes& in, Bytes& out, std::size_t expected
     return (rc == Z_STREAM_END || rc == Z_BUF_ERROR || rc == Z_OK) && produced == expected;
 }
 
+platform::Status TextureLoader::upload(platform::gpu::Context& context,
+                                       std::shared_ptr<platform::gpu::Texture>& texture) {
+    using platform::Status;
+    // Sizes come with the bytes: refuse absurd ones before anything is allocated.
+    if (Width == 0 || Height == 0 || Width > MAX_SIDE || Height > MAX_SIDE)
+        return Status::failure("texture size " + std::to_string(Width) + " x " + std::to_string(Height) +
+                               " out of range");
+    auto bytes = getBytes();
+    if (!bytes) return Status::failure("no texture bytes");
+    Bytes pixels;
+    if (TextureFormat == "bgra" && !inflateRaw(*bytes, pixels, std::size_t(Width) * Height * 4))
+        return Status::failure("texture bytes do not inflate to " + std::to_string(Width) + " x " +
+                               std::to_string(Height) + " pixels");
+    try {
+        texture = context.createTexture(int(Width), int(Height));
+        if (TextureFormat == "bgra")
+            texture->uploadBGRA(pixels.data(), int(Width), int(Height));
+        else
+            texture->uploadCompressed(TextureFormat, bytes->data(), bytes->size());
+    } catch (const platform::Error& e) { // a format this GPU lacks, a lost context
+        return Status::failure(e.what());
+    }
+    return Status::success();
+}
+
 void TextureLoader::bind(platform::gpu::Context& context,
                          const std::function<void(std::shared_ptr<platform::gpu::Texture>)>& onComplete) {
     std::shared_ptr<platform::gpu::Texture> texture;
-    try {
-        // Sizes come with the bytes: refuse absurd ones before anything is allocated.
-        if (Width == 0 || Height == 0 || Width > MAX_SIDE || Height > MAX_SIDE)
-            throw std::runtime_error("texture size " + std::to_string(Width) + " x " + std::to_string(Height) +
-                                     " out of range");
-        auto bytes = getBytes();
-        if (!bytes) throw std::runtime_error("no texture bytes");
-        texture = context.createTexture(int(Width), int(Height));
-        if (TextureFormat == "bgra") {
-            Bytes pixels;
-            if (!inflateRaw(*bytes, pixels, std::size_t(Width) * Height * 4))
-                throw std::runtime_error("texture bytes do not inflate to " + std::to_string(Width) + " x " +
-                                         std::to_string(Height) + " pixels");
-            texture->uploadBGRA(pixels.data(), int(Width), int(Height));
-        } else {
-            texture->uploadCompressed(TextureFormat, bytes->data(), bytes->size());
-        }
-    } catch (const std::exception& e) {
-        zuvo::Console::error("Error loading texture bytes: ", e);
+    if (auto loaded = upload(context, texture); !loaded) {
+        zuvo::Console::error("Error loading texture bytes: " + loaded.error());
         if (texture) texture->dispose();
         texture.reset();
     }

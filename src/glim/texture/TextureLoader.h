@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace platform::gpu {
 class Context;
 class Texture;
@@ -38,6 +40,9 @@ public:
 
     // Raw DEFLATE (RFC 1951) into exactly `expected` bytes; false when the stream is bad or short.
     static bool inflateRaw(const Bytes& in, Bytes& out, std::size_t expected);
+
+private:
+    platform::Status upload(platform::gpu::Context& context, std::shared_ptr<platform::gpu::Texture>& texture);
 };
 
 } // namespace glim

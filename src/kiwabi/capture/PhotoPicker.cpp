@@ -20,6 +20,7 @@
 #include "zuvo/Console.h"
 #include "zuvo/Time.h"
 #include "zuvo/TimeEvent.h"
+#include "zuvo/strings/Localize.h"
 
 namespace kiwabi {
 
@@ -37,10 +38,18 @@ std::shared_ptr<glim::GlimTexture> swatch(std::uint32_t colour) {
     return glim::GlimTexture::fromDisplayObject(shape);
 }
 
-std::shared_ptr<glim::GlimImage> text(const std::string& s, double size, std::uint32_t colour, bool bold) {
+// One line of text, drawn smaller when it is wider than maxWidth.
+std::shared_ptr<glim::GlimImage> text(const std::string& s, double size, std::uint32_t colour, bool bold,
+                                      double maxWidth) {
     platform::vector::TextFormat f("Arial", size, colour, bold);
     auto image = glim::GlimImage::fromText(s, f, true);
     image->interactive = false;
+    auto b = image->getLocalBounds();
+    const double w = b ? b->width : 0;
+    if (w > maxWidth) {
+        image->setScaleX(maxWidth / w);
+        image->setScaleY(maxWidth / w);
+    }
     return image;
 }
 
@@ -132,7 +141,8 @@ void PhotoPicker::build() {
     backdrop->setScaleY(H / SWATCH);
     addChild(backdrop);
 
-    auto title = text("Choose a photo", 40, 0xFFFFFF, true);
+    const double lineWidth = W - 2 * MARGIN;
+    auto title = text(zuvo::L["PhotoPickerTitle"], 40, 0xFFFFFF, true, lineWidth);
     title->ID = "PhotoPickerTitle";
     title->Represents = "photo picker title";
     title->setX(MARGIN);
@@ -142,28 +152,28 @@ void PhotoPicker::build() {
         // A message in the middle of the empty grid, each line fitted to the screen's width.
         auto name = platform::camera::PhotoFolder::folder().filename().string();
         if (name.empty()) name = platform::camera::PhotoFolder::folder().string();
-        if (name.size() > 40) name = name.substr(0, 38) + "…";
-        const std::pair<std::string, double> lines[] = {{"No photos in \u201C" + name + "\u201D", 32},
-                                                        {"Drop a picture file onto the window,", 24},
-                                                        {"or put JPEG or PNG files in that folder.", 24}};
+        if (name.size() > 40) {
+            // Cut between characters, never inside one's UTF-8 bytes.
+            std::size_t cut = 38;
+            while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+            name = name.substr(0, cut) + "…";
+        }
+        const std::pair<std::string, double> lines[] = {
+            {zuvo::L["PhotoPickerNoPhotos"] + " \u201C" + name + "\u201D", 32},
+            {zuvo::L["PhotoPickerDrop"], 24},
+            {zuvo::L["PhotoPickerFolder"], 24}};
         double y = H * 0.4;
         for (auto& [line, size] : lines) {
-            auto t = text(line, size, 0xC9D3E3, size > 30);
+            auto t = text(line, size, 0xC9D3E3, size > 30, lineWidth);
             t->ID = "PhotoPickerEmpty";
             t->Represents = "photo picker empty folder";
-            auto b = t->getLocalBounds();
-            const double w = b ? b->width : 0;
-            if (w > W - 2 * MARGIN) {
-                t->setScaleX((W - 2 * MARGIN) / w);
-                t->setScaleY((W - 2 * MARGIN) / w);
-            }
-            t->setX((W - std::min(w, W - 2 * MARGIN)) / 2);
+            t->setX((W - t->width()) / 2);
             t->setY(y);
             y += size * 1.6;
             addChild(t);
         }
     } else {
-        auto hint = text("Tap a photo, or drop a picture file onto the window.", 22, 0xC9D3E3, false);
+        auto hint = text(zuvo::L["PhotoPickerHint"], 22, 0xC9D3E3, false, lineWidth);
         hint->ID = "PhotoPickerHint";
         hint->Represents = "photo picker hint";
         hint->setX(MARGIN);

@@ -11,6 +11,7 @@
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/GameItem.h"
+#include "kiwabi/editors/EditorPage.h"
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/editors/ItemEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
@@ -65,30 +66,14 @@ CollectionEditor::~CollectionEditor() = default;
 
 void CollectionEditor::start() {
     Singleton = std::static_pointer_cast<CollectionEditor>(shared_from_this());
-    Scroller =
-        std::make_shared<glim::GlimTouchScroller>(int(VIEW_WIDTH), Kiwabi::LogicalScreenHeight - int(SCROLLER_Y));
-    Scroller->ID = "Scroller";
-    Scroller->Represents = "editor list";
-    Scroller->setX(SCROLLER_X);
-    Scroller->setY(SCROLLER_Y);
-    Scroller->ScrollHorizontal = false;
-    Scroller->ScrollVertical = true;
-    Scroller->ContentWidth = int(VIEW_WIDTH);
-    addChild(Scroller);
+    Scroller = EditorPage::addList(*this, "editor list");
 
-    BackButton = std::make_shared<glim::GlimButton>(nullptr, Images::BackButton, nullptr, false);
-    BackButton->ID = "BackButton";
-    BackButton->Represents = "back to the settings";
-    BackButton->setX(BACK_X);
-    BackButton->setY(BACK_Y);
     std::weak_ptr<glim::GlimObject> weak = weak_from_this();
     auto self = [weak] { return std::static_pointer_cast<CollectionEditor>(weak.lock()); };
     auto back = [self] {
         if (auto editor = self()) editor->backToMain();
     };
-    BackButton->ClickHandler = [back](const std::optional<zuvo::Value>&) { back(); };
-    addChild(BackButton);
-    Kiwabi::BackButtonHandler = back;
+    BackButton = EditorPage::addBackButton(*this, "back to the settings", back);
 
     WaitSpinner::show();
     zuvo::Harbix::setAudioCategory(zuvo::Harbix::PlayAndRecord);

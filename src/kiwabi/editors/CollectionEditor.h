@@ -36,8 +36,6 @@ public:
     static constexpr const char* COLLECTION_EDITOR_READY = "CollectionEditorReady";
     static constexpr const char* RECORDING_DONE = "RecordingDone";
     static constexpr std::size_t MAX_ITEMS_WITH_ADD_ROW = 20;
-    static constexpr double SCROLLER_X = 40, SCROLLER_Y = 40, VIEW_WIDTH = 748;
-    static constexpr double BACK_X = 0, BACK_Y = 10;
     static constexpr double ROW_X = 40, ROW_STEP = 300;
 
     static inline std::shared_ptr<CollectionEditor> Singleton;

@@ -15,6 +15,7 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/CollectionIcon.h"
+#include "kiwabi/editors/EditorPage.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
@@ -98,29 +99,13 @@ void SettingsEditor::build() {
     const bool camera = !HasCamera || HasCamera();
     HasAddButton = camera && CollectionDB::UserCollections.size() < MAX_USER_COLLECTIONS;
 
-    Scroller =
-        std::make_shared<glim::GlimTouchScroller>(int(VIEW_WIDTH), Kiwabi::LogicalScreenHeight - int(SCROLLER_Y));
-    Scroller->ID = "Scroller";
-    Scroller->Represents = "settings grid";
-    Scroller->setX(SCROLLER_X);
-    Scroller->setY(SCROLLER_Y);
-    Scroller->ScrollHorizontal = false;
-    Scroller->ScrollVertical = true;
-    Scroller->ContentWidth = int(VIEW_WIDTH);
-    addChild(Scroller);
+    Scroller = EditorPage::addList(*this, "settings grid");
 
-    BackButton = std::make_shared<glim::GlimButton>(nullptr, Images::BackButton, nullptr, false);
-    BackButton->ID = "BackButton";
-    BackButton->Represents = "back to the main menu";
-    BackButton->setX(BACK_X);
-    BackButton->setY(BACK_Y);
     std::weak_ptr<glim::GlimObject> weak = weak_from_this();
     auto back = [weak] {
         if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->backToMain();
     };
-    BackButton->ClickHandler = [back](const std::optional<zuvo::Value>&) { back(); };
-    addChild(BackButton);
-    Kiwabi::BackButtonHandler = back;
+    BackButton = EditorPage::addBackButton(*this, "back to the main menu", back);
 
     std::vector<CollectionPtr> all = CollectionDB::SystemCollections;
     all.insert(all.end(), CollectionDB::UserCollections.begin(), CollectionDB::UserCollections.end());

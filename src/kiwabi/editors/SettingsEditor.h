@@ -43,8 +43,6 @@ public:
 
     static constexpr const char* SETTINGS_READY = "SettingsReady";
     static constexpr std::size_t MAX_USER_COLLECTIONS = 20;
-    static constexpr double SCROLLER_X = 40, SCROLLER_Y = 40, VIEW_WIDTH = 748;
-    static constexpr double BACK_X = 0, BACK_Y = 10;
     static constexpr double FIRST_X = 60, STEP_X = 300, LAST_X = 360, STEP_Y = 360, ICON_HEIGHT = 300;
     static constexpr double ICON_SIZE = 256;
 

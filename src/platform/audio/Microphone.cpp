@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/Debug.h"
 #include "platform/EventDispatcher.h"
 #include "platform/Loop.h"
 #include "platform/audio/CaptureDevices.h"
@@ -220,6 +221,7 @@ void Microphone::start() {
     if (S->source == Source::Device) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             active = false;
+            debugOutput(std::string("Cannot start SDL audio for the microphone: ") + SDL_GetError());
         } else {
             S->sdlAudioStarted = true;
             SDL_AudioSpec want{}, have{};
@@ -231,10 +233,12 @@ void Microphone::start() {
             want.userdata = S.get();
             // SDL converts whatever the input gives into what is asked for.
             S->device = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-            if (S->device)
+            if (S->device) {
                 SDL_PauseAudioDevice(S->device, 0);
-            else
+            } else {
                 active = false;
+                debugOutput(std::string("Cannot open the microphone: ") + SDL_GetError());
+            }
         }
     } else {
         if (S->heard && !S->heard->empty()) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/Files.h"
 
 namespace platform::audio {
 
@@ -29,11 +29,11 @@ constexpr std::uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
 
 } // namespace
 
-bool WavFile::parse(const std::uint8_t* bytes, std::size_t count, WavFile& out, std::string& error) {
-    out = WavFile{};
+Result<WavFile> WavFile::parse(const std::uint8_t* bytes, std::size_t count) {
+    auto fail = [](std::string message) { return Result<WavFile>::failure(std::move(message)); };
+    WavFile out;
     if (count < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
-        error = "not a RIFF WAVE file";
-        return false;
+        return fail("not a RIFF WAVE file");
     }
     std::uint16_t format = 0, channels = 0, bits = 0;
     std::uint32_t rate = 0;
@@ -46,8 +46,7 @@ bool WavFile::parse(const std::uint8_t* bytes, std::size_t count, WavFile& out, 
         std::size_t avail = count - body;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (size < 16 || size > avail) {
-                error = "bad fmt chunk";
-                return false;
+                return fail("bad fmt chunk");
             }
             format = le16(chunk + 8);
             channels = le16(chunk + 10);
@@ -55,26 +54,23 @@ bool WavFile::parse(const std::uint8_t* bytes, std::size_t count, WavFile& out, 
             bits = le16(chunk + 22);
             if (format == FORMAT_EXTENSIBLE) {
                 if (size < 40) {
-                    error = "bad extensible fmt chunk";
-                    return false;
+                    return fail("bad extensible fmt chunk");
                 }
                 format = le16(chunk + 8 + 24); // first two bytes of the sub-format GUID
             }
             haveFmt = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFmt) {
-                error = "data chunk before fmt chunk";
-                return false;
+                return fail("data chunk before fmt chunk");
             }
             if (channels == 0 || channels > 32 || rate == 0 || rate > 768000) {
-                error = "unsupported channel count or sample rate";
-                return false;
+                return fail("unsupported channel count or sample rate");
             }
             const bool isFloat = format == FORMAT_FLOAT && (bits == 32 || bits == 64);
             const bool isInt = format == FORMAT_PCM && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
             if (!isFloat && !isInt) {
-                error = "unsupported sample format " + std::to_string(format) + "/" + std::to_string(bits) + " bits";
-                return false;
+                return fail("unsupported sample format " + std::to_string(format) + "/" + std::to_string(bits) +
+                            " bits");
             }
             size = std::min(size, avail);
             const std::size_t bytesPerSample = bits / 8;
@@ -106,23 +102,18 @@ bool WavFile::parse(const std::uint8_t* bytes, std::size_t count, WavFile& out, 
             }
             out.SampleRate = int(rate);
             out.Channels = channels;
-            return true;
+            return out;
         }
         if (size > avail) break;
         pos = body + size + (size & 1);
     }
-    error = haveFmt ? "no data chunk" : "no fmt chunk";
-    return false;
+    return fail(haveFmt ? "no data chunk" : "no fmt chunk");
 }
 
-bool WavFile::load(const std::string& path, WavFile& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return false;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse(bytes.data(), bytes.size(), out, error);
+Result<WavFile> WavFile::load(const std::string& path) {
+    auto bytes = Files::readBytes(path, Files::SOUND_MAX_BYTES);
+    if (!bytes) return Result<WavFile>::failure(bytes.error());
+    return parse(bytes->data(), bytes->size());
 }
 
 std::vector<std::uint8_t> WavFile::encode(bool asFloat) const {
@@ -158,14 +149,8 @@ std::vector<std::uint8_t> WavFile::encode(bool asFloat) const {
     return v;
 }
 
-bool WavFile::save(const std::string& path, bool asFloat, std::string& error) const {
-    auto bytes = encode(asFloat);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+Status WavFile::save(const std::string& path, bool asFloat) const {
+    return Files::writeBytes(path, encode(asFloat));
 }
 
 } // namespace platform::audio

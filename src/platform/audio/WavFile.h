@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace platform::audio {
 
 class WavFile {
@@ -17,13 +19,16 @@ public:
 
     std::size_t frames() const { return Channels > 0 ? Samples.size() / Channels : 0; }
 
-    // Parses the bytes of a file; on failure returns false and sets error. A data chunk
-    // longer than the file (as written by streaming tools) is read up to the end.
-    static bool parse(const std::uint8_t* bytes, std::size_t count, WavFile& out, std::string& error);
-    static bool load(const std::string& path, WavFile& out, std::string& error);
+    // Parses the bytes of a file. A data chunk longer than the file (as written by
+    // streaming tools) is read up to the end.
+    static Result<WavFile> parse(const std::uint8_t* bytes, std::size_t count);
+    // A regular file of at most Files::SOUND_MAX_BYTES, like every sound file; FIFOs and
+    // devices are refused, not waited on.
+    static Result<WavFile> load(const std::string& path);
 
     std::vector<std::uint8_t> encode(bool asFloat = false) const;
-    bool save(const std::string& path, bool asFloat, std::string& error) const;
+    // Replaces the file atomically; a failure leaves any old file as it was.
+    Status save(const std::string& path, bool asFloat) const;
 };
 
 } // namespace platform::audio

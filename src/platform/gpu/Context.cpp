@@ -41,19 +41,14 @@ GLenum glFactor(BlendFactor f) {
 }
 } // namespace
 
-std::shared_ptr<Context> Context::create(SDL_Window* window, std::string* error) {
-    if (!window) {
-        if (error) *error = "no window";
-        return nullptr;
-    }
+Result<std::shared_ptr<Context>> Context::create(SDL_Window* window) {
+    using Created = Result<std::shared_ptr<Context>>;
+    if (!window) return Created::failure("no window");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GLContext gl = SDL_GL_CreateContext(window);
-    if (!gl) {
-        if (error) *error = SDL_GetError();
-        return nullptr;
-    }
+    if (!gl) return Created::failure(SDL_GetError());
     std::shared_ptr<Context> c(new Context());
     c->window_ = window;
     c->gl_ = gl;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
 #include "platform/gpu/GpuTypes.h"
 
 struct SDL_Window;
@@ -30,9 +31,9 @@ public:
     static constexpr int MAX_DAMAGE_PARTS = 16;
     static constexpr int DAMAGE_LIMIT_PERCENT = 50;
 
-    // Makes a GL ES 2.0 context on the window (which must have been made with SDL_WINDOW_OPENGL).
-    // Returns none and fills `error` when the platform refuses one.
-    static std::shared_ptr<Context> create(SDL_Window* window, std::string* error = nullptr);
+    // Makes a GL ES 2.0 context on the window (which must have been made with SDL_WINDOW_OPENGL);
+    // a failure names the platform's reason when it refuses one.
+    static Result<std::shared_ptr<Context>> create(SDL_Window* window);
     ~Context();
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;

@@ -31,10 +31,9 @@ void Surface::requestContext(SDL_Window* window) {
 }
 
 void Surface::make() {
-    std::string error;
-    auto created = Context::create(window_, &error);
-    if (!created) {
-        auto announce = [this, error] {
+    auto result = Context::create(window_);
+    if (!result) {
+        auto announce = [this, error = result.error()] {
             ErrorEvent e(ErrorEvent::ERROR, "GPU context refused: " + error);
             dispatchEvent(e);
         };
@@ -44,6 +43,7 @@ void Surface::make() {
             announce();
         return;
     }
+    std::shared_ptr<Context> created = *result;
     context_ = created;
     created->setSurfacePosition(x, y);
     // A disposed context is a lost one: make a new one and announce it like the first.

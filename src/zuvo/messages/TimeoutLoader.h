@@ -3,6 +3,7 @@
 // outcome once — (result, none) on completion, (none, error) on failure or time-out — and
 // nothing after that.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/Event.h"
@@ -16,7 +17,7 @@ namespace zuvo {
 // The result and the error (an ErrorEvent: "ioError", "securityError" or "timeout"); exactly
 // one of them is given, except (none, none) for an answer whose message type the protocol does
 // not receive.
-using RestCallback = platform::Fn<void(const Value& result, const std::shared_ptr<platform::ErrorEvent>& error)>;
+using RestCallback = std::function<void(const Value& result, const std::shared_ptr<platform::ErrorEvent>& error)>;
 
 class TimeoutLoader : public platform::HttpLoader, public std::enable_shared_from_this<TimeoutLoader> {
 public:

@@ -166,7 +166,7 @@ void ResLoader::arrived(const std::shared_ptr<Download>& d, std::vector<std::uin
             if (samples)
                 succeed(Value::object(platform::audio::Sound::fromSamples(std::move(*samples), d->Id), "Sound"));
             else
-                failed(d, "DecodeError : not a complete Ogg Vorbis stream");
+                failed(d, "DecodeError : " + samples.error());
             break;
         }
         default:

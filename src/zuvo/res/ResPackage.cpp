@@ -170,7 +170,7 @@ Value ResPackage::instanceOf(const Member& m) {
     case Kind::Sound: {
         auto samples = native::VorbisCodec::decode(m.Data.data(), m.Data.size());
         if (!samples) {
-            Console::error("Package sound does not decode: " + m.Name);
+            Console::error("Package sound does not decode: " + m.Name + ": " + samples.error());
             return Value();
         }
         return Value::object(platform::audio::Sound::fromSamples(std::move(*samples), m.Name), "Sound");

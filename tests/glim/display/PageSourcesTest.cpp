@@ -225,13 +225,15 @@ TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {
     struct {
         std::vector<std::uint8_t> bytes;
         std::string format;
+        std::string why;
         unsigned w = 8, h = 4;
     } cases[] = {
-        {{1, 2, 3, 4, 5}, "bgra"},                                               // not a deflate stream
-        {deflateRaw(std::vector<std::uint8_t>(10, 7)), "bgra"},                  // too short for 8 × 4
-        {std::vector<std::uint8_t>(32, 0), "etc1"},                              // a format this GPU layer lacks
-        {deflateRaw(std::vector<std::uint8_t>(128, 7)), "bgra", 100000, 100000}, // absurd size
-        {deflateRaw(std::vector<std::uint8_t>(128, 7)), "bgra", 0, 4},
+        {{1, 2, 3, 4, 5}, "bgra", "texture bytes do not inflate to 8 x 4 pixels"},
+        {deflateRaw(std::vector<std::uint8_t>(10, 7)), "bgra", "texture bytes do not inflate to 8 x 4 pixels"},
+        {std::vector<std::uint8_t>(32, 0), "etc1", "Unsupported compressed texture format: etc1"},
+        {deflateRaw(std::vector<std::uint8_t>(128, 7)), "bgra", "texture size 100000 x 100000 out of range", 100000,
+         100000},
+        {deflateRaw(std::vector<std::uint8_t>(128, 7)), "bgra", "texture size 0 x 4 out of range", 0, 4},
     };
     for (auto& c : cases) {
         auto loader = std::make_shared<RawLoader>(c.w, c.h, c.bytes, c.format);
@@ -239,6 +241,7 @@ TEST_F(PageSources, LoaderFailuresLeaveNoTexture) {
         std::vector<bool> bound;
         show(page, &bound);
         EXPECT_EQ(bound, std::vector<bool>{false}) << c.format;
+        EXPECT_TRUE(logged("2:Error loading texture bytes: " + c.why)) << c.why;
         if (c.w == 0 || c.w > TextureLoader::MAX_SIDE) EXPECT_EQ(loader->calls, 0); // refused before reading
         EXPECT_EQ(page->Bindings[0]->MyTexture, nullptr);
         page->dispose();

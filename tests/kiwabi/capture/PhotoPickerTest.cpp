@@ -187,3 +187,46 @@ TEST_F(PhotoPickerTest, AnEmptyFolderSaysSo) {
     tap(cancel.first, cancel.second);
     EXPECT_TRUE(answered);
 }
+
+TEST_F(PhotoPickerTest, SpeaksTheParentsLanguageAndEveryLineFits) {
+    // A long folder name of two-byte letters, shortened in the message.
+    folder = storage / ("a" + [] {
+                 std::string s;
+                 for (int i = 0; i < 30; ++i) s += "\u00F1";
+                 return s;
+             }());
+    fs::create_directories(folder);
+    platform::camera::PhotoFolder::setFolder(folder);
+    for (const char* locale : {"en-US", "es"}) {
+        SCOPED_TRACE(locale);
+        zuvo::Localize::reset();
+        zuvo::Localize::init(locale, {});
+        zuvo::Localize::addStringsFile(std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json");
+        start();
+        auto p = picker();
+        ASSERT_TRUE(p);
+        const double lineWidth = kiwabi::Kiwabi::LogicalScreenWidth - 2 * PhotoPicker::MARGIN;
+        std::shared_ptr<glim::GlimImage> title;
+        int lines = 0;
+        for (auto& c : p->Children) {
+            auto image = std::dynamic_pointer_cast<glim::GlimImage>(c);
+            if (!image) continue;
+            if (c->Represents == "photo picker title") title = image;
+            if (c->Represents == "photo picker empty folder") {
+                ++lines;
+                EXPECT_LE(image->width(), lineWidth + 0.5);
+                EXPECT_GT(image->width(), 100) << "every line has its text";
+            }
+        }
+        EXPECT_EQ(lines, 3);
+        ASSERT_TRUE(title);
+        platform::vector::TextFormat f("Arial", 40, 0xFFFFFF, true);
+        auto english = glim::GlimImage::fromText("Choose a photo", f, true);
+        if (std::string(locale) == "es")
+            EXPECT_NE(title->width(), english->width()) << "the title is not the English one";
+        else
+            EXPECT_EQ(title->width(), english->width());
+        p->cancel();
+        frames(2);
+    }
+}

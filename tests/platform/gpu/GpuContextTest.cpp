@@ -43,9 +43,9 @@ protected:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         window = SDL_CreateWindow("gpu", 0, 0, W, H, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
-        std::string error;
-        ctx = Context::create(window, &error);
-        ASSERT_NE(ctx, nullptr) << error;
+        auto created = Context::create(window);
+        ASSERT_TRUE(created) << created.error();
+        ctx = *created;
         ctx->enableErrorChecking(true);
     }
     void TearDown() override {
@@ -229,7 +229,7 @@ TEST(GpuSurface, RefusedContextIsReportedAsError) {
                            text = static_cast<platform::ErrorEvent&>(e).text;
                        }));
     s.requestContext(nullptr);
-    EXPECT_NE(text.find("GPU context refused"), std::string::npos);
+    EXPECT_EQ(text, "GPU context refused: no window");
     EXPECT_FALSE(s.context());
     EXPECT_THROW(Surface::get(4), platform::RangeError);
 }

@@ -201,7 +201,8 @@ TEST_F(FilesTest, TemporariesOfInterruptedWritesAreRemoved) {
     for (const auto& n :
          {dead, mine, parent, std::string(".a.ogg.tmp-Ab3dE9"), std::string("1.jxr"), std::string(".x.tmp-12-z")})
         put(root / n, "x");
-    // The sound encoder's temporaries carry no process id: only an old one is left over.
+    // Earlier builds' sound encoder named temporaries without a process id: only an old one
+    // is taken for left over.
     put(root / ".b.ogg.tmp-Zz9yY8", "x");
     fs::last_write_time(root / ".b.ogg.tmp-Zz9yY8", fs::file_time_type::clock::now() - std::chrono::hours(2));
     EXPECT_EQ(Files::removeTemporaries(root), 2);

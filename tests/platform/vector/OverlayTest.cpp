@@ -81,9 +81,9 @@ TEST(Overlay, DrawsOverTheBackBufferAndFollowsChanges) {
     SDL_Window* window = SDL_CreateWindow("overlay", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     {
-        std::string error;
-        auto ctx = gpu::Context::create(window, &error);
-        ASSERT_NE(ctx, nullptr) << error;
+        auto created = gpu::Context::create(window);
+        ASSERT_TRUE(created) << created.error();
+        auto ctx = *created;
         // keep Mesa's driver loaded to the end, so that its leaks are known by name
         for (const char* lib : {"swrast_dri.so", "kms_swrast_dri.so", "libgallium_dri.so"})
             dlopen((std::string("/usr/lib/x86_64-linux-gnu/dri/") + lib).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
