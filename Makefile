@@ -4,8 +4,9 @@ BUILD_RUN  := build/release
 BUILD_TEST := build/asan
 BUILD_PKG  := build/package
 
-# `make fuzz`: the libFuzzer targets built with clang, each run for FUZZ_SECONDS on a copy of
-# its seed corpus (build/fuzz/corpus-run/<target>); a crash stops the run and leaves
+# `make fuzz`: the libFuzzer targets built with clang, each run for FUZZ_SECONDS on its run
+# corpus build/fuzz/corpus-run/<target>: the seeds of fuzz/corpus/<target> (copied in when
+# missing) and what earlier runs found there. A crash stops the run and leaves
 # build/fuzz/crash-<target>-<hash>.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= messages manifest store strings localparams svg images jpegxr vorbis wav fvg respack

@@ -26,6 +26,14 @@ def copy(target, name, source):
     shutil.copyfile(source, os.path.join(C, target, name))
 
 
+# --- binary messages; the first byte (mod 4) picks the reader: tagged values, a configuration
+# server's answer, the settings store's configuration record, a GetConfig request body
+put("messages", "values", bytes.fromhex("00100002050d000161"))
+put("messages", "dict-message", bytes.fromhex("001100016b130000020003000000"))
+put("messages", "config-answer", bytes.fromhex("0100020013014142434445464748494a4b4c0036ee80"))
+put("messages", "stored-config", bytes.fromhex("020007000036ee80"))
+put("messages", "get-config", bytes.fromhex("030014000100086672656570616964010003312e30"))
+
 # --- the parents' collection manifest
 def manifest(collections):
     xml = "<collections>"

@@ -1,16 +1,12 @@
 #include "glim/GlimInternal.h"
 
-#include "platform/Debug.h"
 #include "platform/Error.h"
 #include "zuvo/Console.h"
 
 namespace glim::GlimInternal {
 
 void trace(const std::string& line) {
-    if (zuvo::Console::DebugOutput)
-        zuvo::Console::DebugOutput(line);
-    else
-        platform::debugOutput(line);
+    zuvo::Console::writeDebug(line);
 }
 
 std::string describe(const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/Ascii.h"
 #include "zuvo/Console.h"
 #include "zuvo/ZuvoUtil.h"
 
@@ -25,11 +26,10 @@ std::shared_ptr<ConfigProperties> ConfigProperties::parseConfig(const std::strin
             Console::warning("Invalid config line: " + line);
             continue;
         }
-        std::string key = ZuvoUtil::trim(line.substr(0, eq));
+        std::string key = platform::lowerAscii(ZuvoUtil::trim(line.substr(0, eq)));
         std::size_t second = line.find('=', eq + 1);
         std::string value =
             ZuvoUtil::trim(line.substr(eq + 1, second == std::string::npos ? std::string::npos : second - eq - 1));
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         config->set(Value(key), Value(value));
     }
     return config;

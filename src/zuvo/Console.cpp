@@ -1,11 +1,6 @@
 #include "zuvo/Console.h"
 
-#include <cxxabi.h>
-#include <execinfo.h>
-
-#include <cstdio>
-#include <cstdlib>
-
+#include "platform/Debug.h"
 #include "platform/Error.h"
 #include "platform/Event.h"
 
@@ -58,55 +53,19 @@ LogCause::LogCause(const std::shared_ptr<platform::Event>& e) {
 }
 
 void Console::writeDebug(const std::string& text) {
-    if (DebugOutput) {
+    if (DebugOutput)
         DebugOutput(text);
-        return;
-    }
-    // One write per entry, so a multi-line message is never split by other output.
-    std::string line = text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    else
+        platform::debugOutput(text); // one write per entry: a multi-line message is never split
 }
-
-namespace {
-std::string demangleFrame(const char* symbol) {
-    // backtrace_symbols gives "module(mangled+0xoff) [0xaddr]".
-    std::string s = symbol;
-    auto open = s.find('('), plus = s.find('+', open == std::string::npos ? 0 : open);
-    if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
-        std::string mangled = s.substr(open + 1, plus - open - 1);
-        int status = 0;
-        char* name = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-        if (status == 0 && name) {
-            std::string out = std::string("\tat ") + name + " [" + s.substr(0, open) + "]";
-            std::free(name);
-            return out;
-        }
-        std::free(name);
-        return "\tat " + mangled + " [" + s.substr(0, open) + "]";
-    }
-    return "\tat " + s;
-}
-} // namespace
 
 __attribute__((noinline)) std::vector<std::string> Console::captureStack() {
-    void* frames[128];
-    int n = backtrace(frames, 128);
     std::vector<std::string> lines;
-    if (n <= 1) return lines;
-    char** symbols = backtrace_symbols(frames, n);
-    if (!symbols) return lines;
+    auto frames = platform::captureFrames(1, 127); // from the caller of this function
+    if (frames.empty()) return lines;
     lines.push_back("Error");
-    // Frame 0 is normally captureStack itself, but an interposed backtrace (the sanitizers')
-    // may add frames in front: start after the frame that names captureStack when there is one.
-    int first = 1;
-    for (int i = 0; i < n && i < 4; ++i)
-        if (std::string(symbols[i]).find("captureStack") != std::string::npos) {
-            first = i + 1;
-            break;
-        }
-    for (int i = first; i < n; ++i) lines.push_back(demangleFrame(symbols[i]));
-    std::free(symbols);
+    for (auto& f : frames)
+        lines.push_back(f.function.empty() ? "\tat " + f.raw : "\tat " + f.function + " [" + f.module + "]");
     return lines;
 }
 

@@ -129,10 +129,11 @@ public:
     static void hotCornerTap(double x, double y);
     // The window, or none before init.
     static ConsoleWindow* window();
+    // One entry on the debug output alone (no log view, no hook): DebugOutput, else standard error.
+    static void writeDebug(const std::string& text);
 
 private:
     static void log(int level, std::string text, const LogCause& cause, bool withStack);
-    static void writeDebug(const std::string& text);
 };
 
 } // namespace zuvo

@@ -33,7 +33,7 @@ struct ClassMember {
 
 struct ZuvoUtil : ZuvoDisplayUtil {
     static constexpr double TWOPI = 6.283185307179586;
-    static constexpr double TAU = 6.283185307179586;
+    static constexpr double TAU = TWOPI; // the same angle under its other name; code here says TWOPI
     static constexpr double PI = 3.141592653589793;
     static constexpr double HALFPI = 1.5707963267948966;
     static constexpr double THREEHALFPI = 4.71238898038469;

@@ -70,12 +70,27 @@ class StartupTest(unittest.TestCase):
             app.frames(5)
             app.log()
             app.send({"cmd": "console", "name": "probedisplay"})
+            tree = app.tree()
             app.tap(100, 100)
             app.tap(100, 100)
             probes = [l for l in app.log() if l.startswith("Probe at ")]
             self.assertEqual(len(probes), 1, probes)
-            self.assertTrue(probes[0].startswith("Probe at 100, 100: "), probes[0])
-            self.assertTrue(probes[0].endswith(" < window"), probes[0])
+            # The topmost visible object whose bounds hold the point (the last in drawing
+            # order), then each parent, as the tree dump shows them.
+            path = []
+
+            def under(node, ids):
+                if not node["visible"]:
+                    return
+                ids = ids + [node["id"] or "(unnamed)"]
+                b = node["bounds"]
+                if b and b[0] <= 100 < b[0] + b[2] and b[1] <= 100 < b[1] + b[3]:
+                    path[:] = ids
+                for child in node["children"]:
+                    under(child, ids)
+            under(tree, [])
+            self.assertGreater(len(path), 1)
+            self.assertEqual(probes[0], "Probe at 100, 100: " + " < ".join(reversed(path)) + " < window")
 
     def test_bad_lines_are_answered_and_the_app_goes_on(self):
         with Kiwabi(BINARY) as app:

@@ -1,12 +1,10 @@
 #include "glim/display/GlimObject.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <typeinfo>
 
 #include "glim/display/GlimObjectContainer.h"
+#include "platform/Debug.h"
 
 namespace glim {
 
@@ -242,18 +240,9 @@ void GlimObject::removeEaseListener(const std::string& type, const platform::Lis
 }
 
 namespace {
-std::string typeNameOf(const GlimObject& o) {
-    int status = 0;
-    char* raw = abi::__cxa_demangle(typeid(o).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && raw ? raw : typeid(o).name();
-    std::free(raw);
-    auto colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
-}
-
 void describeInto(GlimObject& o, GlimObject* space, bool ancestorsDrawn, bool withChildren,
                   GlimObject::Description& d) {
-    d.TypeName = typeNameOf(o);
+    d.TypeName = platform::className(typeid(o));
     d.ID = o.ID;
     d.Represents = o.Represents;
     d.Bounds = o.getBounds(space);

@@ -159,10 +159,7 @@ GlimProgram::ProgramPtr GlimProgram::get(GlimStage& stage, Kind kind) {
 void GlimProgram::dispose(GlimStage& stage) {
     auto& slot = bindings.at(stage.StageID);
     if (!slot) return;
-    for (auto& p : slot->Programs) {
-        if (p) p->dispose();
-        p.reset();
-    }
+    for (auto& p : slot->Programs) platform::gpu::release(p);
 }
 
 GlimProgram::Kind GlimProgram::chooseTextured(const std::array<double, 4>& m, const std::array<double, 4>& a) {

@@ -1,11 +1,8 @@
 #include "glim/display/GlimStage.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
-#include <typeinfo>
 
 #include "glim/display/GlimProgram.h"
 #include "glim/input/GlimTouchInput.h"
@@ -32,15 +29,13 @@ std::shared_ptr<GlimStage> GlimStage::create(platform::Window& window, ReadyFn o
 
 void GlimStage::construct(platform::Window& window, ReadyFn onReady, std::optional<Rectangle> viewPort, int antiAlias,
                           bool depthAndStencil, unsigned stageID) {
-    // 1. A surface that already has a context: hand it over and set up nothing else.
+    // A surface that already has a context: hand it over and set up nothing else.
     Surface& surface = Surface::get(int(stageID));
     if (auto existing = surface.context(); existing && !existing->disposed()) {
         if (onReady) onReady(existing);
         return;
     }
-    // 2.
     GlimProgram::init();
-    // 3.
     MainStage = &window;
     StageID = stageID;
     AntiAlias = antiAlias;
@@ -48,35 +43,30 @@ void GlimStage::construct(platform::Window& window, ReadyFn onReady, std::option
     OnReady = std::move(onReady);
     _stage = this;
     Stages[stageID] = this;
-    // 4.
     ViewPort = viewPort ? *viewPort : Rectangle{0, 0, double(window.width()), double(window.height())};
     surface.x = int(ViewPort.x);
     surface.y = int(ViewPort.y);
-    // 5.
     ColorMultVector = {1, 1, 1, 1};
     ColorAddVector = {0, 0, 0, 0};
     resetModelView();
-    // 6. The stage is listed without owning itself and without getting a parent.
+    // The stage is listed without owning itself and without getting a parent.
     StageEventContainer = std::make_shared<GlimObjectContainer>();
     StageEventContainer->setStage(this);
     StageEventContainer->Children.push_back(std::shared_ptr<GlimObject>(std::shared_ptr<void>(), this));
-    // 7. The event objects are members.
-    // 8.
     surface.addEventListener(Surface::CONTEXT_CREATE, platform::fn(this, &GlimStage::onContextCreated));
     surface.addEventListener(platform::ErrorEvent::ERROR, platform::fn(this, &GlimStage::onContextError));
-    // 9. Input is processed before the app's own frame handler (priority 0).
+    // Input is processed before the app's own frame handler (priority 0).
     platform::Loop& loop = window.loop();
     loop.addEventListener(platform::Loop::ENTER_FRAME, platform::fn(this, &GlimStage::onEnterFrame), false, 1000);
     // What the window showed is gone after these: the next frame is drawn.
     loop.addEventListener(platform::ResizeEvent::RESIZE, platform::fn(this, &GlimStage::onWindowChanged));
     loop.addEventListener(platform::Loop::EXPOSED, platform::fn(this, &GlimStage::onWindowChanged));
-    // 10. One pointer family only.
+    // One pointer family only.
     if (DeviceTouchPoints < 0) DeviceTouchPoints = platform::Window::touchDeviceCount();
     UsesTouch = DeviceTouchPoints > 0;
     for (const char* type : {platform::PointerEvent::POINTER_DOWN, platform::PointerEvent::POINTER_MOVE,
                              platform::PointerEvent::POINTER_UP})
         loop.addEventListener(type, platform::fn(this, &GlimStage::onPointer));
-    // 11.
     setMaxTouches(1);
     surface.requestContext(window.sdlWindow());
 }
@@ -360,27 +350,17 @@ void GlimStage::onPointer(platform::Event& event) {
     held.assign(steps.begin() + 1, steps.end());
 }
 
-void GlimStage::walkTree(const std::function<void(GlimObject&, int)>& visit) {
-    std::function<void(GlimObject&, int)> walk = [&](GlimObject& o, int depth) {
-        visit(o, depth);
-        if (auto* c = dynamic_cast<GlimObjectContainer*>(&o))
-            for (auto& child : std::vector<Ptr>(c->Children)) walk(*child, depth + 1);
-    };
-    walk(*this, 0);
-}
-
 std::string GlimStage::describeTree() {
     std::ostringstream out;
-    walkTree([&](GlimObject& o, int depth) {
-        int status = 0;
-        char* name = abi::__cxa_demangle(typeid(o).name(), nullptr, nullptr, &status);
-        std::string cls = status == 0 && name ? name : typeid(o).name();
-        std::free(name);
-        out << std::string(std::size_t(depth) * 2, ' ') << o.ID << " " << cls;
-        if (auto b = o.getBounds(this)) out << " " << b->x << "," << b->y << "," << b->width << "," << b->height;
-        if (!o.visible) out << " hidden";
+    std::function<void(const Description&, int)> print = [&](const Description& d, int depth) {
+        out << std::string(std::size_t(depth) * 2, ' ') << d.ID << " " << d.TypeName;
+        if (d.Bounds)
+            out << " " << d.Bounds->x << "," << d.Bounds->y << "," << d.Bounds->width << "," << d.Bounds->height;
+        if (!d.Visible) out << " hidden";
         out << "\n";
-    });
+        for (auto& c : d.Children) print(c, depth + 1);
+    };
+    print(describe(), 0);
     return out.str();
 }
 

@@ -125,10 +125,9 @@ public:
     // The number of touch points the device reports (tests may set it before setMaxTouches).
     static inline int DeviceTouchPoints = -1;
 
-    // A line per object, depth first: indentation, ID, class, global bounds. For automation.
+    // describe() as text, a line per object, depth first: indentation, ID, class, bounds on
+    // the stage, "hidden". For the console's display dump.
     std::string describeTree();
-    // Visits every object in drawing order with its depth.
-    void walkTree(const std::function<void(GlimObject&, int depth)>& visit);
 
 private:
     GlimStage() = default;

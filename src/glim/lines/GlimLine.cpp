@@ -119,10 +119,8 @@ void GlimLine::bind() {
 }
 
 void GlimLine::releaseBuffers() {
-    if (Vertexes) Vertexes->dispose();
-    if (Indexes) Indexes->dispose();
-    Vertexes.reset();
-    Indexes.reset();
+    platform::gpu::release(Vertexes);
+    platform::gpu::release(Indexes);
 }
 
 void GlimLine::dispose(bool rebind) {

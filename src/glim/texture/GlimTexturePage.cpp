@@ -142,10 +142,8 @@ std::vector<std::string> GlimTexturePage::names() const {
 }
 
 void GlimTexturePage::buildBuffers(GlimStage& stage, GlimTextureBinding& binding) {
-    if (binding.Vertexes) binding.Vertexes->dispose();
-    if (binding.Indexes) binding.Indexes->dispose();
-    binding.Vertexes.reset();
-    binding.Indexes.reset();
+    platform::gpu::release(binding.Vertexes);
+    platform::gpu::release(binding.Indexes);
     if (Capacity <= 0) return;
     std::vector<float> v(std::size_t(Capacity) * 16, 0.f);
     std::vector<std::uint16_t> idx(std::size_t(Capacity) * 6, 0);
@@ -175,10 +173,10 @@ void GlimTexturePage::uploadPixels(GlimStage& stage, const std::shared_ptr<GlimT
     if (auto* loader = TextureSource_.as<std::shared_ptr<TextureLoader>>()) {
         (*loader)->bind(*stage.Context, [binding, onBound](std::shared_ptr<platform::gpu::Texture> tex) {
             if (!binding->Live) {
-                if (tex) tex->dispose();
+                platform::gpu::release(tex);
                 return;
             }
-            if (binding->MyTexture) binding->MyTexture->dispose();
+            platform::gpu::release(binding->MyTexture);
             binding->MyTexture = tex;
             if (onBound) onBound(tex != nullptr);
         });
@@ -200,7 +198,7 @@ void GlimTexturePage::uploadPixels(GlimStage& stage, const std::shared_ptr<GlimT
             auto tex = context->createTexture(int(page->PixelWidth), int(page->PixelHeight));
             tex->uploadBGRA(bmp->data(), std::min(bmp->width(), int(page->PixelWidth)),
                             std::min(bmp->height(), int(page->PixelHeight)), bmp->stride());
-            if (binding->MyTexture) binding->MyTexture->dispose();
+            platform::gpu::release(binding->MyTexture);
             binding->MyTexture = tex;
             if (onBound) onBound(true);
         },
@@ -228,6 +226,7 @@ void GlimTexturePage::dispose(int stageID, bool rebind) {
         auto b = Bindings[i];
         if (!b) continue;
         b->Live = false;
+        // Released but kept: an image still holding the binding finds the page gone.
         if (b->MyTexture) b->MyTexture->dispose();
         if (b->Indexes) b->Indexes->dispose();
         if (b->Vertexes) b->Vertexes->dispose();

@@ -53,8 +53,7 @@ void TextureLoader::bind(platform::gpu::Context& context,
     std::shared_ptr<platform::gpu::Texture> texture;
     if (auto loaded = upload(context, texture); !loaded) {
         zuvo::Console::error("Error loading texture bytes: " + loaded.error());
-        if (texture) texture->dispose();
-        texture.reset();
+        platform::gpu::release(texture);
     }
     if (onComplete) onComplete(texture);
 }

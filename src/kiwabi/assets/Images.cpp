@@ -73,7 +73,7 @@ void Images::init(double backgroundDensityAdjust) {
     Background = nullptr;
     for (const auto& e : ImageTable::entries()) *member(e.Member) = nullptr;
 
-    // 1. The atlas pages; a factory source draws the sheet anew (localized) whenever pixels are needed.
+    // The atlas pages; a factory source draws the sheet anew (localized) whenever pixels are needed.
     for (int s = 1; s <= ImageTable::SHEETS; ++s) {
         const auto path = appPath(ImageTable::sheetPath(s));
         auto sheet = platform::vector::SvgSheet::fromFile(path);
@@ -86,21 +86,21 @@ void Images::init(double backgroundDensityAdjust) {
             glim::TextureFactory([s] { return glim::TextureSource(drawSheet(s)); }));
     }
 
-    // 2. The background, opaque, as tall as the screen.
+    // The background, opaque, as tall as the screen.
     const auto scale = ImageTable::backgroundScale(backgroundDensityAdjust);
     auto background = platform::vector::SvgPicture::load(appPath(ImageTable::drawingPath("background")));
     Background = glim::GlimTexture::fromAnything(
         glim::TextureSource(background),
         glim::Rectangle{0, 0, ImageTable::BACKGROUND_WIDTH, ImageTable::BACKGROUND_HEIGHT}, false, scale.PixelDensity);
 
-    // 3. The members, by part name.
+    // The members, by part name.
     for (const auto& e : ImageTable::entries()) {
         auto& page = Pages[e.Sheet - 1];
         *member(e.Member) = page ? page->find(std::string(e.Part)) : nullptr;
         if (page && !*member(e.Member)) zuvo::Console::error("Missing built-in picture: " + std::string(e.Part));
     }
 
-    // 4. The built-in items' drawings.
+    // The built-in items' drawings.
     BuiltinCollections = ItemPictureTable::builtinCollections();
 }
 

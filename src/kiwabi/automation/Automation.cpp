@@ -8,9 +8,11 @@
 #include <istream>
 #include <map>
 #include <ostream>
+#include <typeinfo>
 
 #include <functional>
 
+#include "platform/Debug.h"
 #include "platform/KeyboardEvent.h"
 #include "platform/Loop.h"
 #include "platform/vector/Group.h"
@@ -82,8 +84,7 @@ constexpr NamedKey NAMED_KEYS[] = {
 // the text of text fields, children.
 nlohmann::json describeVector(const platform::vector::Node& n, const platform::vector::Node& top) {
     auto b = n.getBounds(&top);
-    std::string described = zuvo::GraphicUtil::describe(n);
-    nlohmann::json j = {{"type", described.substr(0, described.find(' '))},
+    nlohmann::json j = {{"type", platform::className(typeid(n))},
                         {"name", n.name()},
                         {"bounds", {b.x, b.y, b.width, b.height}},
                         {"visible", n.visible()}};

@@ -406,20 +406,20 @@ void Kiwabi::probeNextPress() {
         if (!p || !GameStage) return;
         double scale = GameStage->scaleX() > 0 ? GameStage->scaleX() : 1;
         double x = p->x / scale, y = p->y / scale;
-        glim::GlimObject* hit = nullptr;
-        std::vector<bool> hidden; // per depth: whether an ancestor is invisible
-        GameStage->walkTree([&](glim::GlimObject& o, int depth) {
-            hidden.resize(depth + 1);
-            hidden[depth] = !o.visible || (depth > 0 && hidden[depth - 1]);
-            if (hidden[depth]) return;
-            auto b = o.getBounds(GameStage.get());
-            if (b && x >= b->x && y >= b->y && x < b->x + b->width && y < b->y + b->height) hit = &o;
-        });
+        // Drawing order: the last hit is on top. `ids` runs from the stage down to the object.
+        std::vector<std::string> ids, hit;
+        using Description = glim::GlimObject::Description;
+        std::function<void(const Description&)> find = [&](const Description& d) {
+            if (!d.Visible) return;
+            ids.push_back(d.ID.empty() ? std::string("(unnamed)") : d.ID);
+            auto& b = d.Bounds;
+            if (b && x >= b->x && y >= b->y && x < b->x + b->width && y < b->y + b->height) hit = ids;
+            for (auto& c : d.Children) find(c);
+            ids.pop_back();
+        };
+        find(GameStage->describe());
         std::string path;
-        for (glim::GlimObject* o = hit; o; o = o->parent()) {
-            if (!path.empty()) path += " < ";
-            path += (o->ID.empty() ? std::string("(unnamed)") : o->ID);
-        }
+        for (auto id = hit.rbegin(); id != hit.rend(); ++id) path += (path.empty() ? "" : " < ") + *id;
         zuvo::Console::info("Probe at " + num(x) + ", " + num(y) + ": " + (path.empty() ? "nothing" : path) +
                             " < window");
         // What the overlay (the console and other vector pictures) has under the press.

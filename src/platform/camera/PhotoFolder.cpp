@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/Ascii.h"
 #include "platform/Loop.h"
 
 namespace platform::camera {
@@ -27,8 +28,7 @@ fs::path PhotoFolder::defaultFolder() {
 }
 
 bool PhotoFolder::hasImageName(const fs::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string ext = lowerAscii(path.extension().string());
     return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
 }
 

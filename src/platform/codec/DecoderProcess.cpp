@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/codec/JpegXr.h"
+
 #if defined(__linux__)
 #include <fcntl.h>
 #include <poll.h>
@@ -29,14 +31,7 @@ namespace platform::codec {
 #if !defined(__linux__)
 
 Result<Bitmap> DecoderProcess::decode(const uint8_t* data, size_t size) {
-    // no helper process here: the decoder runs in this one
-    std::optional<Bitmap> out;
-    std::string error = detail::decodeJpegXrInto(data, size, [&](int w, int h, bool transparent) {
-        out.emplace(w, h, transparent);
-        return out->row(0);
-    });
-    if (!error.empty()) return Result<Bitmap>::failure(error);
-    return std::move(*out);
+    return JpegXr::decodeInProcess(data, size); // no helper process here: the decoder runs in this one
 }
 int DecoderProcess::processId() {
     return 0;

@@ -36,7 +36,8 @@ public:
 };
 
 namespace detail {
-// The JPEG XR decoder the helper runs (JpegXr.cpp).
+// The JPEG XR decoder itself (JpegXr.cpp): the helper runs it, and so does
+// JpegXr::decodeInProcess, the one decode inside this process.
 std::string decodeJpegXrInto(const uint8_t* data, size_t size, const PixelRows& rows);
 } // namespace detail
 

@@ -216,16 +216,6 @@ std::string detail::decodeJpegXrInto(const uint8_t* data, size_t size, const Pix
 }
 
 namespace {
-Result<Bitmap> decodeHere(const uint8_t* data, size_t size) {
-    std::optional<Bitmap> out;
-    std::string error = detail::decodeJpegXrInto(data, size, [&](int w, int h, bool transparent) {
-        out.emplace(w, h, transparent);
-        return out->row(0);
-    });
-    if (!error.empty()) return Result<Bitmap>::failure(error);
-    return std::move(*out);
-}
-
 // The container's directory names where the image (and its alpha plane) lie; a file cut
 // short is recognised here, before any decoding.
 bool containerComplete(const uint8_t* d, size_t size) {
@@ -257,16 +247,29 @@ bool containerComplete(const uint8_t* d, size_t size) {
 }
 } // namespace
 
+namespace {
+// What makes the bytes no JPEG XR file worth decoding; none when they may be one.
+const char* refusal(const uint8_t* data, size_t size) {
+    if (!JpegXr::looksLike(data, size)) return "Not a JPEG XR file";
+    if (!containerComplete(data, size)) return "JPEG XR file is incomplete";
+    return nullptr;
+}
+} // namespace
+
 Result<Bitmap> JpegXr::decode(const uint8_t* data, size_t size) {
-    if (!looksLike(data, size)) return Result<Bitmap>::failure("Not a JPEG XR file");
-    if (!containerComplete(data, size)) return Result<Bitmap>::failure("JPEG XR file is incomplete");
+    if (const char* why = refusal(data, size)) return Result<Bitmap>::failure(why);
     return DecoderProcess::decode(data, size);
 }
 
 Result<Bitmap> JpegXr::decodeInProcess(const uint8_t* data, size_t size) {
-    if (!looksLike(data, size)) return Result<Bitmap>::failure("Not a JPEG XR file");
-    if (!containerComplete(data, size)) return Result<Bitmap>::failure("JPEG XR file is incomplete");
-    return decodeHere(data, size);
+    if (const char* why = refusal(data, size)) return Result<Bitmap>::failure(why);
+    std::optional<Bitmap> out;
+    std::string error = detail::decodeJpegXrInto(data, size, [&](int w, int h, bool transparent) {
+        out.emplace(w, h, transparent);
+        return out->row(0);
+    });
+    if (!error.empty()) return Result<Bitmap>::failure(error);
+    return std::move(*out);
 }
 
 Result<std::vector<uint8_t>> JpegXr::encode(const Bitmap& bitmap) {

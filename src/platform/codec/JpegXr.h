@@ -17,7 +17,8 @@ public:
     // for the next decodes (DecoderProcess): a damaged file costs that process, never this one.
     static Result<Bitmap> decode(const uint8_t* data, size_t size);
     // The same decoding in this process, without the isolation: only for bytes this
-    // process has just made itself (measurements, tools). Never for files read from disk.
+    // process has just made itself (measurements, tools), and where no helper process can
+    // run. Never for files read from disk.
     static Result<Bitmap> decodeInProcess(const uint8_t* data, size_t size);
     // The encoder's default settings (lossless quantisation, 4:4:4, one tile); a
     // transparent bitmap keeps its alpha (32bppBGRA with planar alpha), an opaque one is

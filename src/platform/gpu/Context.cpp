@@ -771,7 +771,7 @@ void Context::setProgramNow(const std::shared_ptr<Program>& program) {
     if (program) program->use("setProgram");
     makeCurrent();
     program_ = program;
-    glUseProgram(program ? program->program_ : 0);
+    glUseProgram(program ? program->glName() : 0);
     check("glUseProgram");
 }
 
@@ -848,7 +848,7 @@ void Context::setVertexBufferNow(int index, const std::shared_ptr<VertexBuffer>&
     buffer->use("setVertexBufferAt");
     if (numFloats < 1 || numFloats > 4 || offset < 0 || offset + numFloats > buffer->floatsPerVertex_)
         throw Error("Invalid vertex stream layout");
-    glBindBuffer(GL_ARRAY_BUFFER, buffer->buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer->glName());
     glEnableVertexAttribArray(index);
     glVertexAttribPointer(index, numFloats, GL_FLOAT, GL_FALSE, buffer->floatsPerVertex_ * 4,
                           reinterpret_cast<const void*>(std::intptr_t(offset) * 4));
@@ -871,7 +871,7 @@ void Context::setTextureNow(const std::shared_ptr<Texture>& texture) {
     makeCurrent();
     texture0_ = texture;
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->texture_ : 0);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->glName() : 0);
     check("glBindTexture");
 }
 
@@ -888,7 +888,7 @@ void Context::applySampler() {
     texture0_->use("draw (texture)");
     // Uploads bind their own texture on unit 0, so bind ours again right before the draw.
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture0_->texture_);
+    glBindTexture(GL_TEXTURE_2D, texture0_->glName());
     int filter = samplerLinear_ ? GL_LINEAR : GL_NEAREST;
     if (texture0_->filter_ == filter) return;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -922,7 +922,7 @@ void Context::drawTrianglesNow(const std::shared_ptr<IndexBuffer>& indexes, int 
         throw Error("drawTriangles past the end of the index buffer");
     if (!replaying_) directDrawn_ = true, backIsLast_ = false;
     applySampler();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexes->buffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexes->glName());
     glDrawElements(GL_TRIANGLES, numTriangles * 3, GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(std::intptr_t(firstIndex) * 2));
     check("glDrawElements");

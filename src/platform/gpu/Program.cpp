@@ -41,7 +41,7 @@ GLuint compile(GLenum kind, const std::string& source) {
 } // namespace
 
 Program::Program(Context& context, const std::string& vertexSource, const std::string& fragmentSource)
-    : Resource(context) {
+    : Resource(context, Kind::Program) {
     GLuint vs = compile(GL_VERTEX_SHADER, vertexSource);
     GLuint fs = 0;
     try {
@@ -50,54 +50,34 @@ Program::Program(Context& context, const std::string& vertexSource, const std::s
         glDeleteShader(vs);
         throw;
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    for (int i = 0; i < Context::MAX_STREAMS; ++i)
-        glBindAttribLocation(program_, i, ("va" + std::to_string(i)).c_str());
-    glLinkProgram(program_);
+    name_ = glCreateProgram();
+    glAttachShader(name_, vs);
+    glAttachShader(name_, fs);
+    for (int i = 0; i < Context::MAX_STREAMS; ++i) glBindAttribLocation(name_, i, ("va" + std::to_string(i)).c_str());
+    glLinkProgram(name_);
     glDeleteShader(vs); // flagged for deletion; they live as long as the program
     glDeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    glGetProgramiv(name_, GL_LINK_STATUS, &ok);
     if (!ok) {
-        std::string log = infoLog(program_, true);
-        glDeleteProgram(program_);
-        program_ = 0;
-        disposed_ = true;
-        throw Error("Program link failed: " + log);
+        throw Error("Program link failed: " + infoLog(name_, true)); // the program goes with the Resource
     }
     for (int i = 0; i < Context::MAX_VERTEX_CONSTANTS; ++i)
-        vertexConstants_[i] = glGetUniformLocation(program_, ("vc[" + std::to_string(i) + "]").c_str());
+        vertexConstants_[i] = glGetUniformLocation(name_, ("vc[" + std::to_string(i) + "]").c_str());
     for (int i = 0; i < Context::MAX_FRAGMENT_CONSTANTS; ++i)
-        fragmentConstants_[i] = glGetUniformLocation(program_, ("fc[" + std::to_string(i) + "]").c_str());
+        fragmentConstants_[i] = glGetUniformLocation(name_, ("fc[" + std::to_string(i) + "]").c_str());
     for (int i = 0; i < Context::MAX_STREAMS; ++i)
-        if (glGetAttribLocation(program_, ("va" + std::to_string(i)).c_str()) >= 0) streams_ |= 1u << i;
-    GLint sampler = glGetUniformLocation(program_, "fs0");
+        if (glGetAttribLocation(name_, ("va" + std::to_string(i)).c_str()) >= 0) streams_ |= 1u << i;
+    GLint sampler = glGetUniformLocation(name_, "fs0");
     sampler_ = sampler >= 0;
     if (sampler >= 0) {
         GLint previous = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-        glUseProgram(program_);
+        glUseProgram(name_);
         glUniform1i(sampler, 0);
         glUseProgram(GLuint(previous));
     }
     context.check("glLinkProgram");
-}
-
-Program::~Program() {
-    dispose();
-}
-
-void Program::dispose() {
-    if (disposed_) return;
-    contentChanging();
-    disposed_ = true;
-    if (!life_.expired() && program_) {
-        context_->makeCurrent();
-        glDeleteProgram(program_);
-    }
-    program_ = 0;
 }
 
 } // namespace platform::gpu

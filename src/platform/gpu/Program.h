@@ -9,10 +9,6 @@ namespace platform::gpu {
 
 class Program : public Resource {
 public:
-    ~Program() override;
-    void dispose() override;
-    unsigned glName() const { return program_; }
-
     // Where the vertex program puts a vertex, so that a frame can redraw only the parts that
     // changed: from the vertex constants (registers of 4 floats) and the vertex's streams (4
     // floats each, filled out as GL fills a shorter attribute), writes the clip position(s) the
@@ -25,7 +21,6 @@ public:
 private:
     friend class Context;
     Program(Context& context, const std::string& vertexSource, const std::string& fragmentSource);
-    unsigned program_ = 0;
     // Uniform locations of vc[i] and fc[i] (-1 when the shader does not read that register).
     int vertexConstants_[8];
     int fragmentConstants_[4];

@@ -1,5 +1,7 @@
 #include "platform/gpu/Resource.h"
 
+#include <GLES2/gl2.h>
+
 #include "platform/Error.h"
 #include "platform/gpu/Context.h"
 
@@ -12,7 +14,34 @@ std::uint64_t nextStamp() {
 }
 } // namespace
 
-Resource::Resource(Context& context) : context_(&context), life_(context.life()), stamp_(nextStamp()) {}
+Resource::Resource(Context& context, Kind kind)
+    : context_(&context), life_(context.life()), stamp_(nextStamp()), kind_(kind) {}
+
+// A subclass whose constructor threw after making its GL object gets it released here too.
+Resource::~Resource() {
+    dispose();
+}
+
+void Resource::dispose() {
+    if (disposed_) return;
+    contentChanging(); // a recorded frame that uses it is drawn while it still exists
+    disposed_ = true;
+    if (!life_.expired() && name_) {
+        context_->makeCurrent();
+        switch (kind_) {
+        case Kind::Buffer:
+            glDeleteBuffers(1, &name_);
+            break;
+        case Kind::Texture:
+            glDeleteTextures(1, &name_);
+            break;
+        case Kind::Program:
+            glDeleteProgram(name_);
+            break;
+        }
+    }
+    name_ = 0;
+}
 
 void Resource::contentChanging() {
     if (!life_.expired()) context_->flushIfUsed(stamp_);

@@ -10,32 +10,18 @@
 
 namespace platform::gpu {
 
-Texture::Texture(Context& context, int width, int height) : Resource(context), width_(width), height_(height) {
+Texture::Texture(Context& context, int width, int height)
+    : Resource(context, Kind::Texture), width_(width), height_(height) {
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) throw Error("Invalid texture size");
-    glGenTextures(1, &texture_);
+    glGenTextures(1, &name_);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindTexture(GL_TEXTURE_2D, name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     filter_ = GL_LINEAR;
     context.check("glTexParameteri");
-}
-
-Texture::~Texture() {
-    dispose();
-}
-
-void Texture::dispose() {
-    if (disposed_) return;
-    contentChanging();
-    disposed_ = true;
-    if (!life_.expired() && texture_) {
-        context_->makeCurrent();
-        glDeleteTextures(1, &texture_);
-    }
-    texture_ = 0;
 }
 
 void Texture::uploadBGRA(const std::uint8_t* pixels, int width, int height, int stride) {
@@ -55,7 +41,7 @@ void Texture::uploadBGRA(const std::uint8_t* pixels, int width, int height, int 
         src = buf.data();
     }
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    glBindTexture(GL_TEXTURE_2D, name_);
     // The bytes are B, G, R, A; GL stores them as if R, G, B, A and the shaders swap back.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, src);
     c.check("glTexImage2D");

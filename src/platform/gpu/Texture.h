@@ -12,8 +12,6 @@ namespace platform::gpu {
 
 class Texture : public Resource {
 public:
-    ~Texture() override;
-    void dispose() override;
     // Level 0 from rows of width × 4 bytes each, `stride` bytes apart (0 = tightly packed),
     // top row first. Smaller sources fill the top-left corner.
     void uploadBGRA(const std::uint8_t* pixels, int width, int height, int stride = 0);
@@ -21,12 +19,10 @@ public:
     void uploadCompressed(const std::string& format, const std::uint8_t* data, std::size_t length);
     int width() const { return width_; }
     int height() const { return height_; }
-    unsigned glName() const { return texture_; }
 
 private:
     friend class Context;
     Texture(Context& context, int width, int height);
-    unsigned texture_ = 0;
     int width_, height_;
     int filter_ = 0; // the filter last set on the GL object (0 = none yet)
 };

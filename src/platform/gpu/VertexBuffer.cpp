@@ -10,30 +10,14 @@
 namespace platform::gpu {
 
 VertexBuffer::VertexBuffer(Context& context, int numVertices, int floatsPerVertex)
-    : Resource(context), numVertices_(numVertices), floatsPerVertex_(floatsPerVertex) {
+    : Resource(context, Kind::Buffer), numVertices_(numVertices), floatsPerVertex_(floatsPerVertex) {
     if (numVertices <= 0 || numVertices > 65536 || floatsPerVertex <= 0 || floatsPerVertex > 64)
         throw Error("Invalid vertex buffer size");
     data_.assign(std::size_t(numVertices) * std::size_t(floatsPerVertex), 0.f);
-    glGenBuffers(1, &buffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glGenBuffers(1, &name_);
+    glBindBuffer(GL_ARRAY_BUFFER, name_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(numVertices) * floatsPerVertex * 4, nullptr, GL_STATIC_DRAW);
     context.check("glBufferData (vertex)");
-}
-
-VertexBuffer::~VertexBuffer() {
-    dispose();
-}
-
-void VertexBuffer::dispose() {
-    if (disposed_) return;
-    contentChanging();
-    disposed_ = true;
-    data_ = {};
-    if (!life_.expired() && buffer_) {
-        context_->makeCurrent();
-        glDeleteBuffers(1, &buffer_);
-    }
-    buffer_ = 0;
 }
 
 void VertexBuffer::upload(const float* data, int startVertex, int numVertices) {
@@ -44,7 +28,7 @@ void VertexBuffer::upload(const float* data, int startVertex, int numVertices) {
     if (numVertices > 0)
         std::copy(data, data + std::size_t(numVertices) * floatsPerVertex_,
                   data_.begin() + std::ptrdiff_t(startVertex) * floatsPerVertex_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, name_);
     glBufferSubData(GL_ARRAY_BUFFER, GLintptr(startVertex) * floatsPerVertex_ * 4,
                     GLsizeiptr(numVertices) * floatsPerVertex_ * 4, data);
     c.check("glBufferSubData (vertex)");

@@ -8,18 +8,14 @@ namespace platform::gpu {
 
 class VertexBuffer : public Resource {
 public:
-    ~VertexBuffer() override;
-    void dispose() override;
     // Replaces vertices [startVertex, startVertex + numVertices).
     void upload(const float* data, int startVertex, int numVertices);
     int numVertices() const { return numVertices_; }
     int floatsPerVertex() const { return floatsPerVertex_; }
-    unsigned glName() const { return buffer_; }
 
 private:
     friend class Context;
     VertexBuffer(Context& context, int numVertices, int floatsPerVertex);
-    unsigned buffer_ = 0;
     int numVertices_, floatsPerVertex_;
     std::vector<float> data_; // what was uploaded, to tell where a draw reaches
 };

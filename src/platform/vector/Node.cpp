@@ -4,14 +4,14 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/Ascii.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/RenderUtil.h"
 
 namespace platform::vector {
 
 Quality parseQuality(std::string_view text) {
-    std::string t;
-    for (char c : text) t += char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string t = lowerAscii(text);
     if (t == "low") return Quality::Low;
     if (t == "medium") return Quality::Medium;
     if (t == "best" || t == "8x8" || t == "8x8linear" || t == "16x16" || t == "16x16linear") return Quality::Best;

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <pango/pangocairo.h>
 
+#include "platform/Ascii.h"
 #include "platform/vector/RenderUtil.h"
 
 namespace platform::vector {
 
 TextAlign parseTextAlign(const std::string& text) {
-    std::string t;
-    for (char c : text) t += char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string t = lowerAscii(text);
     if (t == "right") return TextAlign::Right;
     if (t == "center" || t == "centre") return TextAlign::Center;
     if (t == "justify") return TextAlign::Justify;

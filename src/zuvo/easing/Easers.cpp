@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-namespace zuvo {
+#include "zuvo/ZuvoUtil.h"
 
-namespace {
-constexpr double PI = 3.141592653589793;
-}
+namespace zuvo {
 
 double Easers::linear(double f) {
     return f;
@@ -27,11 +25,11 @@ double Easers::accelDeccel(double f) {
 }
 
 double Easers::sine(double f) {
-    return f < 1 ? std::sin(PI * f) : 0;
+    return f < 1 ? std::sin(ZuvoUtil::PI * f) : 0;
 }
 
 double Easers::sine4(double f) {
-    return f < 1 ? std::sin(4 * PI * f) : 0;
+    return f < 1 ? std::sin(4 * ZuvoUtil::PI * f) : 0;
 }
 
 double Easers::bounce(double f) {
@@ -54,7 +52,7 @@ double Easers::bounce(double f) {
 double Easers::elastic(double f) {
     if (f == 0) return 0;
     if (f == 1) return 1;
-    return std::pow(2, -10 * f) * std::sin((f - 0.075) * 2 * PI / 0.3) + 1;
+    return std::pow(2, -10 * f) * std::sin((f - 0.075) * ZuvoUtil::TWOPI / 0.3) + 1;
 }
 
 } // namespace zuvo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/Ascii.h"
 #include "platform/Loop.h"
 #include "platform/audio/Sound.h"
 #include "platform/vector/SvgDocument.h"
@@ -25,11 +26,6 @@ std::map<std::string, std::map<std::string, std::shared_ptr<Future>>> ResManager
 namespace {
 std::set<std::string> Loading; // libraries whose download has started and not ended
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 ByteArray bytesOf(const Value& v) {
     if (v.isBytes()) return ByteArray(v.asBytes());
     if (v.isText()) return ByteArray::fromString(v.asText());
@@ -46,7 +42,8 @@ Value fvgDecoder(const Value& instance, const std::string&, const Dict::Ptr&) {
 Value fvlDecoder(const Value& instance, const std::string& base, const Dict::Ptr& library) {
     ByteArray b = bytesOf(instance);
     for (auto& [name, img] : ImageDataFVG::readLibrary(b))
-        library->set(lower(base + "." + name), ResManager::factoryValue(std::make_shared<DisplayObjectFactory>(img)));
+        library->set(platform::lowerAscii(base + "." + name),
+                     ResManager::factoryValue(std::make_shared<DisplayObjectFactory>(img)));
     return Value();
 }
 
@@ -56,7 +53,7 @@ Value strDecoder(const Value& instance, const std::string& base, const Dict::Ptr
         return Value();
     }
     for (const auto& [key, value] : *instance.asDict())
-        if (value.isText()) library->set(lower(base + "." + key.toString()), value);
+        if (value.isText()) library->set(platform::lowerAscii(base + "." + key.toString()), value);
     return Value();
 }
 void answerFutures(const std::string& name, const Dict::Ptr& lib);
@@ -79,9 +76,9 @@ void ResManager::init(const std::string& baseURL, bool cacheBusting) {
     addResourceDecoder("str", strDecoder);
     // library sounds played by name come from here
     SoundManager::Resources = [](const std::string& library, const std::string& name) {
-        auto it = Libraries.find(lower(library));
+        auto it = Libraries.find(platform::lowerAscii(library));
         if (it == Libraries.end()) return std::shared_ptr<platform::audio::Sound>();
-        Value v = it->second->getOwn(lower(name));
+        Value v = it->second->getOwn(platform::lowerAscii(name));
         if (!v.isObject() || v.asObject().TypeName != "Sound") return std::shared_ptr<platform::audio::Sound>();
         return v.objectAs<platform::audio::Sound>();
     };
@@ -99,15 +96,15 @@ void ResManager::reset() {
 }
 
 void ResManager::addLibraryURL(const std::string& name, const std::string& url) {
-    LibraryURLs[lower(name)] = url;
+    LibraryURLs[platform::lowerAscii(name)] = url;
 }
 
 void ResManager::addResourceDecoder(const std::string& type, Decoder decoder) {
-    Decoders[lower(type)] = std::move(decoder);
+    Decoders[platform::lowerAscii(type)] = std::move(decoder);
 }
 
 void ResManager::loadLibrary(const std::string& libName, const std::string& url) {
-    std::string name = lower(libName);
+    std::string name = platform::lowerAscii(libName);
     if (!url.empty()) LibraryURLs[name] = url;
     auto it = LibraryURLs.find(name);
     if (it == LibraryURLs.end()) {
@@ -126,11 +123,11 @@ void ResManager::loadLibrary(const std::string& libName, const std::string& url)
 }
 
 bool ResManager::isLibraryLoaded(const std::string& name) {
-    return Libraries.count(lower(name)) != 0;
+    return Libraries.count(platform::lowerAscii(name)) != 0;
 }
 
 void ResManager::unloadLibrary(const std::string& libName) {
-    std::string name = lower(libName);
+    std::string name = platform::lowerAscii(libName);
     if (!Libraries.erase(name)) return;
     if (Dispatcher) {
         ResEvent e(ResEvent::UNLOAD_RES, name);
@@ -139,14 +136,14 @@ void ResManager::unloadLibrary(const std::string& libName) {
 }
 
 Dict::Ptr ResManager::addLibrary(const std::string& libName, const ResPackage& package) {
-    std::string library = lower(libName);
+    std::string library = platform::lowerAscii(libName);
     Dict::Ptr& lib = Libraries[library];
     if (!lib) {
         lib = Dict::create();
         lib->set(LIB_NAME, library);
     }
     for (const ResPackage::Member& m : package.Members) {
-        std::string name = lower(m.Name);
+        std::string name = platform::lowerAscii(m.Name);
         name.erase(0, name.find_first_not_of('_'));
         if (name.empty()) continue;
         Value instance = ResPackage::instanceOf(m);
@@ -184,11 +181,11 @@ Dict::Ptr ResManager::addLibrary(const std::string& libName, const ResPackage& p
 
 bool ResManager::split(const std::string& library, const std::string& resource, std::string& lib, std::string& res) {
     if (!resource.empty()) {
-        lib = lower(library);
-        res = lower(resource);
+        lib = platform::lowerAscii(library);
+        res = platform::lowerAscii(resource);
         return true;
     }
-    std::string id = lower(library);
+    std::string id = platform::lowerAscii(library);
     size_t dot = id.find('.');
     if (dot == std::string::npos) {
         Console::error("Error breaking down resourceID: " + library);
@@ -246,7 +243,7 @@ std::shared_ptr<const platform::Bitmap> ResManager::getBitmapData(const std::str
 }
 
 void ResManager::listLibraryContents(const std::string& libName) {
-    auto it = Libraries.find(lower(libName));
+    auto it = Libraries.find(platform::lowerAscii(libName));
     if (it == Libraries.end())
         Console::info("Unknown library " + libName);
     else

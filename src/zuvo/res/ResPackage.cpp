@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "native/VorbisCodec.h"
+#include "platform/Ascii.h"
 #include "platform/audio/Sound.h"
 #include "platform/codec/ImageDecoder.h"
 #include "platform/vector/SvgDocument.h"
@@ -17,10 +18,6 @@ using platform::Result;
 using platform::Status;
 
 namespace {
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 // "ui/logo.png" -> ("ui.logo", "png")
 std::pair<std::string, std::string> splitPath(const std::string& path) {
@@ -30,7 +27,7 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
     std::string stem = path;
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
         dot > (slash == std::string::npos ? 0 : slash + 1)) {
-        ext = lower(path.substr(dot + 1));
+        ext = platform::lowerAscii(path.substr(dot + 1));
         stem = path.substr(0, dot);
     }
     std::replace(stem.begin(), stem.end(), '/', '.');

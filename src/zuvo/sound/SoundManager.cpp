@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Ascii.h"
 #include "platform/Loop.h"
 #include "platform/audio/SoundOutput.h"
 #include "zuvo/Console.h"
@@ -11,12 +12,7 @@ namespace zuvo {
 
 using platform::audio::SoundOutput;
 
-namespace {
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-} // namespace
+namespace {} // namespace
 
 void SoundManager::init() { SoundOutput::setGlobalVolume(1); }
 
@@ -31,7 +27,7 @@ bool SoundManager::isAmbientMode() { return SoundOutput::mode() == SoundOutput::
 std::shared_ptr<platform::audio::SoundChannel> SoundManager::playSound(const std::string& library,
                                                                        const std::string& sound, double volume,
                                                                        double pan) {
-    std::string lib = lower(library), name = lower(sound);
+    std::string lib = platform::lowerAscii(library), name = platform::lowerAscii(sound);
     if (sound.empty()) {
         const auto dot = lib.find('.');
         if (dot == std::string::npos) {

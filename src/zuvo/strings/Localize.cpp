@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Ascii.h"
 #include "platform/Files.h"
 #include "platform/Window.h"
 #include "zuvo/Console.h"
@@ -45,11 +46,6 @@ private:
     std::set<std::string> seen_;
 };
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 std::string baseOf(const std::string& locale) {
     return locale.substr(0, locale.find('-'));
 }
@@ -84,7 +80,7 @@ void addLocale(const Locales& locales, const std::string& start) {
         chain.emplace_back(name, it->second);
         auto parent = it->second->find("_parent");
         if (parent == it->second->end() || !parent->is_string()) break;
-        name = lower(parent->get<std::string>());
+        name = platform::lowerAscii(parent->get<std::string>());
     }
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         const Json& strings = *link->second;
@@ -110,7 +106,7 @@ std::vector<std::string> Localize::preferenceOrder(const std::vector<std::string
     std::vector<std::string> result;
     std::optional<std::string> previousBase;
     for (const auto& given : candidates) {
-        const std::string c = lower(given);
+        const std::string c = platform::lowerAscii(given);
         if (c.empty()) continue;
         const std::string base = baseOf(c);
         if (previousBase && *previousBase != base && !contains(result, *previousBase)) result.push_back(*previousBase);
@@ -158,11 +154,11 @@ bool Localize::addStringsJSON(const std::string& json) {
             Console::warning("Strings table: locale " + key + " is not an object");
             continue;
         }
-        locales.emplace(lower(key), &strings);
+        locales.emplace(platform::lowerAscii(key), &strings);
     }
     // A base language without an entry of its own takes its first regional entry.
     for (const auto& key : order.Keys) {
-        const std::string name = lower(key);
+        const std::string name = platform::lowerAscii(key);
         if (name.find('-') == std::string::npos || !locales.count(name)) continue;
         locales.emplace(baseOf(name), locales.at(name));
     }

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Ascii.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -30,11 +31,6 @@ namespace vec = platform::vector;
 namespace {
 // The window is never destroyed: it lives until the process ends, after the loop it listens to.
 std::shared_ptr<ConsoleWindow>& TheWindow = *new std::shared_ptr<ConsoleWindow>();
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
@@ -318,7 +314,7 @@ std::pair<int, int> ConsoleWindow::paramLimits(const std::string& params) {
 void ConsoleWindow::addCommands(const ConsoleCommandSet& commands) {
     for (auto& [name, entry] : commands) {
         ConsoleCommand c;
-        c.Name = lower(name);
+        c.Name = platform::lowerAscii(name);
         c.Help = entry.help;
         c.Params = entry.params;
         c.Handler = entry.handler;
@@ -372,9 +368,9 @@ void ConsoleWindow::registerBuiltIns() {
 }
 
 void ConsoleWindow::showCommandHelp(const std::string& name) {
-    auto it = Commands.find(lower(name));
+    auto it = Commands.find(platform::lowerAscii(name));
     if (it == Commands.end()) {
-        Console::error("Unknown command: " + lower(name));
+        Console::error("Unknown command: " + platform::lowerAscii(name));
         return;
     }
     Console::info("Syntax: " + it->second.Name + " " + it->second.Params);
@@ -388,7 +384,7 @@ void ConsoleWindow::handleInput(const std::string& line) {
     Log->addItem("> " + line, Console::InputColor);
     if (CommandHistory.empty() || CommandHistory.back() != line) CommandHistory.push_back(line);
     CommandHistoryCurrent = CommandHistory.size();
-    std::string name = lower(list[0]);
+    std::string name = platform::lowerAscii(list[0]);
     std::vector<std::string> args(list.begin() + 1, list.end());
     auto it = Commands.find(name);
     if (it == Commands.end()) {
@@ -426,7 +422,7 @@ void ConsoleWindow::complete() {
     std::string input = Input->getInput();
     auto list = words(input);
     if (input.empty() || list.size() != 1) return;
-    std::string prefix = lower(list[0]);
+    std::string prefix = platform::lowerAscii(list[0]);
     std::vector<std::string> matches;
     for (auto& [n, c] : Commands)
         if (n.compare(0, prefix.size(), prefix) == 0) matches.push_back(n);

@@ -1,13 +1,11 @@
 #include "zuvo/ui/GraphicUtil.h"
 
-#include <cxxabi.h>
-
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <typeinfo>
 
+#include "platform/Debug.h"
 #include "platform/vector/Group.h"
 
 namespace zuvo {
@@ -24,20 +22,12 @@ std::string num(double v) {
     return std::string(buf, r.ptr);
 }
 
-std::string className(const vec::Node& node) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(node).name(), nullptr, nullptr, &status);
-    std::string s = status == 0 && name ? name : typeid(node).name();
-    std::free(name);
-    auto colon = s.rfind("::");
-    return colon == std::string::npos ? s : s.substr(colon + 2);
-}
 } // namespace
 
 std::string GraphicUtil::describe(const vec::Node& node) {
     vec::Rect b = node.getBounds(&node);
-    return className(node) + " \"" + node.name() + "\"(x=" + num(b.x) + ", y=" + num(b.y) + ", w=" + num(b.width) +
-           ", h=" + num(b.height) + ")";
+    return platform::className(typeid(node)) + " \"" + node.name() + "\"(x=" + num(b.x) + ", y=" + num(b.y) +
+           ", w=" + num(b.width) + ", h=" + num(b.height) + ")";
 }
 
 std::string GraphicUtil::debugDisplayList(const vec::Node& root) {

@@ -244,6 +244,31 @@ TEST(JpegXr, OpaqueOddSizesAndTheReferenceEncodersFile) {
     EXPECT_LE(distance(ref->getPixel(28, 8), 0xFF0000FFu), 2);
 }
 
+TEST(JpegXr, InProcessDecodeGivesTheHelpersPicturesAndRefusals) {
+    Bytes transparent = *JpegXr::encode(testPicture(40, 30, true));
+    Bytes opaque = *JpegXr::encode(testPicture(33, 17, false));
+    Bytes cut(transparent.begin(), transparent.begin() + long(transparent.size() / 2));
+    Bytes notJxr = {'I', 'I', 0x2A, 0, 8, 0, 0, 0};
+    for (const Bytes* file : {&transparent, &opaque, &cut, &notJxr}) {
+        auto here = JpegXr::decodeInProcess(file->data(), file->size());
+        auto helper = JpegXr::decode(file->data(), file->size());
+        ASSERT_EQ(here.ok(), helper.ok()) << (here.ok() ? helper.error() : here.error());
+        if (!here.ok()) {
+            EXPECT_EQ(here.error(), helper.error());
+            continue;
+        }
+        ASSERT_EQ(here->width(), helper->width());
+        ASSERT_EQ(here->height(), helper->height());
+        EXPECT_EQ(here->transparent(), helper->transparent());
+        int differ = 0;
+        for (int y = 0; y < here->height(); ++y)
+            for (int x = 0; x < here->width(); ++x) differ += here->getPixel(x, y) != helper->getPixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    EXPECT_FALSE(JpegXr::decodeInProcess(cut.data(), cut.size()).ok());
+    EXPECT_EQ(JpegXr::decodeInProcess(notJxr.data(), notJxr.size()).error(), "Not a JPEG XR file");
+}
+
 TEST(Exif, PrimaryTagsByNameAndTheOrientation) {
     for (int o : {1, 3, 6, 8}) {
         Bytes b = readFixture("orient" + std::to_string(o) + ".jpg");

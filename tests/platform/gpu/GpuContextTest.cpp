@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Error.h"
@@ -240,6 +241,9 @@ protected:
     void SetUp() override {
         GpuContext::SetUp();
         ctx->enableErrorChecking(false); // with checking on, every call is made at once
+        makeResources();
+    }
+    void makeResources() {
         program = ctx->createProgram(kVertex, kFragment);
         vb = ctx->createVertexBuffer(4, 4);
         place(4, 4, 20, 20);
@@ -249,6 +253,16 @@ protected:
         tex = ctx->createTexture(1, 1);
         std::uint8_t white[] = {255, 255, 255, 255};
         tex->uploadBGRA(white, 1, 1);
+    }
+    // Releases the holder's resource the engine's way; the resource, which the holder no
+    // longer holds, and whose stamp has moved on.
+    template <class R> std::shared_ptr<Resource> releaseOf(std::shared_ptr<R>& holder) {
+        std::shared_ptr<Resource> r = holder;
+        std::uint64_t stamp = r->stamp();
+        platform::gpu::release(holder);
+        EXPECT_FALSE(holder);
+        EXPECT_NE(r->stamp(), stamp);
+        return r;
     }
     void place(float x0, float y0, float x1, float y1) {
         float v[] = {x0, y0, 0, 0, x1, y0, 1, 0, x1, y1, 1, 1, x0, y1, 0, 1};
@@ -339,6 +353,35 @@ TEST_F(RecordedFrames, AnUploadInTheMiddleLeavesEarlierDrawsWithTheOldContents) 
     // What was drawn in part at once is not known to be shown: the next frame is drawn again.
     EXPECT_TRUE(frame());
     EXPECT_FALSE(frame());
+}
+
+TEST_F(RecordedFrames, AReleaseInTheMiddleDrawsWhatUsedTheResourceFirst) {
+    // Each kind of resource, released right after a draw that uses it in a frame that differs
+    // from the one shown: the draw must be made while the resource still exists.
+    std::function<std::shared_ptr<Resource>()> releases[] = {
+        [&] { return releaseOf(tex); },
+        [&] { return releaseOf(vb); },
+        [&] { return releaseOf(ib); },
+        [&] { return releaseOf(program); },
+    };
+    for (auto& release : releases) {
+        makeResources();
+        colour[1] = 0;
+        EXPECT_TRUE(frame());
+        EXPECT_EQ(at(10, 10), 0xFFFF0000u);
+        colour[1] = 1; // yellow now
+        ctx->beginFrame();
+        ctx->clear(0, 0, 0, 1);
+        quad();
+        std::shared_ptr<Resource> gone = release();
+        SCOPED_TRACE(testing::Message() << "resource of " << typeid(*gone).name());
+        EXPECT_TRUE(gone->disposed());
+        EXPECT_EQ(gone->glName(), 0u);
+        EXPECT_TRUE(ctx->endFrame()) << "drawn part way: not known to be shown";
+        ctx->drawFrame();
+        ctx->present();
+        EXPECT_EQ(at(10, 10), 0xFFFFFF00u) << "the draw made before the release";
+    }
 }
 
 TEST_F(RecordedFrames, CallsAreCheckedAsTheyAreRecorded) {

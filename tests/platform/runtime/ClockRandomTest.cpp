@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Clipboard.h"
@@ -63,10 +65,51 @@ TEST(Clipboard, KeepsTextWithoutAVideoSystem) {
 // Exported, so the stack shows its name.
 [[gnu::noinline]] std::vector<std::string> captureFromHere() { return captureStack(); }
 
+[[gnu::noinline]] std::vector<StackFrame> framesFromHere() {
+    return captureFrames();
+}
+[[gnu::noinline]] std::vector<std::string> skipOneFromHere() {
+    auto stack = captureStack(1);
+    asm volatile(""); // no tail call: this frame stays to be skipped
+    return stack;
+}
+
 TEST(Debug, StackCaptureNamesTheCaller) {
     auto stack = captureFromHere();
     ASSERT_FALSE(stack.empty());
     EXPECT_NE(stack[0].find("captureFromHere"), std::string::npos) << stack[0];
+    EXPECT_EQ(stack[0].find("captureStack"), std::string::npos) << stack[0];
     EXPECT_EQ(captureStack(0, 2).size(), 2u);
     EXPECT_TRUE(captureStack(0, 0).empty());
+    // The frames themselves: the caller's demangled name, its offset, the program it lies in.
+    auto frames = framesFromHere();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].function.rfind("framesFromHere()", 0), 0u) << frames[0].raw;
+    EXPECT_EQ(frames[0].offset.rfind("+0x", 0), 0u) << frames[0].raw;
+    EXPECT_FALSE(frames[0].module.empty());
+    EXPECT_EQ(frames[0].raw.rfind(frames[0].module, 0), 0u) << frames[0].raw;
+    auto skipped = skipOneFromHere(); // from the test itself
+    ASSERT_FALSE(skipped.empty());
+    EXPECT_NE(skipped[0].find("StackCaptureNamesTheCaller"), std::string::npos) << skipped[0];
+}
+
+namespace outer {
+struct Inner {};
+template <class T> struct Box {};
+} // namespace outer
+
+TEST(Debug, NamesAsTheSourceSpellsThem) {
+    struct Case {
+        std::string got, want;
+    } cases[] = {
+        {demangle(typeid(outer::Inner).name()), "outer::Inner"},
+        {demangle("_ZN8platform12captureStackEii"), "platform::captureStack(int, int)"},
+        {demangle("not a mangled name"), "not a mangled name"},
+        {demangle(""), ""},
+        {demangle(nullptr), ""},
+        {className(typeid(outer::Inner)), "Inner"},
+        {className(typeid(int)), "int"},
+        {className(typeid(outer::Box<outer::Inner>)), "Box<outer::Inner>"},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.got, c.want);
 }

@@ -116,6 +116,9 @@ TEST_F(ConsoleTest, ErrorWithoutCauseAppendsTheCallersStack) {
     if (text == "Something broke.") GTEST_SKIP() << "no stack capture here";
     std::string firstFrame = text.substr(17, text.find('\n', 17) - 17);
     EXPECT_NE(firstFrame.find("logErrorFromHere"), std::string::npos) << text;
+    // "\tat function [program]"
+    EXPECT_EQ(firstFrame.rfind("\tat logErrorFromHere() [", 0), 0u) << firstFrame;
+    EXPECT_EQ(firstFrame.back(), ']') << firstFrame;
     EXPECT_EQ(text.find("Console::error"), std::string::npos) << text;
     EXPECT_EQ(text.find("Console::log"), std::string::npos) << text;
     EXPECT_EQ(hooked.at(0).second, text);
