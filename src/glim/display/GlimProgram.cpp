@@ -50,6 +50,35 @@ std::string makeVertex(int which) {
     return s;
 }
 
+// What each vertex program computes for gl_Position, on the CPU, to know where a draw reaches.
+void mvp(const float* vc, const float* p, float* clip) {
+    for (int i = 0; i < 4; ++i)
+        clip[i] = vc[4 * i] * p[0] + vc[4 * i + 1] * p[1] + vc[4 * i + 2] * p[2] + vc[4 * i + 3] * p[3];
+}
+
+int placeQuad(const float* vc, const float* const* va, float* clip) {
+    const float p[4] = {va[0][0], va[0][1], 0, 1};
+    mvp(vc, p, clip);
+    return 1;
+}
+
+int placeParticle(const float* vc, const float* const* va, float* clip) {
+    const float* c4 = vc + 16;
+    const float age = c4[0] - va[5][0];
+    const float x = va[0][0] + va[4][0] * age + va[4][2] * (age * age) + va[1][0] + va[1][2] * age;
+    const float y = va[0][1] + va[4][1] * age + va[4][3] * (age * age) + va[1][1] + va[1][3] * age;
+    const float alive[4] = {x, y, c4[1], c4[2]}, dead[4] = {0, 0, c4[1], c4[2]};
+    // Near the ends of its life the GPU's rounding may decide either way: both places count.
+    constexpr float EPS = 1e-3f;
+    const bool in = age >= -EPS && age <= 1 + EPS, out = age < EPS || age > 1 - EPS;
+    int n = 0;
+    if (in) mvp(vc, alive, clip + 4 * n++);
+    if (out) mvp(vc, dead, clip + 4 * n++);
+    return n;
+}
+
+constexpr platform::gpu::Program::Placement PLACEMENTS[] = {placeQuad, placeQuad, placeParticle};
+
 std::string makeFragment(int which) {
     std::string s = "precision mediump float;\n";
     switch (which) {
@@ -122,6 +151,7 @@ GlimProgram::ProgramPtr GlimProgram::get(GlimStage& stage, Kind kind) {
     if (p && p->alive()) return p;
     if (!stage.Context) throw platform::Error("No GPU context for program");
     p = stage.Context->createProgram(vertexSource(PAIRS[kind][0]), fragmentSource(PAIRS[kind][1]));
+    p->setPlacement(PLACEMENTS[PAIRS[kind][0]]);
     ++ProgramsBuilt;
     return p;
 }

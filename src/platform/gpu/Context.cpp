@@ -5,6 +5,9 @@
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -87,6 +90,7 @@ void Context::disposeNow() {
     current_.clear();
     last_.clear();
     lastKnown_ = false;
+    backIsLast_ = false;
     program_.reset();
     texture0_.reset();
     life_.reset(); // every resource of this context is dead from here on
@@ -203,6 +207,8 @@ std::shared_ptr<Texture> Context::createTexture(int width, int height) {
 
 void Context::beginFrame() {
     current_.clear();
+    damage_.clear();
+    drawnDamage_.clear();
     recordedProgram_ = program_;
     flushed_ = false;
     frameDrawn_ = false;
@@ -214,13 +220,378 @@ void Context::beginFrame() {
 bool Context::endFrame() {
     if (!recording_) return true; // drawn as it went (error checking, or an upload came mid-frame)
     recording_ = false;
-    return !lastKnown_ || !current_.sameAs(last_);
+    if (lastKnown_ && current_.sameAs(last_)) return false;
+    analyse(current_, currentDraws_);
+    if (lastKnown_ && backIsLast_ && partialAllowed_ && preserved_ != 0 && findDamage() && preserved_ < 0) {
+        preserved_ = probePreserved() ? 1 : 0;
+        damage_.clear(); // the trial drew into the back buffer: this frame is drawn whole
+    }
+    return true;
 }
 
 void Context::drawFrame() {
     if (flushed_ || errorChecking_ || recording_) return;
-    replay(current_);
+    if (damage_.empty()) {
+        replay(current_);
+    } else {
+        // Each part is drawn from the frame's start: the clear, then every draw, kept inside it.
+        const std::optional<Rect> scissor = scissor_;
+        for (const Rect& r : damage_) {
+            clip_ = r;
+            setScissorNow(scissor);
+            replay(current_, &currentDraws_);
+        }
+        clip_.reset();
+        setScissorNow(scissor_);
+    }
+    drawnDamage_ = std::move(damage_);
+    damage_.clear();
     frameDrawn_ = true;
+}
+
+// Partial redraw -------------------------------------------------------------------------
+
+namespace {
+constexpr std::uint32_t UNSET = 0xFFFFFFFFu;
+
+void push64(std::vector<std::uint32_t>& key, std::uint64_t v) {
+    key.push_back(std::uint32_t(v));
+    key.push_back(std::uint32_t(v >> 32));
+}
+
+void pushFloats(std::vector<std::uint32_t>& key, const float* v, int n) {
+    for (int i = 0; i < n; ++i) key.push_back(std::bit_cast<std::uint32_t>(v[i]));
+}
+
+std::int64_t area(const Rect& r) { return std::int64_t(r.width) * r.height; }
+
+bool intersect(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+} // namespace
+
+void Context::analyse(const Frame& frame, Analysis& out) const {
+    out.draws.clear();
+    out.selfContained = true;
+    const float* pool = frame.floats.data();
+    // What the frame has set so far; UNSET where a draw would use what an earlier frame left.
+    std::uint32_t blend[2] = {UNSET, UNSET}, cull = UNSET, sampler = UNSET;
+    std::uint32_t scissor[5] = {UNSET, 0, 0, 0, 0};
+    std::uint64_t texture = 0, programStamp = 0;
+    bool textureSet = false, programSet = false;
+    const Program* program = nullptr;
+    struct StreamState {
+        const VertexBuffer* buffer = nullptr;
+        std::uint64_t stamp = 0;
+        int offset = 0, numFloats = 0;
+        bool set = false;
+    } streams[MAX_STREAMS];
+    // Constants belong to a program and stay with it: kept per program.
+    struct Constants {
+        std::uint64_t stamp = 0;
+        float vc[4 * MAX_VERTEX_CONSTANTS] = {};
+        float fc[4 * MAX_FRAGMENT_CONSTANTS] = {};
+        unsigned vcSet = 0, fcSet = 0;
+    };
+    std::vector<Constants> constants;
+    int current = -1;
+    bool first = true;
+    for (const Command& c : frame.commands) {
+        switch (c.op) {
+        case Command::Clear: {
+            DrawInfo d;
+            d.key = {0xC0FFEEu};
+            pushFloats(d.key, pool + c.e, 4);
+            d.reach = Rect{0, 0, bbWidth_, bbHeight_};
+            d.parts.assign(1, *d.reach);
+            out.draws.push_back(std::move(d));
+            first = false;
+            break;
+        }
+        case Command::Blend:
+            blend[0] = std::uint32_t(c.a), blend[1] = std::uint32_t(c.b);
+            break;
+        case Command::Cull:
+            cull = std::uint32_t(c.a);
+            break;
+        case Command::Scissor:
+            scissor[0] = std::uint32_t(c.a), scissor[1] = std::uint32_t(c.b), scissor[2] = std::uint32_t(c.c);
+            scissor[3] = std::uint32_t(c.d), scissor[4] = std::uint32_t(c.e);
+            break;
+        case Command::UseProgram: {
+            program = c.ref >= 0 ? static_cast<const Program*>(frame.refs[std::size_t(c.ref)].get()) : nullptr;
+            programStamp = c.stamp;
+            programSet = true;
+            current = -1;
+            for (std::size_t i = 0; i < constants.size(); ++i)
+                if (constants[i].stamp == c.stamp) current = int(i);
+            if (current < 0) {
+                constants.emplace_back().stamp = c.stamp;
+                current = int(constants.size()) - 1;
+            }
+            break;
+        }
+        case Command::VertexConst:
+        case Command::FragmentConst: {
+            if (current < 0) { // for a program set by an earlier frame
+                out.selfContained = false;
+                break;
+            }
+            Constants& k = constants[std::size_t(current)];
+            bool vertex = c.op == Command::VertexConst;
+            std::copy(pool + c.e, pool + c.e + 4 * c.b, (vertex ? k.vc : k.fc) + 4 * c.a);
+            for (int i = c.a; i < c.a + c.b; ++i) (vertex ? k.vcSet : k.fcSet) |= 1u << i;
+            break;
+        }
+        case Command::Stream:
+            streams[c.a] = {c.ref >= 0 ? static_cast<const VertexBuffer*>(frame.refs[std::size_t(c.ref)].get()) : nullptr,
+                            c.stamp, c.b, c.c, true};
+            break;
+        case Command::BindTexture:
+            texture = c.stamp;
+            textureSet = true;
+            break;
+        case Command::Sampler:
+            sampler = std::uint32_t(c.a);
+            break;
+        case Command::Draw: {
+            if (first) out.selfContained = false; // drawn over what was there: no picture of its own
+            first = false;
+            DrawInfo d;
+            auto& key = d.key;
+            key.insert(key.end(), {blend[0], blend[1], cull, sampler});
+            key.insert(key.end(), scissor, scissor + 5);
+            push64(key, programStamp);
+            push64(key, texture);
+            unsigned reads = program ? program->streams_ : ~0u;
+            for (int s = 0; s < MAX_STREAMS; ++s) {
+                if (!(reads >> s & 1)) continue;
+                const StreamState& st = streams[s];
+                push64(key, st.set ? st.stamp : UNSET);
+                key.insert(key.end(), {std::uint32_t(st.offset), std::uint32_t(st.numFloats)});
+                if (!st.set) out.selfContained = false;
+            }
+            const Constants* k = current >= 0 ? &constants[std::size_t(current)] : nullptr;
+            unsigned vcUsed = 0, fcUsed = 0;
+            if (program) {
+                for (int i = 0; i < MAX_VERTEX_CONSTANTS; ++i)
+                    if (program->vertexConstants_[i] >= 0) vcUsed |= 1u << i;
+                for (int i = 0; i < MAX_FRAGMENT_CONSTANTS; ++i)
+                    if (program->fragmentConstants_[i] >= 0) fcUsed |= 1u << i;
+            }
+            if (k) {
+                key.insert(key.end(), {k->vcSet, k->fcSet});
+                pushFloats(key, k->vc, 4 * MAX_VERTEX_CONSTANTS);
+                pushFloats(key, k->fc, 4 * MAX_FRAGMENT_CONSTANTS);
+            }
+            push64(key, c.stamp);
+            key.insert(key.end(), {std::uint32_t(c.a), std::uint32_t(c.b)});
+            bool textured = !program || program->sampler_;
+            if (!programSet || !k || blend[0] == UNSET || cull == UNSET || (textured && (!textureSet || sampler == UNSET)) ||
+                (k->vcSet & vcUsed) != vcUsed || (k->fcSet & fcUsed) != fcUsed)
+                out.selfContained = false;
+            if (program && program->placement_ && k && (k->vcSet & vcUsed) == vcUsed && c.ref >= 0) {
+                const VertexBuffer* buffers[MAX_STREAMS] = {};
+                int offsets[MAX_STREAMS] = {}, sizes[MAX_STREAMS] = {};
+                bool known = true;
+                for (int s = 0; s < MAX_STREAMS; ++s) {
+                    if (!(program->streams_ >> s & 1)) continue;
+                    if (!streams[s].set || !streams[s].buffer) known = false;
+                    buffers[s] = streams[s].buffer;
+                    offsets[s] = streams[s].offset;
+                    sizes[s] = streams[s].numFloats;
+                }
+                if (known)
+                    d.reach = reachOf(*program, k->vc, buffers, offsets, sizes,
+                                      *static_cast<const IndexBuffer*>(frame.refs[std::size_t(c.ref)].get()), c.a, c.b,
+                                      d.parts);
+            }
+            out.draws.push_back(std::move(d));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+std::optional<Rect> Context::reachOf(const Program& program, const float* constants,
+                                     const VertexBuffer* const* buffers, const int* offsets, const int* sizes,
+                                     const IndexBuffer& indexes, int first, int triangles,
+                                     std::vector<Rect>& parts) const {
+    const int count = triangles * 3;
+    if (first < 0 || count < 0 || std::size_t(first) + std::size_t(count) > indexes.data_.size()) return std::nullopt;
+    if (count == 0 || bbWidth_ <= 0 || bbHeight_ <= 0) return Rect{};
+    float values[MAX_STREAMS][4];
+    const float* streams[MAX_STREAMS] = {};
+    Rect all{};
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (int i = first; i < first + count; ++i) {
+        const std::size_t v = indexes.data_[std::size_t(i)];
+        for (int s = 0; s < MAX_STREAMS; ++s) {
+            if (!buffers[s]) continue;
+            const VertexBuffer& b = *buffers[s];
+            const std::size_t at = v * std::size_t(b.floatsPerVertex_) + std::size_t(offsets[s]);
+            if (v >= std::size_t(b.numVertices_) || at + std::size_t(sizes[s]) > b.data_.size()) return std::nullopt;
+            float* out = values[s];
+            out[0] = out[1] = out[2] = 0, out[3] = 1;
+            std::copy(b.data_.data() + at, b.data_.data() + at + sizes[s], out);
+            streams[s] = out;
+        }
+        float clip[8];
+        const int n = program.placement_(constants, streams, clip);
+        for (int k = 0; k < n && k < 2; ++k) {
+            const float* p = clip + 4 * k;
+            if (!(p[3] > 1e-6f) || !std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[3]))
+                return std::nullopt; // behind the eye or nowhere: the triangle may cover anything
+            const double x = (double(p[0]) / p[3] + 1) * 0.5 * bbWidth_, y = (1 - double(p[1]) / p[3]) * 0.5 * bbHeight_;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        if ((i - first) % 3 != 2) continue;
+        // One triangle done. A pixel is drawn when its centre is inside; two pixels spare absorb
+        // the rasteriser's rounding.
+        if (x0 <= x1) {
+            const int ix0 = int(std::clamp(std::floor(x0) - 2, 0.0, double(bbWidth_)));
+            const int iy0 = int(std::clamp(std::floor(y0) - 2, 0.0, double(bbHeight_)));
+            const int ix1 = int(std::clamp(std::ceil(x1) + 2, 0.0, double(bbWidth_)));
+            const int iy1 = int(std::clamp(std::ceil(y1) + 2, 0.0, double(bbHeight_)));
+            if (ix0 < ix1 && iy0 < iy1) {
+                const Rect r{ix0, iy0, ix1 - ix0, iy1 - iy0};
+                // The two halves of a quad make one part.
+                if (!parts.empty() && intersect(parts.back(), r) && area(unite(parts.back(), r)) <=
+                                                                    area(parts.back()) + area(r))
+                    parts.back() = unite(parts.back(), r);
+                else
+                    parts.push_back(r);
+                all = all.width > 0 ? unite(all, r) : r;
+            }
+        }
+        x0 = y0 = HUGE_VAL, x1 = y1 = -HUGE_VAL;
+    }
+    return all;
+}
+
+bool Context::findDamage() {
+    damage_.clear();
+    const auto& was = lastDraws_.draws;
+    const auto& now = currentDraws_.draws;
+    // The draws the two frames share, in order (longest common subsequence); every other draw
+    // of either frame changed, and only where those reach can the pictures differ.
+    const std::size_t n = was.size(), m = now.size();
+    if (n * m > 1u << 20) return false;
+    std::vector<std::uint16_t> table((n + 1) * (m + 1), 0);
+    auto at = [&](std::size_t i, std::size_t j) -> std::uint16_t& { return table[i * (m + 1) + j]; };
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;)
+            at(i, j) = was[i].key == now[j].key ? std::uint16_t(at(i + 1, j + 1) + 1)
+                                                : std::max(at(i + 1, j), at(i, j + 1));
+    const int T = DAMAGE_TILE, cols = (bbWidth_ + T - 1) / T, rows = (bbHeight_ + T - 1) / T;
+    std::vector<std::uint8_t> tiles(std::size_t(cols) * std::size_t(rows), 0);
+    bool any = false;
+    auto mark = [&](const DrawInfo& d) {
+        if (!d.reach) return false;
+        for (const Rect& r : d.parts) {
+            const int tx1 = (r.x + r.width - 1) / T, ty1 = (r.y + r.height - 1) / T;
+            for (int ty = r.y / T; ty <= ty1; ++ty)
+                for (int tx = r.x / T; tx <= tx1; ++tx) tiles[std::size_t(ty) * std::size_t(cols) + std::size_t(tx)] = 1;
+            any = true;
+        }
+        return true;
+    };
+    for (std::size_t i = 0, j = 0; i < n || j < m;) {
+        if (i < n && j < m && was[i].key == now[j].key) {
+            ++i, ++j;
+        } else if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) {
+            if (!mark(now[j++])) return false;
+        } else {
+            if (!mark(was[i++])) return false;
+        }
+    }
+    if (!any) return false; // only state that draws nothing changed: drawn whole, as before
+    // Changed tiles into rectangles: runs along each row, then runs alike in the rows below.
+    std::vector<Rect> rects;
+    std::vector<int> open; // rects still growing downwards, by index
+    for (int ty = 0; ty < rows; ++ty) {
+        std::vector<int> next;
+        for (int tx = 0; tx < cols;) {
+            if (!tiles[std::size_t(ty) * std::size_t(cols) + std::size_t(tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < cols && tiles[std::size_t(ty) * std::size_t(cols) + std::size_t(end)]) ++end;
+            const Rect run{tx * T, ty * T, (end - tx) * T, T};
+            auto same = std::find_if(open.begin(), open.end(), [&](int k) {
+                return rects[std::size_t(k)].x == run.x && rects[std::size_t(k)].width == run.width;
+            });
+            if (same != open.end()) {
+                rects[std::size_t(*same)].height += T;
+                next.push_back(*same);
+            } else {
+                rects.push_back(run);
+                next.push_back(int(rects.size()) - 1);
+            }
+            tx = end;
+        }
+        open = std::move(next);
+    }
+    // Each part costs a pass over the frame: few parts, joined where that adds least.
+    while (rects.size() > std::size_t(MAX_DAMAGE_PARTS)) {
+        std::size_t bi = 0, bj = 1;
+        std::int64_t best = INT64_MAX;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const std::int64_t extra = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+                if (extra < best) best = extra, bi = i, bj = j;
+            }
+        rects[bi] = unite(rects[bi], rects[bj]);
+        rects.erase(rects.begin() + std::ptrdiff_t(bj));
+    }
+    // Parts drawn one after another must each start alike: the frame must set up all it uses.
+    if (rects.size() > 1 && !currentDraws_.selfContained) {
+        Rect all = rects[0];
+        for (const Rect& r : rects) all = unite(all, r);
+        rects.assign(1, all);
+    }
+    std::int64_t total = 0;
+    for (Rect& r : rects) {
+        r.width = std::min(r.width, bbWidth_ - r.x);
+        r.height = std::min(r.height, bbHeight_ - r.y);
+        total += area(r);
+    }
+    if (total > std::int64_t(bbWidth_) * bbHeight_ * DAMAGE_LIMIT_PERCENT / 100) return false;
+    damage_ = std::move(rects);
+    return true;
+}
+
+bool Context::probePreserved() {
+    makeCurrent();
+    if (bbWidth_ < 2 || bbHeight_ < 1) return false;
+    // Two presents of two colours in two pixels of the corner; the window keeps its back buffer
+    // when the second is still there afterwards. The whole picture is drawn right after.
+    const Rect r = windowRect(Rect{0, 0, 2, 1});
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.x, r.y, r.width, r.height);
+    const std::uint8_t colours[2][3] = {{3, 5, 7}, {11, 13, 17}};
+    for (const auto& c : colours) {
+        glClearColor(c[0] / 255.f, c[1] / 255.f, c[2] / 255.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(window_);
+    }
+    std::uint8_t px[8] = {};
+    glReadPixels(r.x, r.y, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    setScissorNow(scissor_);
+    check("glReadPixels (back buffer kept)");
+    backIsLast_ = false;
+    for (int i = 0; i < 2; ++i)
+        if (px[4 * i] != 11 || px[4 * i + 1] != 13 || px[4 * i + 2] != 17) return false;
+    return true;
 }
 
 void Context::dropFrame() {
@@ -257,14 +628,22 @@ void Context::record(Command c, const std::shared_ptr<void>& ref, std::uint64_t 
     current_.commands.push_back(c);
 }
 
-void Context::replay(const Frame& frame) {
+void Context::replay(const Frame& frame, const Analysis* analysis) {
     replaying_ = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
     } done{replaying_};
     const float* pool = frame.floats.data();
+    std::size_t drawn = 0; // draws (and clears) passed, as the analysis counts them
     for (const Command& c : frame.commands) {
+        if (c.op == Command::Draw && analysis && clip_ && drawn < analysis->draws.size()) {
+            // A draw that reaches nowhere near the part being drawn would change nothing there.
+            const auto& reach = analysis->draws[drawn++].reach;
+            if (reach && !intersect(*reach, *clip_)) continue;
+        } else if (c.op == Command::Clear || c.op == Command::Draw) {
+            ++drawn;
+        }
         const auto& ref = c.ref >= 0 ? frame.refs[std::size_t(c.ref)] : nullptr;
         switch (c.op) {
         case Command::Clear:
@@ -321,12 +700,13 @@ void Context::clear(double red, double green, double blue, double alpha) {
 void Context::clearNow(double red, double green, double blue, double alpha) {
     makeCurrent();
     if (!replaying_) directDrawn_ = true;
+    if (!replaying_) backIsLast_ = false;
     // A frame starts here. The app's area moves when a landscape window is resized, and the
-    // bars beside it are part of every frame.
+    // bars beside it are part of every whole frame (a frame drawn in part keeps them).
     applyViewport();
-    clearBars();
-    // Only the surface's own rectangle is cleared.
-    Rect r = windowRect(Rect{0, 0, bbWidth_, bbHeight_});
+    if (!clip_) clearBars();
+    // Only the surface's own rectangle is cleared (the part being drawn, when drawing part of a frame).
+    Rect r = windowRect(clip_ ? *clip_ : Rect{0, 0, bbWidth_, bbHeight_});
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.x, r.y, r.width, r.height);
     glClearColor(float(red), float(green), float(blue), float(alpha));
@@ -389,7 +769,17 @@ void Context::setScissorRectangle(std::optional<Rect> rect) {
 void Context::setScissorNow(std::optional<Rect> rect) {
     makeCurrent();
     scissor_ = rect;
-    if (!rect) {
+    if (clip_) {
+        Rect want = rect ? *rect : *clip_;
+        if (want.width < 0) want.width = 0;
+        if (want.height < 0) want.height = 0;
+        int x0 = std::max(want.x, clip_->x), y0 = std::max(want.y, clip_->y);
+        int x1 = std::min(want.x + want.width, clip_->x + clip_->width);
+        int y1 = std::min(want.y + want.height, clip_->y + clip_->height);
+        Rect r = windowRect(Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)});
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.x, r.y, r.width, r.height);
+    } else if (!rect) {
         glDisable(GL_SCISSOR_TEST);
     } else {
         Rect r = windowRect(*rect);
@@ -563,7 +953,7 @@ void Context::drawTrianglesNow(const std::shared_ptr<IndexBuffer>& indexes, int 
     if (numTriangles < 0) numTriangles = (indexes->numIndices_ - firstIndex) / 3;
     if (firstIndex < 0 || firstIndex + numTriangles * 3 > indexes->numIndices_)
         throw Error("drawTriangles past the end of the index buffer");
-    if (!replaying_) directDrawn_ = true;
+    if (!replaying_) directDrawn_ = true, backIsLast_ = false;
     applySampler();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexes->glName());
     glDrawElements(GL_TRIANGLES, numTriangles * 3, GL_UNSIGNED_SHORT,
@@ -576,10 +966,13 @@ void Context::present() {
     // What the window shows from here is known when it is exactly a recorded frame.
     if (frameDrawn_ && !directDrawn_) {
         std::swap(last_, current_);
+        std::swap(lastDraws_, currentDraws_);
         last_.refs.clear();
         lastKnown_ = true;
+        backIsLast_ = true;
     } else {
         lastKnown_ = false;
+        backIsLast_ = false;
     }
     current_.clear();
     frameDrawn_ = directDrawn_ = false;

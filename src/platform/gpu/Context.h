@@ -26,6 +26,11 @@ public:
     static constexpr int MAX_STREAMS = 8;
     static constexpr int MAX_VERTEX_CONSTANTS = 8;
     static constexpr int MAX_FRAGMENT_CONSTANTS = 4;
+    // Partial redraw: changes are gathered in tiles of this many pixels, drawn in at most this
+    // many rectangles, and a frame changed in more than this share of its area is drawn whole.
+    static constexpr int DAMAGE_TILE = 16;
+    static constexpr int MAX_DAMAGE_PARTS = 16;
+    static constexpr int DAMAGE_LIMIT_PERCENT = 50;
 
     // Makes a GL ES 2.0 context on the window (which must have been made with SDL_WINDOW_OPENGL);
     // a failure names the platform's reason when it refuses one.
@@ -96,6 +101,13 @@ public:
     // The window lost what it showed (exposed, resized): the next frame is drawn.
     void invalidate() { lastKnown_ = false; }
     std::uint64_t presentCount() const { return presents_; }
+    // A frame that differs from the last one only in a few places is drawn only there, over
+    // what the back buffer still holds, when the window keeps its back buffer across a present
+    // (tried once, on the first chance). Off: every drawn frame is drawn whole.
+    void enablePartialRedraw(bool on) { partialAllowed_ = on; }
+    // The rectangles (back-buffer pixels, y down) the last drawn frame was drawn in; empty when
+    // it was drawn whole.
+    const std::vector<Rect>& lastDamage() const { return drawnDamage_; }
 
     // The back buffer, top row first, as 32-bit words 0xAARRGGBB (premultiplied, Cairo's ARGB32);
     // the app's area only, never the bars.
@@ -139,9 +151,26 @@ private:
         }
         bool sameAs(const Frame& o) const { return commands == o.commands && floats == o.floats; }
     };
+    // What one draw of a recorded frame depends on, and the part of the back buffer it can
+    // reach (none: anywhere). A clear counts as a draw reaching everything.
+    struct DrawInfo {
+        std::vector<std::uint32_t> key;
+        std::optional<Rect> reach;
+        std::vector<Rect> parts; // within reach: where each of its triangles can draw
+    };
+    struct Analysis {
+        std::vector<DrawInfo> draws;
+        bool selfContained = true; // every draw sets all the state it reads within the frame
+    };
+    void analyse(const Frame& frame, Analysis& out) const;
+    std::optional<Rect> reachOf(const Program& program, const float* constants, const VertexBuffer* const* buffers,
+                                const int* offsets, const int* sizes, const IndexBuffer& indexes, int first,
+                                int triangles, std::vector<Rect>& parts) const;
+    bool findDamage();
+    bool probePreserved();
     void record(Command c, const std::shared_ptr<void>& ref = nullptr, std::uint64_t stamp = 0,
                 const float* values = nullptr, int numFloats = 0);
-    void replay(const Frame& frame);
+    void replay(const Frame& frame, const Analysis* analysis = nullptr);
     void clearNow(double red, double green, double blue, double alpha);
     void setBlendFactorsNow(BlendFactor source, BlendFactor destination);
     void setCullingNow(Face face);
@@ -161,6 +190,13 @@ private:
     bool flushed_ = false;                     // the frame being recorded was drawn part way (an upload came)
     std::shared_ptr<Program> recordedProgram_; // the program set so far in the recording
     std::uint64_t presents_ = 0;
+    Analysis currentDraws_, lastDraws_;
+    bool partialAllowed_ = true;
+    bool backIsLast_ = false;         // the back buffer holds last_ (nothing drawn into it since)
+    int preserved_ = -1;              // the back buffer survives a present: -1 not known yet, 0 no, 1 yes
+    std::vector<Rect> damage_;        // where the frame being drawn differs; empty: everywhere
+    std::vector<Rect> drawnDamage_;
+    std::optional<Rect> clip_;        // while drawing part of a frame: nothing is drawn outside it
 
     Context() = default;
     void applySampler();

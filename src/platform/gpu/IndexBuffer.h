@@ -1,6 +1,7 @@
 #pragma once
 // 16-bit vertex indices.
 #include <cstdint>
+#include <vector>
 
 #include "platform/gpu/Resource.h"
 
@@ -16,6 +17,7 @@ private:
     friend class Context;
     IndexBuffer(Context& context, int numIndices);
     int numIndices_;
+    std::vector<std::uint16_t> data_; // what was uploaded, to tell where a draw reaches
 };
 
 } // namespace platform::gpu

@@ -66,7 +66,10 @@ Program::Program(Context& context, const std::string& vertexSource, const std::s
         vertexConstants_[i] = glGetUniformLocation(name_, ("vc[" + std::to_string(i) + "]").c_str());
     for (int i = 0; i < Context::MAX_FRAGMENT_CONSTANTS; ++i)
         fragmentConstants_[i] = glGetUniformLocation(name_, ("fc[" + std::to_string(i) + "]").c_str());
+    for (int i = 0; i < Context::MAX_STREAMS; ++i)
+        if (glGetAttribLocation(name_, ("va" + std::to_string(i)).c_str()) >= 0) streams_ |= 1u << i;
     GLint sampler = glGetUniformLocation(name_, "fs0");
+    sampler_ = sampler >= 0;
     if (sampler >= 0) {
         GLint previous = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &previous);

@@ -8,12 +8,25 @@
 namespace platform::gpu {
 
 class Program : public Resource {
+public:
+    // Where the vertex program puts a vertex, so that a frame can redraw only the parts that
+    // changed: from the vertex constants (registers of 4 floats) and the vertex's streams (4
+    // floats each, filled out as GL fills a shorter attribute), writes the clip position(s) the
+    // vertex may take (x, y, z, w each; at most two, where rounding could go either way) and
+    // returns how many. A program without one may draw anywhere.
+    using Placement = int (*)(const float* constants, const float* const* streams, float* clip);
+    void setPlacement(Placement placement) { placement_ = placement; }
+    Placement placement() const { return placement_; }
+
 private:
     friend class Context;
     Program(Context& context, const std::string& vertexSource, const std::string& fragmentSource);
     // Uniform locations of vc[i] and fc[i] (-1 when the shader does not read that register).
     int vertexConstants_[8];
     int fragmentConstants_[4];
+    unsigned streams_ = 0; // bit i: the program reads va<i>
+    bool sampler_ = false; // the program reads fs0
+    Placement placement_ = nullptr;
 };
 
 } // namespace platform::gpu

@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+
 #include "platform/Error.h"
 #include "platform/gpu/Context.h"
 
@@ -11,6 +13,7 @@ VertexBuffer::VertexBuffer(Context& context, int numVertices, int floatsPerVerte
     : Resource(context, Kind::Buffer), numVertices_(numVertices), floatsPerVertex_(floatsPerVertex) {
     if (numVertices <= 0 || numVertices > 65536 || floatsPerVertex <= 0 || floatsPerVertex > 64)
         throw Error("Invalid vertex buffer size");
+    data_.assign(std::size_t(numVertices) * std::size_t(floatsPerVertex), 0.f);
     glGenBuffers(1, &name_);
     glBindBuffer(GL_ARRAY_BUFFER, name_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(numVertices) * floatsPerVertex * 4, nullptr, GL_STATIC_DRAW);
@@ -22,6 +25,9 @@ void VertexBuffer::upload(const float* data, int startVertex, int numVertices) {
     contentChanging();
     if (startVertex < 0 || numVertices < 0 || startVertex + numVertices > numVertices_)
         throw RangeError("Vertex upload out of range");
+    if (numVertices > 0)
+        std::copy(data, data + std::size_t(numVertices) * floatsPerVertex_,
+                  data_.begin() + std::ptrdiff_t(startVertex) * floatsPerVertex_);
     glBindBuffer(GL_ARRAY_BUFFER, name_);
     glBufferSubData(GL_ARRAY_BUFFER, GLintptr(startVertex) * floatsPerVertex_ * 4,
                     GLsizeiptr(numVertices) * floatsPerVertex_ * 4, data);

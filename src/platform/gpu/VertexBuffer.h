@@ -1,5 +1,7 @@
 #pragma once
 // Vertex data of 32-bit floats, a fixed number of floats per vertex.
+#include <vector>
+
 #include "platform/gpu/Resource.h"
 
 namespace platform::gpu {
@@ -15,6 +17,7 @@ private:
     friend class Context;
     VertexBuffer(Context& context, int numVertices, int floatsPerVertex);
     int numVertices_, floatsPerVertex_;
+    std::vector<float> data_; // what was uploaded, to tell where a draw reaches
 };
 
 } // namespace platform::gpu

@@ -239,3 +239,142 @@ TEST_F(DrawOnChange, AFailingChildIsDisabledAndTheRestPresented) {
 }
 
 } // namespace
+
+// A frame that changed in a few places is drawn only there, over the last one: what the
+// window gets must be exactly what drawing the whole tree again gives.
+class PartialRedraw : public DrawOnChange {
+protected:
+    // The back buffer as presented against the whole tree drawn anew; true when they match.
+    ::testing::AssertionResult matchesWholeRedraw() {
+        auto shown = stage->Context->readPixels();
+        auto whole = capture(); // draws into the back buffer: the next frame is drawn whole
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if ((shown[std::size_t(y) * W + std::size_t(x)] | 0xFF000000u) != pixel(whole, x, y))
+                    return ::testing::AssertionFailure()
+                           << "at " << x << "," << y << std::hex << " shown " << shown[std::size_t(y) * W + x]
+                           << " whole " << pixel(whole, x, y);
+        return ::testing::AssertionSuccess();
+    }
+    bool drawnInPart() const { return !stage->Context->lastDamage().empty(); }
+    // The first frame that could be drawn in part tries whether the back buffer survives a
+    // present, and is drawn whole.
+    void firstChangeDrawnWhole() {
+        frame(1);
+        line->setColor(0x00FF00);
+        EXPECT_EQ(presented(1), 1);
+        EXPECT_FALSE(drawnInPart());
+    }
+};
+
+TEST_F(PartialRedraw, EachChangeShowsWhatAWholeRedrawShows) {
+    enum Way { Part, Whole, Either };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Way way;
+    };
+    const std::vector<Case> cases = {
+        {"move", [&] { a->setX(40); }, Part},
+        {"move onto another", [&] { b->setX(12); }, Part},
+        {"move under another", [&] { a->setX(22); }, Part},
+        {"rotation", [&] { b->setRotation(33); }, Part},
+        {"alpha", [&] { a->alpha = 0.5; }, Part},
+        {"tint", [&] { b->setTint(0x80C0FF); }, Part},
+        {"hidden", [&] { b->visible = false; }, Part},
+        {"removed", [&] { layer->removeChild(a); }, Part},
+        {"added", [&] {
+             auto c = std::make_shared<GlimImage>(red);
+             c->setX(150);
+             c->setY(20);
+             layer->addChild(c);
+         },
+         Part},
+        {"order", [&] { layer->setChildIndex(b, 0); }, Part},
+        {"texture swapped", [&] { a->setTexture(red); }, Part},
+        {"texture reloaded",
+         [&] {
+             bitmap->fillRect(0, 0, 16, 16, 0xFF0000FF);
+             green->Page->updateContents();
+         },
+         Either},
+        {"line grew", [&] { line->addPoint(150, 120); }, Either},
+        {"two far apart", [&] { a->setY(120), b->setX(170); }, Part},
+        {"most of the stage covered", [&] { layer->addChild(image("big", 180, 150, 0x80402010)); }, Whole},
+        {"background colour", [&] { stage->setBackgroundColor(0x334455); }, Whole},
+        {"window resized",
+         [&] {
+             platform::ResizeEvent e(W, H);
+             loop.dispatchEvent(e);
+         },
+         Whole},
+        {"context lost", [&] { stage->loseContext(); }, Whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        firstChangeDrawnWhole();
+        c.change();
+        loop.runPending();
+        EXPECT_EQ(presented(1), 1);
+        if (c.way != Either) EXPECT_EQ(drawnInPart(), c.way == Part);
+        EXPECT_TRUE(matchesWholeRedraw());
+        // And the next changes, drawn over frames that were themselves drawn in part.
+        frame(1);
+        line->setY(line->y() + 3);
+        EXPECT_EQ(presented(1), 1);
+        line->setX(line->x() - 5);
+        EXPECT_EQ(presented(1), 1);
+        EXPECT_TRUE(matchesWholeRedraw());
+    }
+}
+
+TEST_F(PartialRedraw, MovingThingsFrameAfterFrame) {
+    // A tween, particles and an image in a surface placed away from the window's corner.
+    stage->setViewport(Rectangle{24, 12, W - 48, H - 24});
+    stage->Context->setSurfacePosition(24, 12);
+    auto p = GlimParticles::create(solid(4, 4, 0xFFFFFF00),
+                                   zuvo::Value(zuvo::Dict::fromObject(nlohmann::json{
+                                       {"number", 6}, {"duration", 0.5}, {"velocityy", -30}, {"seed", 7}})));
+    auto stars = std::make_shared<GlimEmitter>(p);
+    stars->setX(60);
+    stars->setY(90);
+    layer->addChildAt(stars, 0);
+    zuvo::EaseAny::start(a, zuvo::Easers::linear, 1.0)->add("x", 10, 90);
+    const int W2 = W - 48, H2 = H - 24;
+    int parts = 0;
+    for (int i = 0; i < 40; ++i) {
+        frame(1); // drawn whole: the check before drew into the back buffer
+        EXPECT_EQ(presented(1), 1);
+        parts += drawnInPart();
+        auto shown = stage->Context->readPixels();
+        auto whole = capture();
+        ASSERT_EQ(shown.size(), std::size_t(W2) * H2);
+        for (int y = 0; y < H2; ++y)
+            for (int x = 0; x < W2; ++x)
+                ASSERT_EQ(shown[std::size_t(y) * W2 + std::size_t(x)] | 0xFF000000u, pixel(whole, x, y))
+                    << "frame " << i << " at " << x << "," << y;
+    }
+    EXPECT_GT(parts, 20);
+}
+
+TEST_F(PartialRedraw, AlwaysDrawAndSwitchedOffDrawWhole) {
+    frame(1);
+    stage->AlwaysDraw = true;
+    a->setX(40);
+    EXPECT_EQ(presented(1), 1);
+    EXPECT_FALSE(drawnInPart());
+    stage->AlwaysDraw = false;
+    stage->Context->enablePartialRedraw(false);
+    frame(1);
+    a->setX(50);
+    EXPECT_EQ(presented(1), 1);
+    EXPECT_FALSE(drawnInPart());
+    stage->Context->enablePartialRedraw(true);
+    firstChangeDrawnWhole();
+    a->setX(60);
+    EXPECT_EQ(presented(1), 1);
+    EXPECT_TRUE(drawnInPart());
+    EXPECT_TRUE(matchesWholeRedraw());
+}
