@@ -334,7 +334,7 @@ TEST_F(PartialRedraw, MovingThingsFrameAfterFrame) {
     // A tween, particles and an image in a surface placed away from the window's corner.
     stage->setViewport(Rectangle{24, 12, W - 48, H - 24});
     stage->Context->setSurfacePosition(24, 12);
-    auto p = GlimParticles::create(solid(4, 4, 0xFFFFFF00),
+    auto p = GlimParticles::create(solidTexture(4, 4, 0xFFFFFF00),
                                    zuvo::Value(zuvo::Dict::fromObject(nlohmann::json{
                                        {"number", 6}, {"duration", 0.5}, {"velocityy", -30}, {"seed", 7}})));
     auto stars = std::make_shared<GlimEmitter>(p);
