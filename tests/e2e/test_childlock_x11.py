@@ -76,6 +76,10 @@ class X11ChildLockTest(unittest.TestCase):
         env = dict(os.environ)
         env.update({"DISPLAY": self.display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy",
                     "LIBGL_ALWAYS_SOFTWARE": "1"})
+        # LeakSanitizer's thread stopper can crash at exit while the X11 driver's threads end
+        # with the app ("Tracer caught signal 11", exit status 1). The same app is checked for
+        # leaks in every headless run; here only how it ends is tested.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         return env
 
     def start(self, *args):
@@ -83,6 +87,7 @@ class X11ChildLockTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, data, True)
         log = tempfile.TemporaryFile(mode="w+")
         self.addCleanup(log.close)
+        self.log = log
         proc = subprocess.Popen([BINARY, "--data-dir", data, "--config-url", "", "--window", "600x800"] + list(args),
                                 env=self.env(), stdout=log, stderr=subprocess.STDOUT)
         self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
@@ -97,6 +102,12 @@ class X11ChildLockTest(unittest.TestCase):
         time.sleep(1)
         window = int(self.xdotool("search", "--name", "^Kiwabi$").split()[0])
         return proc, window
+
+    def assertEnded(self, proc):
+        """The app ended by itself with status 0; its output is shown when it did not."""
+        status = proc.wait(timeout=30)
+        self.log.seek(0)
+        self.assertEqual(status, 0, self.log.read()[-3000:])
 
     def assertRunning(self, proc, what):
         time.sleep(1.5)
@@ -117,17 +128,17 @@ class X11ChildLockTest(unittest.TestCase):
         self.xdotool("keydown", "Escape")
         time.sleep(3.5)
         self.xdotool("keyup", "Escape")
-        self.assertEqual(proc.wait(timeout=30), 0)
+        self.assertEnded(proc)
 
     def test_under_the_lock_the_session_ending_quits_at_once(self):
         proc, _ = self.start("--child-lock")
         proc.send_signal(signal.SIGTERM)
-        self.assertEqual(proc.wait(timeout=30), 0)
+        self.assertEnded(proc)
 
     def test_without_the_lock_one_close_request_closes_the_app(self):
         proc, window = self.start()
         send_close(self.display, window)
-        self.assertEqual(proc.wait(timeout=30), 0)
+        self.assertEnded(proc)
 
 
 if __name__ == "__main__":
