@@ -25,7 +25,10 @@ def start_xvfb():
 
 
 class DisplayLossTest(unittest.TestCase):
-    def test_the_app_ends_cleanly_when_its_display_goes_away(self):
+    def run_until(self, take_away, said):
+        """Starts the app on an X server of its own, lets it draw its menu, then calls
+        take_away(server, display); the app must end with status 1 and the message `said`,
+        without a crash, its manifest whole."""
         if not shutil.which("Xvfb"):
             self.skipTest("Xvfb is not installed")
         data = tempfile.mkdtemp(prefix="kiwabi-display-")
@@ -41,12 +44,11 @@ class DisplayLossTest(unittest.TestCase):
                 time.sleep(0.1)
             self.assertIsNone(app.poll(), "the app ended before its display went away")
             time.sleep(1)  # it draws its menu for a while
-            server.send_signal(signal.SIGTERM)
-            server.wait(timeout=30)
+            take_away(server, display)
             code = app.wait(timeout=60)
             err = app.stderr.read()
             self.assertEqual(code, 1, err)
-            self.assertIn("connection to the display was lost", err)
+            self.assertIn(said, err)
             for crash in ("runtime error", "AddressSanitizer", "Segmentation", "Aborted"):
                 self.assertNotIn(crash, err)
             xml.dom.minidom.parse(manifest)  # whole, not half written
@@ -54,6 +56,23 @@ class DisplayLossTest(unittest.TestCase):
             if server.poll() is None:
                 server.kill()
             shutil.rmtree(data, ignore_errors=True)
+
+    def test_the_app_ends_cleanly_when_its_display_goes_away(self):
+        def stop(server, display):
+            server.send_signal(signal.SIGTERM)
+            server.wait(timeout=30)
+        self.run_until(stop, "connection to the display was lost")
+
+    def test_the_app_ends_cleanly_when_another_program_destroys_its_window(self):
+        if not shutil.which("xdotool"):
+            self.skipTest("xdotool is not installed")
+
+        def destroy(server, display):
+            env = dict(os.environ, DISPLAY=display)
+            window = subprocess.run(["xdotool", "search", "--name", "^Kiwabi$"], env=env, check=True,
+                                    capture_output=True, text=True, timeout=30).stdout.split()[0]
+            subprocess.run(["xdotool", "windowclose", window], env=env, check=True, timeout=30)
+        self.run_until(destroy, "the display refused a request")
 
 
 if __name__ == "__main__":
