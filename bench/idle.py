@@ -36,19 +36,18 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def start_xvfb():
-    for n in range(90, 140):
-        if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "800x1100x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                return proc, ":%d" % n
-            if proc.poll() is not None:
-                break
-            time.sleep(0.05)
+    """An X server on a display it picks itself (stale lock files of earlier runs cannot use
+    them all up); its number comes back through a pipe."""
+    read, write = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x1100x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as f:
+        number = f.readline().strip()
+    if not number:
         proc.kill()
-    sys.exit("could not start Xvfb")
+        sys.exit("could not start Xvfb")
+    return proc, ":" + number
 
 
 def cpu_seconds(pid):

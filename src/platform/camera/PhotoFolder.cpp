@@ -1,6 +1,9 @@
 #include "platform/camera/PhotoFolder.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -34,11 +37,16 @@ bool PhotoFolder::hasImageName(const fs::path& path) {
 
 namespace {
 bool startsLikeImage(const fs::path& file) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
+    // Opened without blocking and checked again once open: a FIFO put in the file's place
+    // after the folder was listed must not stall the listing.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
     unsigned char head[8] = {};
-    size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    ssize_t n = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (n < 0) n = 0;
     static const unsigned char PNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     bool jpeg = n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
     bool png = n == 8 && std::equal(head, head + 8, PNG);

@@ -11,7 +11,7 @@ namespace platform::gpu {
 
 IndexBuffer::IndexBuffer(Context& context, int numIndices) : Resource(context, Kind::Buffer), numIndices_(numIndices) {
     if (numIndices <= 0 || numIndices > (1 << 20)) throw Error("Invalid index buffer size");
-    data_.assign(std::size_t(numIndices), 0);
+    if (std::size_t(numIndices) * sizeof(std::uint16_t) <= MAX_KEPT_BYTES) data_.assign(std::size_t(numIndices), 0);
     glGenBuffers(1, &name_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(numIndices) * 2, nullptr, GL_STATIC_DRAW);
@@ -22,7 +22,7 @@ void IndexBuffer::upload(const std::uint16_t* data, int startIndex, int count) {
     Context& c = use("IndexBuffer::upload");
     contentChanging();
     if (startIndex < 0 || count < 0 || startIndex + count > numIndices_) throw RangeError("Index upload out of range");
-    if (count > 0) std::copy(data, data + count, data_.begin() + startIndex);
+    if (count > 0 && keepsCopy()) std::copy(data, data + count, data_.begin() + startIndex);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name_);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(startIndex) * 2, GLsizeiptr(count) * 2, data);
     c.check("glBufferSubData (index)");

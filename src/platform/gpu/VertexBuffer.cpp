@@ -13,7 +13,8 @@ VertexBuffer::VertexBuffer(Context& context, int numVertices, int floatsPerVerte
     : Resource(context, Kind::Buffer), numVertices_(numVertices), floatsPerVertex_(floatsPerVertex) {
     if (numVertices <= 0 || numVertices > 65536 || floatsPerVertex <= 0 || floatsPerVertex > 64)
         throw Error("Invalid vertex buffer size");
-    data_.assign(std::size_t(numVertices) * std::size_t(floatsPerVertex), 0.f);
+    const std::size_t floats = std::size_t(numVertices) * std::size_t(floatsPerVertex);
+    if (floats * sizeof(float) <= MAX_KEPT_BYTES) data_.assign(floats, 0.f);
     glGenBuffers(1, &name_);
     glBindBuffer(GL_ARRAY_BUFFER, name_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(numVertices) * floatsPerVertex * 4, nullptr, GL_STATIC_DRAW);
@@ -25,7 +26,7 @@ void VertexBuffer::upload(const float* data, int startVertex, int numVertices) {
     contentChanging();
     if (startVertex < 0 || numVertices < 0 || startVertex + numVertices > numVertices_)
         throw RangeError("Vertex upload out of range");
-    if (numVertices > 0)
+    if (numVertices > 0 && keepsCopy())
         std::copy(data, data + std::size_t(numVertices) * floatsPerVertex_,
                   data_.begin() + std::ptrdiff_t(startVertex) * floatsPerVertex_);
     glBindBuffer(GL_ARRAY_BUFFER, name_);

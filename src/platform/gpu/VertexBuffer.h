@@ -1,5 +1,6 @@
 #pragma once
 // Vertex data of 32-bit floats, a fixed number of floats per vertex.
+#include <cstddef>
 #include <vector>
 
 #include "platform/gpu/Resource.h"
@@ -12,12 +13,16 @@ public:
     void upload(const float* data, int startVertex, int numVertices);
     int numVertices() const { return numVertices_; }
     int floatsPerVertex() const { return floatsPerVertex_; }
+    // Up to this size a copy of the data is kept, to tell where a draw reaches; a draw from a
+    // bigger buffer (a large particle burst) makes its frame drawn whole.
+    static constexpr std::size_t MAX_KEPT_BYTES = 256 * 1024;
+    bool keepsCopy() const { return !data_.empty(); }
 
 private:
     friend class Context;
     VertexBuffer(Context& context, int numVertices, int floatsPerVertex);
     int numVertices_, floatsPerVertex_;
-    std::vector<float> data_; // what was uploaded, to tell where a draw reaches
+    std::vector<float> data_; // what was uploaded, when the buffer is small enough to keep it
 };
 
 } // namespace platform::gpu

@@ -12,6 +12,7 @@
 #include "glim/particles/GlimParticles.h"
 #include "glim/texture/GlimTexturePage.h"
 #include "platform/ResizeEvent.h"
+#include "platform/gpu/VertexBuffer.h"
 #include "zuvo/Dict.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
@@ -377,4 +378,23 @@ TEST_F(PartialRedraw, AlwaysDrawAndSwitchedOffDrawWhole) {
     EXPECT_EQ(presented(1), 1);
     EXPECT_TRUE(drawnInPart());
     EXPECT_TRUE(matchesWholeRedraw());
+}
+
+TEST_F(PartialRedraw, ABurstTooBigToKeepACopyOfIsDrawnWhole) {
+    // 1000 particles of 4 vertices of 21 floats: more than a buffer keeps a copy of.
+    auto p = GlimParticles::create(solidTexture(4, 4, 0xFFFFFF00),
+                                   zuvo::Value(zuvo::Dict::fromObject(nlohmann::json{
+                                       {"number", 1000}, {"duration", 0.5}, {"velocityy", -30}, {"seed", 7}})));
+    auto burst = std::make_shared<GlimEmitter>(p);
+    burst->setX(60);
+    burst->setY(90);
+    layer->addChildAt(burst, 0);
+    firstChangeDrawnWhole();
+    // The burst moves on by itself: where it reaches is not known, so the frame is drawn whole.
+    EXPECT_EQ(presented(1), 1);
+    EXPECT_FALSE(drawnInPart());
+    EXPECT_TRUE(matchesWholeRedraw());
+    // Only small buffers are copied.
+    EXPECT_FALSE(stage->Context->createVertexBuffer(4000, 21)->keepsCopy());
+    EXPECT_TRUE(stage->Context->createVertexBuffer(400, 21)->keepsCopy());
 }
