@@ -482,15 +482,21 @@ bool Context::findDamage() {
     const auto& was = lastDraws_.draws;
     const auto& now = currentDraws_.draws;
     // The draws the two frames share, in order (longest common subsequence); every other draw
-    // of either frame changed, and only where those reach can the pictures differ.
+    // of either frame changed, and only where those reach can the pictures differ. Draws alike
+    // at both ends are shared as they stand, and only the middle is matched, so the table stays
+    // small; a frame whose middle is too long for it changed enough to be drawn whole.
     const std::size_t n = was.size(), m = now.size();
-    if (n * m > 1u << 20) return false;
-    std::vector<std::uint16_t> table((n + 1) * (m + 1), 0);
-    auto at = [&](std::size_t i, std::size_t j) -> std::uint16_t& { return table[i * (m + 1) + j]; };
-    for (std::size_t i = n; i-- > 0;)
-        for (std::size_t j = m; j-- > 0;)
-            at(i, j) = was[i].key == now[j].key ? std::uint16_t(at(i + 1, j + 1) + 1)
-                                                : std::max(at(i + 1, j), at(i, j + 1));
+    std::size_t head = 0, tail = 0;
+    while (head < n && head < m && was[head].key == now[head].key) ++head;
+    while (tail < n - head && tail < m - head && was[n - 1 - tail].key == now[m - 1 - tail].key) ++tail;
+    const std::size_t wn = n - head - tail, wm = m - head - tail;
+    if ((wn + 1) * (wm + 1) > MAX_MATCH_CELLS) return false;
+    std::vector<std::uint16_t> table((wn + 1) * (wm + 1), 0);
+    auto at = [&](std::size_t i, std::size_t j) -> std::uint16_t& { return table[i * (wm + 1) + j]; };
+    auto alike = [&](std::size_t i, std::size_t j) { return was[head + i].key == now[head + j].key; };
+    for (std::size_t i = wn; i-- > 0;)
+        for (std::size_t j = wm; j-- > 0;)
+            at(i, j) = alike(i, j) ? std::uint16_t(at(i + 1, j + 1) + 1) : std::max(at(i + 1, j), at(i, j + 1));
     const int T = DAMAGE_TILE, cols = (bbWidth_ + T - 1) / T, rows = (bbHeight_ + T - 1) / T;
     std::vector<std::uint8_t> tiles(std::size_t(cols) * std::size_t(rows), 0);
     bool any = false;
@@ -504,13 +510,13 @@ bool Context::findDamage() {
         }
         return true;
     };
-    for (std::size_t i = 0, j = 0; i < n || j < m;) {
-        if (i < n && j < m && was[i].key == now[j].key) {
+    for (std::size_t i = 0, j = 0; i < wn || j < wm;) {
+        if (i < wn && j < wm && alike(i, j)) {
             ++i, ++j;
-        } else if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) {
-            if (!mark(now[j++])) return false;
+        } else if (j < wm && (i == wn || at(i, j + 1) >= at(i + 1, j))) {
+            if (!mark(now[head + j++])) return false;
         } else {
-            if (!mark(was[i++])) return false;
+            if (!mark(was[head + i++])) return false;
         }
     }
     if (!any) return false; // only state that draws nothing changed: drawn whole, as before

@@ -29,6 +29,8 @@ public:
     // Partial redraw: changes are gathered in tiles of this many pixels, drawn in at most this
     // many rectangles, and a frame changed in more than this share of its area is drawn whole.
     static constexpr int DAMAGE_TILE = 16;
+    // At most this many cells in the table that matches two frames' draws (64 KB).
+    static constexpr std::size_t MAX_MATCH_CELLS = 1u << 15;
     static constexpr int MAX_DAMAGE_PARTS = 16;
     static constexpr int DAMAGE_LIMIT_PERCENT = 50;
 

@@ -14,7 +14,7 @@ public:
     int numIndices() const { return numIndices_; }
     // Up to this size a copy of the indices is kept, to tell where a draw reaches; a draw from
     // a bigger buffer makes its frame drawn whole.
-    static constexpr std::size_t MAX_KEPT_BYTES = 256 * 1024;
+    static constexpr std::size_t MAX_KEPT_BYTES = 32 * 1024;
     bool keepsCopy() const { return !data_.empty(); }
 
 private:

@@ -396,5 +396,5 @@ TEST_F(PartialRedraw, ABurstTooBigToKeepACopyOfIsDrawnWhole) {
     EXPECT_TRUE(matchesWholeRedraw());
     // Only small buffers are copied.
     EXPECT_FALSE(stage->Context->createVertexBuffer(4000, 21)->keepsCopy());
-    EXPECT_TRUE(stage->Context->createVertexBuffer(400, 21)->keepsCopy());
+    EXPECT_TRUE(stage->Context->createVertexBuffer(100, 21)->keepsCopy());
 }
