@@ -33,11 +33,9 @@ inline void openAssets() {
     kiwabi::Particles::init();
 }
 
-// Without media the collections bind their textures on the stage, as the app's do.
-inline void openCollectionsAndLayers(const std::shared_ptr<glim::GlimStage>& stage, const std::filesystem::path& storage,
-                                     std::shared_ptr<kiwabi::CollectionMedia> media = nullptr) {
-    using kiwabi::Kiwabi;
-    Kiwabi::GameStage = stage;
+// The collection database over the built-in content and storage; without media the
+// collections bind their textures on the stage, as the app's do.
+inline void openCollections(const std::filesystem::path& storage, std::shared_ptr<kiwabi::CollectionMedia> media) {
     kiwabi::CollectionDB::Setup setup;
     setup.OS = "Linux";
     setup.AppFolder = KIWABI_SOURCE_DIR;
@@ -45,6 +43,13 @@ inline void openCollectionsAndLayers(const std::shared_ptr<glim::GlimStage>& sta
     setup.DocumentsFolder = storage / "documents";
     setup.Media = std::move(media);
     kiwabi::CollectionDB::init(setup);
+}
+
+inline void openCollectionsAndLayers(const std::shared_ptr<glim::GlimStage>& stage, const std::filesystem::path& storage,
+                                     std::shared_ptr<kiwabi::CollectionMedia> media = nullptr) {
+    using kiwabi::Kiwabi;
+    Kiwabi::GameStage = stage;
+    openCollections(storage, std::move(media));
 
     Kiwabi::Background = std::make_shared<glim::GlimObjectContainer>();
     Kiwabi::Background->ID = "Background";

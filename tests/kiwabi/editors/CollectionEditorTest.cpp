@@ -257,13 +257,7 @@ public:
 };
 
 TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFilesSay) {
-    kiwabi::CollectionDB::Setup setup;
-    setup.OS = "Linux";
-    setup.AppFolder = KIWABI_SOURCE_DIR;
-    setup.StorageFolder = storage;
-    setup.DocumentsFolder = storage / "documents";
-    setup.Media = std::make_shared<NoRecordingsMedia>(*stage);
-    CollectionDB::init(setup);
+    appsupport::openCollections(storage, std::make_shared<NoRecordingsMedia>(*stage));
     auto editor = openReady(builtin("animals"));
     auto alligator = row("alligator");
     const auto builtinName = alligator->Item->Recording;

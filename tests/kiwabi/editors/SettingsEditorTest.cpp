@@ -74,13 +74,7 @@ protected:
 
     // The collections read again, switched on or off as the settings store says.
     void reloadCollections(std::shared_ptr<kiwabi::CollectionMedia> media = nullptr) {
-        CollectionDB::Setup setup;
-        setup.OS = "Linux";
-        setup.AppFolder = KIWABI_SOURCE_DIR;
-        setup.StorageFolder = storage;
-        setup.DocumentsFolder = storage / "documents";
-        setup.Media = media ? media : std::make_shared<kiwabitest::StageMedia>(*stage);
-        CollectionDB::init(setup);
+        appsupport::openCollections(storage, media ? media : std::make_shared<kiwabitest::StageMedia>(*stage));
     }
 
     // The menu settled, then its settings button tapped.

@@ -74,13 +74,7 @@ protected:
         auto animals = builtin("animals");
         ASSERT_TRUE(animals && !animals->Items.empty());
         media = std::make_shared<LateMedia>(*stage, animals->Items[0]->BuiltinImageClass);
-        kiwabi::CollectionDB::Setup setup;
-        setup.OS = "Linux";
-        setup.AppFolder = KIWABI_SOURCE_DIR;
-        setup.StorageFolder = storage;
-        setup.DocumentsFolder = storage / "documents";
-        setup.Media = media;
-        kiwabi::CollectionDB::init(setup);
+        appsupport::openCollections(storage, media);
     }
     void TearDown() override {
         kiwabi::Game::Makers[1] = nullptr;

@@ -648,13 +648,7 @@ public:
 TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAfterTheChildLeft) {
     Kiwabi::MainMenuFactory = nullptr;
     auto media = std::make_shared<LateMedia>(*stage);
-    kiwabi::CollectionDB::Setup setup;
-    setup.OS = "Linux";
-    setup.AppFolder = KIWABI_SOURCE_DIR;
-    setup.StorageFolder = storage;
-    setup.DocumentsFolder = storage / "documents";
-    setup.Media = media;
-    kiwabi::CollectionDB::init(setup);
+    appsupport::openCollections(storage, media);
     auto c = std::make_shared<kiwabi::Collection>();
     c->ID = "1";
     c->UserDir = storage / "collections" / "1";
