@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "SdlEvents.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
 
@@ -190,19 +191,7 @@ protected:
         window = *r;
     }
     void mouse(Uint32 type, int x, int y) {
-        SDL_Event ev{};
-        ev.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            ev.motion.windowID = window->sdlWindowId();
-            ev.motion.x = x;
-            ev.motion.y = y;
-        } else {
-            ev.button.windowID = window->sdlWindowId();
-            ev.button.button = SDL_BUTTON_LEFT;
-            ev.button.x = x;
-            ev.button.y = y;
-        }
-        ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError();
+        sdltest::pushMouse(window->sdlWindowId(), type, x, y);
     }
     Loop loop;
     std::shared_ptr<Window> window;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SdlEvents.h"
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimStage.h"
 #include "glim/events/TouchEvent.h"
@@ -73,19 +74,7 @@ protected:
     }
     // A left-button event at window pixel (x, y), as the desktop sends it.
     void mouse(Uint32 type, int x, int y) {
-        SDL_Event ev{};
-        ev.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            ev.motion.windowID = window->sdlWindowId();
-            ev.motion.x = x;
-            ev.motion.y = y;
-        } else {
-            ev.button.windowID = window->sdlWindowId();
-            ev.button.button = SDL_BUTTON_LEFT;
-            ev.button.x = x;
-            ev.button.y = y;
-        }
-        ASSERT_EQ(SDL_PushEvent(&ev), 1) << SDL_GetError();
+        sdltest::pushMouse(window->sdlWindowId(), type, x, y);
     }
     // The whole window as drawn, top row first, 0xRRGGBB.
     std::vector<std::uint32_t> windowPixels() {
