@@ -409,8 +409,23 @@ void Loop::handleWindowEvent(const SDL_WindowEvent& ev) {
         setActive(false);
         break;
     case SDL_WINDOWEVENT_LEAVE:
-        // The pointer left: a move outside the window ends hovering.
-        if (Window::touchDeviceCount() == 0) injectPointer(PointerEvent::POINTER_MOVE, 0, -1, -1, false);
+        // The pointer left: a move outside the window ends hovering. With the button held the
+        // move goes where the pointer is now, past the edge it crossed, where the press lets go.
+        if (Window::touchDeviceCount() != 0) break;
+        if (pressed_.count(0) && window_) {
+            int gx = 0, gy = 0, wx = 0, wy = 0, ww = 0, wh = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            SDL_GetWindowPosition(window_->sdlWindow(), &wx, &wy);
+            SDL_GetWindowSize(window_->sdlWindow(), &ww, &wh);
+            AppArea area = window_->appArea();
+            double sx = ww > 0 ? double(area.windowWidth) / ww : 1, sy = wh > 0 ? double(area.windowHeight) / wh : 1;
+            double x = (gx - wx) * sx, y = (gy - wy) * sy;
+            if (x < 0 || y < 0 || x >= area.windowWidth || y >= area.windowHeight) {
+                deliverPointer(PointerEvent::POINTER_MOVE, 0, x, y, false);
+                break;
+            }
+        }
+        injectPointer(PointerEvent::POINTER_MOVE, 0, -1, -1, false);
         break;
     case SDL_WINDOWEVENT_CLOSE:
         requestClose();

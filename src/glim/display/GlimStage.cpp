@@ -253,11 +253,21 @@ void GlimStage::onPointer(platform::Event& event) {
     if (!interactive || !visible || Touches.empty()) return;
     TouchInfo& slot = Touches[0];
     double px = pe->x - ViewPort.x, py = pe->y - ViewPort.y, w = ViewPort.width, h = ViewPort.height;
-    if (UsesTouch) {
-        if (px < 0 || px > w || py < 0 || py > h) return; // ignored, the slot stays as it was
-    } else if (px < 0 || px >= w || py < 0 || py >= h) {
-        pointerLeft(slot, HeldTouches[0]);
-        return;
+    const std::string& type = pe->type();
+    const bool outside = UsesTouch ? (px < 0 || px > w || py < 0 || py > h) : (px < 0 || px >= w || py < 0 || py >= h);
+    bool letGo = false;
+    if (outside) {
+        // A press that leaves the window lets go where it crossed the edge, as if released
+        // there: what it held is dropped (or goes back), never left hanging until the next
+        // press. It is no click: the finger did not come up on anything.
+        if (!PointerHeld || type == platform::PointerEvent::POINTER_DOWN) {
+            if (!UsesTouch) pointerLeft(slot, HeldTouches[0]);
+            return; // touch: ignored, the slot stays as it was
+        }
+        px = std::clamp(px, 0.0, w);
+        py = std::clamp(py, 0.0, h);
+        slot.DownTime = 0;
+        letGo = true;
     }
     slot.Active = true;
     HeldTouch here;
@@ -265,13 +275,16 @@ void GlimStage::onPointer(platform::Event& event) {
     here.PixelX = px;
     here.PixelY = py;
     std::vector<HeldTouch> steps = unwalkedSteps(slot, HeldTouches[0], here);
-    const std::string& type = pe->type();
-    if (type == platform::PointerEvent::POINTER_DOWN)
-        pointerPressed(slot, steps, here);
-    else if (type == platform::PointerEvent::POINTER_UP)
+    if (letGo) {
         pointerReleased(slot, steps, here);
-    else
+        steps.back().Deactivate = true; // the pointer is outside: hover ends after this walk
+    } else if (type == platform::PointerEvent::POINTER_DOWN) {
+        pointerPressed(slot, steps, here);
+    } else if (type == platform::PointerEvent::POINTER_UP) {
+        pointerReleased(slot, steps, here);
+    } else {
         pointerMoved(slot, steps, here, pe->buttonDown);
+    }
     takeSteps(slot, HeldTouches[0], steps);
 }
 
@@ -320,6 +333,7 @@ void GlimStage::pointerPressed(TouchInfo& slot, std::vector<HeldTouch>& steps, c
     steps.erase(unwalkedPress(steps), steps.end());
     if (steps.empty() || steps.back().Event != &MouseUp) steps.clear();
     steps.push_back(stepOf(&MouseDown, here));
+    PointerHeld = true;
     slot.DownTime = touchTime();
     slot.DownX = here.X;
     slot.DownY = here.Y;
@@ -335,6 +349,7 @@ void GlimStage::pointerReleased(TouchInfo& slot, std::vector<HeldTouch>& steps, 
     }
     up.Deactivate = UsesTouch;
     slot.DownTime = 0;
+    PointerHeld = false;
     if (steps.back().Event != &MouseUp && unwalkedPress(steps) != steps.end())
         steps.push_back(up);
     else

@@ -122,6 +122,9 @@ public:
     std::vector<std::weak_ptr<GlimObject>> LastHovered, CurrentlyHovered;
     // Which pointer family the stage records: touch points, or the mouse.
     bool UsesTouch = false;
+    // A press is recorded and its release not yet (a press that leaves the window lets go
+    // at the edge).
+    bool PointerHeld = false;
     // The number of touch points the device reports (tests may set it before setMaxTouches).
     static inline int DeviceTouchPoints = -1;
 

@@ -11,6 +11,7 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "zuvo/Console.h"
 #include "zuvo/Time.h"
 #include "zuvo/ZuvoUtil.h"
 #include "zuvo/easing/EaseAny.h"
@@ -87,7 +88,9 @@ void Game::start() {
                                               auto self = weak.lock();
                                               if (!self) return;
                                               self->PageTurnIn.reset();
+                                              self->TurnedIn = true;
                                               self->init();
+                                              if (self->NothingToPlay) self->backToMain(false);
                                           });
         PageTurnIn->add("x", -768, 0);
     }
@@ -131,6 +134,13 @@ void Game::finishedGame() {
         zuvo::Time::frameListen(platform::fn(self, &Game::celebrationFrame));
         self->FrameListening = true;
     })->add("alpha", 0, 1);
+}
+
+void Game::nothingToPlay() {
+    if (NothingToPlay || Celebrating || Leaving) return;
+    NothingToPlay = true;
+    zuvo::Console::warning("Nothing to play in collection: " + (GameCollection ? GameCollection->ID : std::string()));
+    if (TurnedIn || !PageTurnIn) backToMain(false);
 }
 
 void Game::startCelebration() {

@@ -66,6 +66,9 @@ public:
 
     // The child has completed the game: the celebration starts.
     void finishedGame();
+    // No picture of the collection can be played: logged, and once the page is in the game
+    // goes quietly back to the menu (no empty panel left standing, no fanfare for nothing).
+    void nothingToPlay();
     // The back button's and the back key's handler.
     void backButtonClicked();
     // Turns the page out (to the right when forward, after a finished game; to the left
@@ -76,6 +79,8 @@ public:
     std::shared_ptr<glim::GlimObjectContainer> GameContainer;
 
     bool isCelebrating() const { return Celebrating; }
+    // Whether the page has turned in.
+    bool isTurnedIn() const { return TurnedIn; }
     bool isLeaving() const { return Leaving; }
     const std::shared_ptr<glim::GlimImage>& dancer() const { return Dancer; }
 
@@ -101,6 +106,8 @@ private:
     bool Celebrating = false;
     bool FrameListening = false;
     bool Leaving = false;
+    bool TurnedIn = false;
+    bool NothingToPlay = false;
 };
 
 } // namespace kiwabi

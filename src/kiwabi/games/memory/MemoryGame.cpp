@@ -42,6 +42,12 @@ std::shared_ptr<MemoryGame> MemoryGame::self() {
 void MemoryGame::init() {
     std::vector<std::shared_ptr<GameItem>> selection;
     if (GameCollection) selection = GameCollection->getRandomSelection(MemoryDeal::PAIRS);
+    // An item whose picture could not be had would make a blank pair.
+    std::erase_if(selection, [](const std::shared_ptr<GameItem>& item) { return !item || !item->Image; });
+    if (selection.empty()) {
+        nothingToPlay();
+        return;
+    }
     int pairs = int(std::min(selection.size(), MemoryDeal::PAIRS));
 
     GameContainer->interactive = false;
@@ -112,9 +118,8 @@ void MemoryGame::stopListening(const std::shared_ptr<MemoryTile>& tile) {
 
 void MemoryGame::tileDown(const std::shared_ptr<MemoryTile>& tile) {
     if (tile == CurrentlyFlipped) return;
-    // A card still turning back after a wrong pair would turn twice at once and show the
-    // wrong side; it takes touches again once it lies still.
-    if (tile->isTurning()) return;
+    // A card still turning back after a wrong pair turns up again from where it is and
+    // becomes the waiting card, like any other.
     tile->flip();
     if (!CurrentlyFlipped) {
         CurrentlyFlipped = tile;

@@ -1,5 +1,6 @@
 #include "kiwabi/games/memory/MemoryTile.h"
 
+#include "glim/controls/GlimTapTarget.h"
 #include "glim/display/GlimImage.h"
 #include "glim/particles/GlimEmitter.h"
 #include "glim/texture/GlimTexture.h"
@@ -17,6 +18,13 @@ constexpr double TEXTURE_SIZE = 256;
 } // namespace
 
 MemoryTile::MemoryTile(std::shared_ptr<GameItem> item, double size) : Item(std::move(item)), Size(size) {
+    // The card takes a touch on its whole square, also while it is turned edge-on; the area
+    // lets the touch go on to the card itself.
+    auto area = std::make_shared<glim::GlimTapTarget>(size, size);
+    area->ID = "CardArea";
+    area->stopClicks = false;
+    addChild(area);
+
     Holder = std::make_shared<glim::GlimObjectContainer>();
     Holder->ID = "Holder";
     Holder->setX(size / 2);
@@ -53,20 +61,41 @@ void MemoryTile::describeState() {
 }
 
 void MemoryTile::flip() {
+    // A card touched while it turns goes the other way from where it is: a card turning
+    // back is turned up again, with no jump in its width and never showing the wrong side.
+    ShowUp = !ShowUp;
+    if (Turn) Turn->stop();
+    Turn.reset();
     Turning = true;
+    const double width = Holder->scaleX();
+    if (FaceUp == ShowUp) {
+        // Still showing the side it is to end on: it only widens again.
+        turnOpen(width);
+        return;
+    }
     std::weak_ptr<MemoryTile> weak = std::static_pointer_cast<MemoryTile>(shared_from_this());
-    zuvo::EaseAny::start(Holder, zuvo::Easers::linear, TURN_TIME, [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->FaceUp = !self->FaceUp;
-        self->showFace(self->FaceUp);
-        self->describeState();
-        zuvo::EaseAny::start(self->Holder, zuvo::Easers::linear, TURN_TIME,
-                             [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
-                                 if (auto tile = weak.lock()) tile->Turning = false;
-                             })
-            ->add("scaleX", 0, 1);
-    })->add("scaleX", 1, 0);
+    Turn = zuvo::EaseAny::start(Holder, zuvo::Easers::linear, TURN_TIME * width,
+                                [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
+                                    auto self = weak.lock();
+                                    if (!self) return;
+                                    self->FaceUp = self->ShowUp;
+                                    self->showFace(self->FaceUp);
+                                    self->describeState();
+                                    self->turnOpen(0);
+                                });
+    Turn->add("scaleX", width, 0);
+}
+
+void MemoryTile::turnOpen(double from) {
+    std::weak_ptr<MemoryTile> weak = std::static_pointer_cast<MemoryTile>(shared_from_this());
+    Turn = zuvo::EaseAny::start(Holder, zuvo::Easers::linear, TURN_TIME * (1 - from),
+                                [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
+                                    auto self = weak.lock();
+                                    if (!self) return;
+                                    self->Turning = false;
+                                    self->Turn.reset();
+                                });
+    Turn->add("scaleX", from, 1);
 }
 
 void MemoryTile::matched() {

@@ -15,6 +15,10 @@ class GlimImage;
 class GlimTexture;
 } // namespace glim
 
+namespace zuvo {
+class EaseAny;
+}
+
 namespace kiwabi {
 
 class GameItem;
@@ -33,7 +37,8 @@ public:
 
     MemoryTile(std::shared_ptr<GameItem> item, double size);
 
-    // Turns the card over in 0.2 seconds; the face changes half way through.
+    // Turns the card over in 0.2 seconds; the face changes half way through. Called while
+    // the card turns, it turns back the other way from where it is.
     void flip();
     // Marks the card as half of a found pair: it stops taking touches, its face turns pink,
     // its picture lies on a white inset, it pulses twice and sparkles burst behind it.
@@ -55,10 +60,13 @@ public:
 private:
     void showFace(bool up);
     void describeState();
+    void turnOpen(double from);
 
     double Size;
     bool Turning = false;
     bool Matched = false;
+    bool ShowUp = false; // the side the card ends on once it lies still
+    std::shared_ptr<zuvo::EaseAny> Turn;
 };
 
 } // namespace kiwabi

@@ -1,6 +1,7 @@
 #include "kiwabi/games/outline/OutlineGame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 
@@ -15,6 +16,7 @@
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/games/outline/OutlineItem.h"
+#include "kiwabi/outline/BitmapTracer.h"
 #include "kiwabi/outline/OutlineShape.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/vector/Group.h"
@@ -111,7 +113,10 @@ void OutlineGame::silhouetteArrived(int k, const std::shared_ptr<GameItem>& item
     }
     try {
         auto holder = platform::vector::Group::create();
-        auto shape = makeOutlineShape(*picture);
+        // One coverage grid gives both the silhouette and where the picture takes a touch.
+        auto grid = BitmapTracer::coverageGrid(*picture);
+        auto shape = OutlineShape::fromOutline(BitmapTracer::findOutline(grid, OutlineShape::SEGMENT_LEN));
+        Masks[item->ID] = OutlineItem::Mask::fromGrid(grid);
         shape->setScale(SHAPE_SCALE);
         holder->addChild(shape);
         auto silhouette =
@@ -148,6 +153,7 @@ void OutlineGame::shapesMade() {
         auto tray = trayPlace(int(k));
         picture->StartX = tray.X;
         picture->StartY = tray.Y;
+        picture->DrawnMask = Masks[order[k]->ID];
         // It starts on its own silhouette, turned the same way, and keeps that turn.
         picture->setX(silhouette->x());
         picture->setY(silhouette->y());
@@ -155,9 +161,53 @@ void OutlineGame::shapesMade() {
         GameContainer->addChild(picture);
         Items.push_back(picture);
     }
+    Masks.clear();
+    spreadTray(Items);
     Pictures = Items;
     ItemsMade = true;
     if (PageTurned) startPlay();
+}
+
+void OutlineGame::spreadTray(const std::vector<std::shared_ptr<OutlineItem>>& pictures) {
+    // Tilted pictures in rows of three and four may overlap where they are drawn (a tall
+    // number over the one below it): overlapping pairs are pushed apart along the axis where
+    // they overlap least, a little at a time, each kept inside the tray.
+    const std::size_t n = pictures.size();
+    std::vector<glim::Rectangle> boxes(n);
+    auto footprint = [&](std::size_t i) { return pictures[i]->footprintAt(pictures[i]->StartX, pictures[i]->StartY); };
+    for (int round = 0; round < TRAY_ROUNDS; ++round) {
+        bool moved = false;
+        for (std::size_t i = 0; i < n; ++i) boxes[i] = footprint(i);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const auto &a = boxes[i], &b = boxes[j];
+                const double ox = std::min(a.right(), b.right()) - std::max(a.left(), b.left()) + TRAY_GAP;
+                const double oy = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + TRAY_GAP;
+                if (ox <= 0 || oy <= 0) continue;
+                auto& p = *pictures[i];
+                auto& q = *pictures[j];
+                if (ox < oy) {
+                    const double d = (p.StartX <= q.StartX ? -ox : ox) / 2;
+                    p.StartX += d;
+                    q.StartX -= d;
+                } else {
+                    const double d = (p.StartY <= q.StartY ? -oy : oy) / 2;
+                    p.StartY += d;
+                    q.StartY -= d;
+                }
+                moved = true;
+            }
+        // Back inside the tray's area, whatever the pushes did.
+        for (std::size_t i = 0; i < n; ++i) {
+            auto& p = *pictures[i];
+            const auto box = footprint(i);
+            if (box.left() < TRAY_LEFT) p.StartX += TRAY_LEFT - box.left();
+            if (box.right() > TRAY_RIGHT) p.StartX -= box.right() - TRAY_RIGHT;
+            if (box.top() < TRAY_TOP) p.StartY += TRAY_TOP - box.top();
+            if (box.bottom() > TRAY_BOTTOM) p.StartY -= box.bottom() - TRAY_BOTTOM;
+        }
+        if (!moved) break;
+    }
 }
 
 void OutlineGame::init() {
@@ -169,7 +219,7 @@ void OutlineGame::startPlay() {
     if (Started || isLeaving()) return;
     Started = true;
     if (Items.empty()) {
-        endGame();
+        nothingToPlay();
         return;
     }
     // Linear across, bouncing down: the pictures drop into the tray.
@@ -213,11 +263,13 @@ bool OutlineGame::toLocal(platform::Event& e, double& x, double& y) {
 void OutlineGame::touchDown(platform::Event& e) {
     double x, y;
     if (!ItemsMade || !toLocal(e, x, y)) return;
+    // A picture takes the press on its drawn part, or near its centre; of several, the one
+    // whose centre is nearest (the earlier one on a tie).
     std::shared_ptr<OutlineItem> nearest;
-    double best = NearThresholdScaleSqr;
+    double best = INFINITY;
     for (auto& item : Items) {
         double d = squaredDistance(item->x(), item->y(), x, y);
-        if (d < best) {
+        if ((d < NearThresholdScaleSqr || item->covers(x, y)) && d < best) {
             best = d;
             nearest = item;
         }

@@ -12,7 +12,8 @@
 // at all the game ends as soon as it would start.
 //
 // Pictures and silhouettes take no touches: the game listens on the stage and picks the
-// picture nearest to the finger itself. The automation sees a silhouette as ID
+// picture under the finger itself (on its drawn part or near its centre, the nearest of
+// several). In the tray, pictures are pushed apart where they would cover each other. The automation sees a silhouette as ID
 // "OutlineSilhouette:<item ID>", standing for "outline silhouette <item ID>".
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "kiwabi/game/Game.h"
+#include "kiwabi/games/outline/OutlineItem.h"
 #include "platform/EventDispatcher.h"
 #include "zuvo/MultiWait.h"
 
@@ -51,6 +53,10 @@ public:
     static constexpr double END_DELAY = 1.5;                // from the last silhouette going to the end
     static constexpr double FADE_TIME = 0.5;
     static constexpr double SPARKLE_LIFETIME = 0.1;
+    // The tray's area, which pictures pushed apart stay in, and the room left between them.
+    static constexpr double TRAY_LEFT = 24, TRAY_RIGHT = 744, TRAY_TOP = 570, TRAY_BOTTOM = 1000;
+    static constexpr double TRAY_GAP = 4;
+    static constexpr int TRAY_ROUNDS = 40;
 
     struct Place {
         double X, Y;
@@ -97,6 +103,7 @@ private:
     void silhouetteArrived(int k, const std::shared_ptr<GameItem>& item,
                            const std::shared_ptr<platform::vector::Node>& picture);
     void shapesMade();
+    void spreadTray(const std::vector<std::shared_ptr<OutlineItem>>& pictures);
     void startPlay();
     void startListening();
     void stopListening();
@@ -111,6 +118,8 @@ private:
     platform::Listener listener(void (OutlineGame::*handler)(platform::Event&));
 
     std::vector<std::shared_ptr<GameItem>> Selection;
+    // Where each item's picture is drawn, by item ID, until its picture is made.
+    std::map<std::string, std::shared_ptr<const OutlineItem::Mask>> Masks;
     std::vector<std::shared_ptr<OutlineItem>> Pictures;
     bool PageTurned = false;
     bool Started = false;

@@ -7,9 +7,12 @@
 // "outline picture <item ID>", or "outline picture <item ID> placed" once it lies on its
 // silhouette.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "glim/display/GlimImage.h"
+#include "glim/display/Rectangle.h"
+#include "kiwabi/outline/BitmapTracer.h"
 #include "zuvo/easing/Easers.h"
 
 namespace zuvo {
@@ -25,7 +28,24 @@ public:
     static constexpr double SCALE = 0.6;
     static constexpr double CENTRE = 128; // half the picture's 256 units
 
+    // Where a picture is drawn, in its own 256 units: a coarse grid of the cells it covers,
+    // widened by a finger's slack, and the box round its opaque part.
+    struct Mask {
+        static constexpr int CELLS = 32;   // per side; a cell is 8 of the picture's 256 units
+        static constexpr int SLACK = 2;    // cells of slack round the drawn part
+        std::vector<bool> Covered;         // CELLS x CELLS, row by row
+        glim::Rectangle Opaque{0, 0, 256, 256};
+        static std::shared_ptr<const Mask> fromGrid(const BitmapTracer::Grid& grid);
+    };
+
     explicit OutlineItem(std::shared_ptr<GameItem> item);
+
+    // Whether the point, in the parent's units, lies on the drawn part of the picture (the
+    // whole picture square without a mask).
+    bool covers(double x, double y);
+    // The box round the drawn part as it stands in the parent, turned and scaled, were the
+    // picture at (x, y).
+    glim::Rectangle footprintAt(double x, double y) const;
 
     // Moves the picture to (x, y) with one tween per axis (a drop may bounce on y alone);
     // any move still running is stopped first.
@@ -37,6 +57,7 @@ public:
 
     std::shared_ptr<GameItem> Item;
     double StartX = 0, StartY = 0; // its place in the tray
+    std::shared_ptr<const Mask> DrawnMask;
 
 private:
     // Weak: a tween holds its target, and a stopped one keeps holding it.

@@ -67,8 +67,9 @@ void PuzzleGame::prePageTurnInit() {
         owner);
     UpListener = platform::Listener(
         platform::fnKey(this, "puzzleUp"),
-        [weak](platform::Event&) {
-            if (auto game = weak.lock()) game->touchUp();
+        [weak](platform::Event& e) {
+            auto* t = dynamic_cast<glim::TouchEvent*>(&e);
+            if (auto game = weak.lock(); game && t) game->touchUp(t->stageX, t->stageY);
         },
         owner);
 
@@ -110,6 +111,10 @@ void PuzzleGame::prePageTurnInit() {
 void PuzzleGame::init() {
     TurnedIn = true;
     if (EndWhenTurnedIn) endGame();
+    if (TrayWhenTurnedIn && !Ended) {
+        TrayWhenTurnedIn = false;
+        showTray();
+    }
 }
 
 void PuzzleGame::makePieces() {
@@ -186,7 +191,11 @@ void PuzzleGame::pictureArrived(std::shared_ptr<platform::vector::Node> picture)
         PieceHolder->addChild(piece);
         Pieces.push_back(piece);
     }
-    showTray();
+    // The first tray rises once the page is in, where the child sees it.
+    if (TurnedIn)
+        showTray();
+    else
+        TrayWhenTurnedIn = true;
 }
 
 void PuzzleGame::showTray() {
@@ -259,10 +268,13 @@ void PuzzleGame::touchDrag(double stageX, double stageY) {
     LastY = py;
 }
 
-void PuzzleGame::touchUp() {
+void PuzzleGame::touchUp(double stageX, double stageY) {
+    if (!CurrItem) return;
+    // The release point is the last move: a quick flick's move and release arrive in one
+    // frame as the release alone, and the piece is judged where the finger let go.
+    touchDrag(stageX, stageY);
     auto piece = std::move(CurrItem);
     CurrItem.reset();
-    if (!piece) return;
     double dx = piece->x() - piece->TargetX, dy = piece->y() - piece->TargetY;
     if (dx * dx + dy * dy < NearThresholdScaleSqr)
         snap(piece);
@@ -390,6 +402,13 @@ void PuzzleGame::clearPieces() {
 
 void PuzzleGame::endGame() {
     if (Ended) return;
+    // Not one picture could be cut: no celebration for nothing.
+    if (PuzzlesDone == 0) {
+        Ended = true;
+        listen(false);
+        nothingToPlay();
+        return;
+    }
     // The celebration waits until the page has turned in.
     if (!TurnedIn) {
         EndWhenTurnedIn = true;

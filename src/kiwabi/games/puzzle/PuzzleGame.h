@@ -94,7 +94,8 @@ public:
     // The touch handlers, at stage coordinates (the stage's listeners call them).
     void touchDown(double stageX, double stageY);
     void touchDrag(double stageX, double stageY);
-    void touchUp();
+    // The release, where it happened.
+    void touchUp(double stageX, double stageY);
 
 private:
     std::shared_ptr<PuzzleGame> self();
@@ -122,6 +123,7 @@ private:
     bool Complete = false;
     bool TurnedIn = false;
     bool EndWhenTurnedIn = false;
+    bool TrayWhenTurnedIn = false;
     bool Ended = false;
     int PuzzlesDone = 0;
 };

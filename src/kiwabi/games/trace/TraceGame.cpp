@@ -1,6 +1,7 @@
 #include "kiwabi/games/trace/TraceGame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <string>
@@ -55,10 +56,7 @@ void TraceGame::prePageTurnInit() {
     ScaledLineWidth = LINE_WIDTH * ScreenScaleFactor;
     GameContainer->interactive = false;
 
-    if (!GameCollection || GameCollection->Items.empty()) {
-        Console::warning("No pictures to trace in collection " + (GameCollection ? GameCollection->ID : ""));
-        return;
-    }
+    if (!GameCollection || GameCollection->Items.empty()) return nothingToPlay();
     const auto& items = GameCollection->Items;
     ItemIndex = std::clamp(zuvo::ZuvoUtil::rand(double(items.size())), 0, int(items.size()) - 1);
     TraceItem = items[std::size_t(ItemIndex)];
@@ -96,11 +94,18 @@ void TraceGame::pictureArrived(const std::shared_ptr<platform::vector::Node>& pi
         outline = FindOutline ? FindOutline(*picture, SPACING * ScreenScaleFactor)
                               : BitmapTracer::findOutline(*picture, SPACING * ScreenScaleFactor);
         if (!outline || outline->size() < 2) return skipItem("No solid part to trace in the picture of ");
+        const Fit fit = fitOutline(*outline);
 
-        // The picture at screen size: 512 picture units become 700.
+        // The picture at screen size: 512 picture units become 700, and one that would bring
+        // its dots and sparkles past the panel is made smaller to keep them on it.
+        auto fitted = platform::vector::Group::create();
+        fitted->setScale(fit.Scale);
+        fitted->setX(fit.X);
+        fitted->setY(fit.Y);
+        fitted->addChild(picture);
         auto scaled = platform::vector::Group::create();
         scaled->setScale(OUTLINE_SCALE);
-        scaled->addChild(picture);
+        scaled->addChild(fitted);
         auto holder = platform::vector::Group::create();
         holder->addChild(scaled);
         image = glim::GlimImage::fromDisplayObject(holder, false, glim::Rectangle{0, 0, PICTURE_SIZE, PICTURE_SIZE});
@@ -139,9 +144,47 @@ void TraceGame::pictureArrived(const std::shared_ptr<platform::vector::Node>& pi
     Revealing = false;
     ++PicturesShown;
 
+    // The first ring builds up once the page is in, where the child sees it.
+    if (isTurnedIn())
+        showDots();
+    else
+        DotsWhenTurnedIn = true;
+}
+
+void TraceGame::init() {
+    if (!DotsWhenTurnedIn) return;
+    DotsWhenTurnedIn = false;
+    if (!TracePoints.empty()) showDots();
+}
+
+void TraceGame::showDots() {
     listen();
     // The ring builds up along the outline.
     for (std::size_t i = 0; i < TracePoints.size(); ++i) TracePoints[i]->popIn(double(i) * POP_IN_STEP, POP_IN_TIME);
+}
+
+TraceGame::Fit TraceGame::fitOutline(BitmapTracer::Outline& outline) {
+    double l = INFINITY, t = INFINITY, r = -INFINITY, b = -INFINITY;
+    for (std::size_t k = 0; k + 1 < outline.size(); k += 2) {
+        l = std::min(l, outline[k]), r = std::max(r, outline[k]);
+        t = std::min(t, outline[k + 1]), b = std::max(b, outline[k + 1]);
+    }
+    // The room the outline may take, in picture units.
+    const double roomL = (SAFE_LEFT - PICTURE_X) / OUTLINE_SCALE, roomR = (SAFE_RIGHT - PICTURE_X) / OUTLINE_SCALE;
+    const double roomT = (SAFE_TOP - PICTURE_Y) / OUTLINE_SCALE, roomB = (SAFE_BOTTOM - PICTURE_Y) / OUTLINE_SCALE;
+    Fit fit;
+    if (l >= roomL && r <= roomR && t >= roomT && b <= roomB) return fit; // it fits as it is
+    fit.Scale = std::min({1.0, (roomR - roomL) / std::max(r - l, 1.0), (roomB - roomT) / std::max(b - t, 1.0)});
+    // Made smaller about its own middle, then moved in where it still sticks out.
+    const double cx = (l + r) / 2, cy = (t + b) / 2, hw = (r - l) / 2 * fit.Scale, hh = (b - t) / 2 * fit.Scale;
+    const double ncx = std::clamp(cx, roomL + hw, roomR - hw), ncy = std::clamp(cy, roomT + hh, roomB - hh);
+    fit.X = ncx - cx * fit.Scale;
+    fit.Y = ncy - cy * fit.Scale;
+    for (std::size_t k = 0; k + 1 < outline.size(); k += 2) {
+        outline[k] = outline[k] * fit.Scale + fit.X;
+        outline[k + 1] = outline[k + 1] * fit.Scale + fit.Y;
+    }
+    return fit;
 }
 
 void TraceGame::makeDots() {
@@ -186,7 +229,8 @@ void TraceGame::nextItem() {
 
 bool TraceGame::isListening() const {
     return GameBackgroundContainer && (GameBackgroundContainer->hasEventListener(TouchEvent::DOWN) ||
-                                       GameBackgroundContainer->hasEventListener(TouchEvent::DRAG));
+                                       GameBackgroundContainer->hasEventListener(TouchEvent::DRAG) ||
+                                       GameBackgroundContainer->hasEventListener(TouchEvent::UP));
 }
 
 void TraceGame::listen() {
@@ -194,6 +238,9 @@ void TraceGame::listen() {
     Listening = true;
     GameBackgroundContainer->addEventListener(TouchEvent::DOWN, platform::fn(self(), &TraceGame::onDown));
     GameBackgroundContainer->addEventListener(TouchEvent::DRAG, platform::fn(self(), &TraceGame::onDrag));
+    // The release point is the stroke's last move: a move and the release recorded in one
+    // frame reach the game as the release alone, and a dot reached there counts.
+    GameBackgroundContainer->addEventListener(TouchEvent::UP, platform::fn(self(), &TraceGame::onDrag));
 }
 
 void TraceGame::stopListening() {
@@ -201,9 +248,11 @@ void TraceGame::stopListening() {
     Listening = false;
     GameBackgroundContainer->removeEventListener(TouchEvent::DOWN, platform::fn(self(), &TraceGame::onDown));
     GameBackgroundContainer->removeEventListener(TouchEvent::DRAG, platform::fn(self(), &TraceGame::onDrag));
+    GameBackgroundContainer->removeEventListener(TouchEvent::UP, platform::fn(self(), &TraceGame::onDrag));
 }
 
-// Lifting the finger changes nothing: the next touch goes on from where the trace stands.
+// Lifting the finger ends the stroke where it let go; the next touch goes on from where the
+// trace stands.
 void TraceGame::onDown(platform::Event& e) {
     if (auto* t = dynamic_cast<TouchEvent*>(&e)) touchDown(t->localX, t->localY);
 }
@@ -401,10 +450,7 @@ void TraceGame::clearPicture() {
 
 void TraceGame::endGame() {
     if (isLeaving()) return;
-    if (PicturesShown == 0) {
-        Console::warning("No picture of collection " + (GameCollection ? GameCollection->ID : "") + " could be traced");
-        return;
-    }
+    if (PicturesShown == 0) return nothingToPlay();
     EaseAny::start(GameContainer, Easers::linear, FADE_TIME)->add("alpha", 1, 0);
     finishedGame();
 }

@@ -52,6 +52,9 @@ public:
     static constexpr double START_FADE_TIME = 1;
     static constexpr double SPARKLE_LIFETIME = 0.1, SPARKLE_SCALE = 0.4;
     static constexpr double REVEAL_TIME = 0.5, SHOW_TIME = 2, FADE_TIME = 0.5;
+    // Where the dots may lie, so that each dot and its sparkles (about 100 units round it at
+    // their scale) stay on the panel (25 to 743 across, 95 to 999 down).
+    static constexpr double SAFE_LEFT = 125, SAFE_RIGHT = 643, SAFE_TOP = 195, SAFE_BOTTOM = 899;
 
     // How a picture's outline is found (BitmapTracer::findOutline); replaceable to play on
     // outlines made by hand.
@@ -65,6 +68,7 @@ public:
     explicit TraceGame(CollectionPtr collection);
 
     void prePageTurnInit() override;
+    void init() override;
     void prePageTurnCleanup() override;
     void cleanup() override;
 
@@ -104,7 +108,14 @@ private:
     void pictureArrived(const std::shared_ptr<platform::vector::Node>& picture, int generation);
     void skipItem(const char* why);
     void nextItem();
+    // How a picture is placed in its 700-unit square: scaled about the picture's origin, then
+    // moved, in picture units. Fits the outline into the safe area and moves its points.
+    struct Fit {
+        double Scale = 1, X = 0, Y = 0;
+    };
+    static Fit fitOutline(BitmapTracer::Outline& outline);
     void makeDots();
+    void showDots();
     std::shared_ptr<glim::GlimLine> newLine();
     void listen();
     void stopListening();
@@ -123,6 +134,7 @@ private:
 
     bool Listening = false;
     bool Revealing = false;
+    bool DotsWhenTurnedIn = false;
     int PicturesShown = 0;
     // Counts pictures asked for, so that a picture that arrives after its game moved on (or
     // left) is dropped.

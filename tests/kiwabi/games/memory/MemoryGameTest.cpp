@@ -255,7 +255,10 @@ TEST_F(MemoryGameTest, QuickTapsDuringTheDealAreNotReplayedOnceItIsOver) {
     EXPECT_TRUE(a->FaceUp) << "the card takes a tap once the deal is over";
 }
 
-TEST_F(MemoryGameTest, CardTurningBackAfterAWrongPairIgnoresTouchesUntilItLiesStill) {
+// Frames into the turn back (0.1 s each half, 6 frames) at which the card is pressed.
+class MemoryTurnBackTest : public MemoryGameTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MemoryTurnBackTest, CardTurningBackAfterAWrongPairTurnsUpAgainAndBecomesTheWaitingCard) {
     auto game = start(builtin("winter"));
     ASSERT_TRUE(game);
     seconds(0.7);
@@ -265,23 +268,32 @@ TEST_F(MemoryGameTest, CardTurningBackAfterAWrongPairIgnoresTouchesUntilItLiesSt
     touch(b);
     // The judgement comes 0.5 s after the second touch; the turn back then takes 0.2 s.
     seconds(0.3);
-    ASSERT_FALSE(a->isTurning());
     ASSERT_TRUE(a->FaceUp);
     for (int i = 0; i < 30 && !a->isTurning(); ++i) frames(1);
     ASSERT_TRUE(a->isTurning());
     EXPECT_TRUE(game->GameContainer->interactive);
-    touch(a);
-    seconds(0.5);
-    // Had it turned twice at once it would lie face down while counting as the waiting card.
-    EXPECT_FALSE(a->FaceUp);
-    EXPECT_TRUE(a->CardBack->visible);
-    EXPECT_DOUBLE_EQ(a->Holder->scaleX(), 1);
-    EXPECT_FALSE(game->CurrentlyFlipped);
-    touch(a);
-    seconds(0.25);
+    frames(GetParam() - 1); // the press frame is the GetParam()-th of the turn
+    auto [x, y] = centre(a);
+    press(x, y);
+    frames(1);
+    release(x, y);
+    frames(1);
+    EXPECT_EQ(game->CurrentlyFlipped, a) << "the touched card waits for its partner";
+    seconds(0.3);
     EXPECT_TRUE(a->FaceUp);
-    EXPECT_EQ(game->CurrentlyFlipped, a);
+    EXPECT_FALSE(a->isTurning());
+    EXPECT_TRUE(a->CardImage->visible);
+    EXPECT_FALSE(a->CardBack->visible);
+    EXPECT_DOUBLE_EQ(a->Holder->scaleX(), 1);
+    EXPECT_FALSE(b->FaceUp) << "the other card of the wrong pair lies face down";
+    // Its partner then makes a pair.
+    touch(partner(*game, a));
+    seconds(0.6);
+    EXPECT_TRUE(a->isMatched());
 }
+
+INSTANTIATE_TEST_SUITE_P(Moments, MemoryTurnBackTest, ::testing::Values(1, 3, 6, 7, 11),
+                         [](const auto& info) { return "Frame" + std::to_string(info.param); });
 
 TEST_F(MemoryGameTest, PairWithoutRecordingIsSilentButPulsesAndSparkles) {
     auto two = firstItems("food", 2);
@@ -358,22 +370,5 @@ TEST_P(MemoryLeaveTest, LeavingWhileAPairIsJudgedMakesNoSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WrongAndRightPair, MemoryLeaveTest, testing::Bool());
-
-TEST_F(MemoryGameTest, EmptyCollectionDealsNothingAndBackStillLeaves) {
-    auto empty = std::make_shared<kiwabi::Collection>();
-    empty->ID = "empty";
-    auto game = start(empty);
-    ASSERT_TRUE(game);
-    seconds(3);
-    EXPECT_TRUE(game->tiles().empty());
-    EXPECT_EQ(game->GameContainer->numChildren(), 0);
-    EXPECT_FALSE(game->isCelebrating());
-    EXPECT_EQ(Kiwabi::CurrentGame, game);
-    ASSERT_TRUE(Kiwabi::BackButtonHandler);
-    Kiwabi::BackButtonHandler();
-    seconds(0.6);
-    EXPECT_FALSE(Kiwabi::CurrentGame);
-    EXPECT_TRUE(Kiwabi::MainMenuContainer);
-}
 
 } // namespace

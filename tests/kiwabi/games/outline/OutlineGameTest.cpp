@@ -208,8 +208,9 @@ TEST_F(OutlineGameTest, FourItemsTakeTheFirstFourPlacesOfBothBlocksInIndependent
             EXPECT_EQ(p->x(), s->x());
             EXPECT_EQ(p->y(), s->y());
             EXPECT_EQ(p->rotation(), s->rotation());
-            EXPECT_EQ(p->StartX, OutlineGame::trayPlace(int(k)).X);
-            EXPECT_EQ(p->StartY, OutlineGame::trayPlace(int(k)).Y);
+            // Its tray place, or near it where it would cover a neighbour.
+            EXPECT_NEAR(p->StartX, OutlineGame::trayPlace(int(k)).X, 60);
+            EXPECT_NEAR(p->StartY, OutlineGame::trayPlace(int(k)).Y, 60);
             EXPECT_EQ(p->texture(), p->Item->Image);
             EXPECT_DOUBLE_EQ(p->scaleX(), 0.6);
             EXPECT_DOUBLE_EQ(p->offsetX(), 128);
@@ -257,6 +258,7 @@ TEST_F(OutlineGameTest, FingerAndSilhouetteReachIsStrictlyInsideFiftyUnitsTimesT
         double PickDX, PickDY; // where the finger goes down, from the picture's centre
         double DropDX, DropDY; // where the picture's centre is let go, from its silhouette's
         bool Picked, Placed;
+        bool Corner = false; // the finger goes down on the picture's empty top-left corner instead
     };
     struct Table {
         double Factor;
@@ -269,15 +271,10 @@ TEST_F(OutlineGameTest, FingerAndSilhouetteReachIsStrictlyInsideFiftyUnitsTimesT
           {0, 0, 30, 40, true, false}, // exactly 50 is a miss
           {0, 0, -50.1, 0, true, false},
           {0, 49, 0, 0, true, true},
-          {40, 30, 0, 0, false, false}, // a finger exactly 50 away takes nothing
-          {0, -50.5, 0, 0, false, false}}},
-        // Each case takes the picture in the next tray place; the fingers stay clear of the
-        // pictures next to it.
-        {2,
-         {{-80, -60, 0, 0, false, false},
-          {0, 0, 99.9, 0, true, true},
-          {0, -99, 0, 0, true, true},
-          {0, 0, 60, 80, true, false}}},
+          // Past the reach and off the drawn part (the picture is clear round its thing).
+          {0, 0, 0, 0, false, false, true}}},
+        {2, {{0, 0, 0, 0, false, false, true}, {0, 0, 99.9, 0, true, true}, {0, -99, 0, 0, true, true},
+             {0, 0, 60, 80, true, false}}},
     };
     for (const auto& table : tables) {
         Kiwabi::ScreenSizeFactor = table.Factor;
@@ -292,6 +289,13 @@ TEST_F(OutlineGameTest, FingerAndSilhouetteReachIsStrictlyInsideFiftyUnitsTimesT
             auto s = silhouetteOf(*game, p);
             ASSERT_TRUE(s);
             double px = p->x() + c.PickDX, py = p->y() + c.PickDY;
+            if (c.Corner) {
+                double gx, gy;
+                p->localToGlobal(4, 4, gx, gy);
+                game->GameContainer->globalToLocal(gx, gy, px, py);
+                ASSERT_GT(std::hypot(px - p->x(), py - p->y()), 50 * table.Factor);
+                for (auto& other : game->Items) ASSERT_FALSE(other->covers(px, py)) << other->Item->ID;
+            }
             // Where the picture would be let go had the finger taken it.
             double tx = s->x() + c.DropDX + c.PickDX, ty = s->y() + c.DropDY + c.PickDY;
             drag(*game, px, py, tx, ty);
@@ -503,37 +507,6 @@ TEST_F(OutlineGameTest, ItemsWithoutAPictureAreLeftOutAndLatePicturesDropInWhenT
     for (auto& p : game->pictures()) dragOnto(*game, p, silhouetteOf(*game, p)->x(), silhouetteOf(*game, p)->y());
     EXPECT_TRUE(game->Items.empty());
     seconds(2.1);
-    EXPECT_TRUE(game->isCelebrating());
-}
-
-TEST_F(OutlineGameTest, WithNoPictureAtAllTheGameEndsAsSoonAsThePageIsIn) {
-    struct Case {
-        const char* Name;
-        bool WithFile;
-    };
-    for (auto c : {Case{"none-at-once", false}, Case{"none-later", true}}) {
-        SCOPED_TRACE(c.Name);
-        auto collection = std::make_shared<kiwabi::Collection>();
-        collection->ID = c.Name;
-        addParentItem(collection, "1", c.WithFile);
-        auto game = launch(collection);
-        ASSERT_TRUE(game);
-        if (c.WithFile) ASSERT_TRUE(media->deliver("1", false));
-        seconds(0.4);
-        EXPECT_FALSE(game->isCelebrating());
-        turnIn();
-        EXPECT_TRUE(game->isCelebrating());
-        EXPECT_TRUE(game->Slots.empty());
-        EXPECT_TRUE(game->pictures().empty());
-        EXPECT_FALSE(game->isPlaying());
-        leave(game, true);
-    }
-    // An empty collection too.
-    auto empty = std::make_shared<kiwabi::Collection>();
-    empty->ID = "empty";
-    auto game = launch(empty);
-    ASSERT_TRUE(game);
-    turnIn();
     EXPECT_TRUE(game->isCelebrating());
 }
 

@@ -139,10 +139,18 @@ TEST_F(PuzzleGameTest, FrameAndTrayOfThreeHalfSizePiecesThatRiseIntoTheirSlots) 
     EXPECT_EQ(game->PuzzleItem, fruit->Items[std::size_t(game->ItemIndex)]);
     EXPECT_EQ(game->PendingPieces.size(), 3u);
     ASSERT_EQ(game->Pieces.size(), 3u);
+    // The tray rises once the page is in, where the child sees it.
+    seconds(0.45);
+    for (auto& p : game->Pieces) EXPECT_EQ(p->y(), 1180) << "below the screen while the page turns";
+    EXPECT_FALSE(game->isListening());
+    for (int i = 0; i < 10 && !game->isTurnedIn(); ++i) frames(1);
+    ASSERT_TRUE(game->isTurnedIn());
     EXPECT_TRUE(game->isListening());
-    for (auto& p : game->Pieces) EXPECT_GT(p->y(), 880) << "still on its way up";
+    frames(2);
+    for (auto& p : game->Pieces) EXPECT_GT(p->y(), 880) << "on its way up";
+    EXPECT_LT(game->Pieces[0]->y(), 1180);
 
-    seconds(0.5);
+    seconds(0.4);
     std::set<int> numbers;
     std::vector<double> xs;
     for (auto& p : game->Pieces) {
@@ -604,28 +612,6 @@ TEST_F(PuzzleGameTest, PictureThatCannotBeHadIsSkippedWithAWarning) {
     EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()),
               (std::set<std::string>{c->Items[0]->ID, c->Items[2]->ID}));
     EXPECT_EQ(std::count(Warnings.begin(), Warnings.end(), SKIPPED + "7"), 1);
-}
-
-TEST_F(PuzzleGameTest, CollectionWithNoPictureToBeHadEndsAtOnceWithTheCelebration) {
-    Kiwabi::MainMenuFactory = nullptr;
-    auto c = std::make_shared<kiwabi::Collection>();
-    c->ID = "1";
-    c->Items = {lostItem(c, "1"), lostItem(c, "2")};
-    auto pagesBefore = stage->AllTextures.size();
-    load(c);
-    auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
-    ASSERT_TRUE(game);
-    EXPECT_FALSE(game->isCelebrating()) << "not while the page turns in";
-    seconds(0.6);
-    EXPECT_TRUE(game->isCelebrating());
-    EXPECT_FALSE(game->isListening());
-    EXPECT_EQ(game->PieceHolder->numChildren(), 0);
-    EXPECT_EQ(std::count(Warnings.begin(), Warnings.end(), SKIPPED + "1"), 1);
-    EXPECT_EQ(std::count(Warnings.begin(), Warnings.end(), SKIPPED + "2"), 1);
-    Kiwabi::BackButtonHandler();
-    seconds(0.6);
-    EXPECT_FALSE(Kiwabi::CurrentGame);
-    EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
 }
 
 // A parent's picture is decoded from its file and comes later.

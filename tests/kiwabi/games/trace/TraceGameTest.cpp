@@ -258,7 +258,14 @@ TEST_F(TraceGameTest, DotsPopInAlongTheRingAndTargetsLookAndSayWhatTheyAre) {
     EXPECT_EQ(picture->tint(), 0u);
     EXPECT_DOUBLE_EQ(picture->alpha, 0.3);
 
-    // One after another from the start of the page turn, 0.06 s apart, each 0.5 s with a bounce.
+    // Not under the page turn: the ring builds up once the page is in, one dot after another,
+    // 0.06 s apart, each 0.5 s with a bounce; the dots take touches from then on.
+    seconds(0.45);
+    for (auto& d : dots) EXPECT_DOUBLE_EQ(d->scaleX(), 0);
+    EXPECT_FALSE(game->isListening());
+    for (int i = 0; i < 10 && !game->isTurnedIn(); ++i) frames(1);
+    ASSERT_TRUE(game->isTurnedIn());
+    EXPECT_TRUE(game->isListening());
     seconds(0.1);
     EXPECT_GT(dots[0]->scaleX(), 0);
     EXPECT_DOUBLE_EQ(dots[2]->scaleX(), 0);
