@@ -223,6 +223,21 @@ const Case kCases[] = {
       expectFrame("stage:Move b:Out box:Out")}},
     {"TouchAtTheRightEdgeIsRecorded", true, {pressAt(kRight, 10), expectFrame("stage:Over stage:Down")}},
     {"TouchPastTheRightEdgeIsIgnored", true, {pressAt(kRight + 1, 10), expectFrame("")}},
+    // A press that leaves the window lets go where it crossed the edge: the release is walked
+    // there (no click), and the release that comes later outside brings nothing more.
+    {"MouseDragOutOfTheWindowLetsGoAtTheEdge",
+     false,
+     {pressAt(30, 30), expectFrame(kDownA), moveTo(-30, 40), expectFrame("stage:Up a:Out box:Out"),
+      expectFrame("stage:Out"), releaseAt(-30, 40), expectFrame(""), moveTo(30, 30),
+      expectFrame("a:Over a:Move box:Over box:Move stage:Over stage:Move")}},
+    {"TouchDragOutOfTheWindowLetsGoAtTheEdge",
+     true,
+     {pressAt(30, 30), expectFrame(kDownA), moveTo(kRight + 50, 45), expectFrame("stage:Up a:Out box:Out"),
+      expectFrame("stage:Out"), moveTo(kRight + 60, 45), releaseAt(kRight + 60, 45), expectFrame("")}},
+    {"QuickPressAndDragOutInOneFrame",
+     true,
+     {pressAt(30, 30), moveTo(kRight + 5, 30), expectFrame(kDownA), expectFrame("stage:Up a:Out box:Out"),
+      expectFrame("stage:Out")}},
     {"MouseAtTheRightEdgeEndsTheHover",
      false,
      {moveTo(30, 30), expectFrame("a:Over a:Move box:Over box:Move stage:Over stage:Move"), moveTo(kRight, 10),
@@ -240,6 +255,35 @@ TEST_P(TouchSequences, DeliverInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TouchSequences, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class EdgeRelease : public TouchRouting, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EdgeRelease, PressLeavingTheWindowIsReleasedOnTheEdgeItCrossed) {
+    makeStage(GetParam() ? 1 : 0);
+    std::vector<std::pair<double, double>> ups;
+    stage->addEventListener(TouchEvent::UP, platform::Listener([&](platform::Event& e) {
+                                auto& t = static_cast<TouchEvent&>(e);
+                                ups.push_back({t.stageX, t.stageY});
+                            }));
+    struct Out {
+        double X, Y, EdgeX, EdgeY;
+    };
+    for (Out o : {Out{-30, 40, 0, 40}, Out{150, -5, 150, 0}, Out{kRight + 9, 300, kRight, 160}}) {
+        ups.clear();
+        press(100, 100);
+        frame();
+        move(o.X, o.Y);
+        frame();
+        release(o.X, o.Y);
+        frame();
+        ASSERT_EQ(ups.size(), 1u);
+        EXPECT_NEAR(ups[0].first, o.EdgeX, 1e-9);
+        EXPECT_NEAR(ups[0].second, o.EdgeY, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MouseAndTouch, EdgeRelease, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Touch" : "Mouse"); });
 
 TEST_F(TouchRouting, TapTargetWithStopClicksShieldsTheGameBelow) {
     makeStage(1);
