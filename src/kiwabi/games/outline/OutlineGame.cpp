@@ -169,38 +169,29 @@ void OutlineGame::shapesMade() {
 }
 
 void OutlineGame::spreadTray(const std::vector<std::shared_ptr<OutlineItem>>& pictures) {
-    // Tilted pictures in rows of three and four may overlap where they are drawn (a tall
-    // number over the one below it): overlapping pairs are pushed apart along the axis where
-    // they overlap least, a little at a time, each kept inside the tray.
+    // Tilted pictures in rows of three and four may cover each other where they are drawn (a
+    // tall number over the one below it): each round, pictures whose drawn parts meet are
+    // pushed a step apart along the line between their centres, and kept inside the tray.
     const std::size_t n = pictures.size();
-    std::vector<glim::Rectangle> boxes(n);
-    auto footprint = [&](std::size_t i) { return pictures[i]->footprintAt(pictures[i]->StartX, pictures[i]->StartY); };
     for (int round = 0; round < TRAY_ROUNDS; ++round) {
         bool moved = false;
-        for (std::size_t i = 0; i < n; ++i) boxes[i] = footprint(i);
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = i + 1; j < n; ++j) {
-                const auto &a = boxes[i], &b = boxes[j];
-                const double ox = std::min(a.right(), b.right()) - std::max(a.left(), b.left()) + TRAY_GAP;
-                const double oy = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + TRAY_GAP;
-                if (ox <= 0 || oy <= 0) continue;
                 auto& p = *pictures[i];
                 auto& q = *pictures[j];
-                if (ox < oy) {
-                    const double d = (p.StartX <= q.StartX ? -ox : ox) / 2;
-                    p.StartX += d;
-                    q.StartX -= d;
-                } else {
-                    const double d = (p.StartY <= q.StartY ? -oy : oy) / 2;
-                    p.StartY += d;
-                    q.StartY -= d;
-                }
+                if (!OutlineItem::overlap(p, p.StartX, p.StartY, q, q.StartX, q.StartY)) continue;
+                double dx = q.StartX - p.StartX, dy = q.StartY - p.StartY;
+                const double d = std::hypot(dx, dy);
+                if (d < 1e-6) dx = 1, dy = 0;
+                else dx /= d, dy /= d;
+                p.StartX -= dx * TRAY_STEP / 2, p.StartY -= dy * TRAY_STEP / 2;
+                q.StartX += dx * TRAY_STEP / 2, q.StartY += dy * TRAY_STEP / 2;
                 moved = true;
             }
         // Back inside the tray's area, whatever the pushes did.
-        for (std::size_t i = 0; i < n; ++i) {
-            auto& p = *pictures[i];
-            const auto box = footprint(i);
+        for (auto& picture : pictures) {
+            auto& p = *picture;
+            const auto box = p.footprintAt(p.StartX, p.StartY);
             if (box.left() < TRAY_LEFT) p.StartX += TRAY_LEFT - box.left();
             if (box.right() > TRAY_RIGHT) p.StartX -= box.right() - TRAY_RIGHT;
             if (box.top() < TRAY_TOP) p.StartY += TRAY_TOP - box.top();

@@ -55,8 +55,8 @@ public:
     static constexpr double SPARKLE_LIFETIME = 0.1;
     // The tray's area, which pictures pushed apart stay in, and the room left between them.
     static constexpr double TRAY_LEFT = 24, TRAY_RIGHT = 744, TRAY_TOP = 570, TRAY_BOTTOM = 1000;
-    static constexpr double TRAY_GAP = 4;
-    static constexpr int TRAY_ROUNDS = 40;
+    static constexpr double TRAY_STEP = 6; // how far two pictures that meet are pushed apart each round
+    static constexpr int TRAY_ROUNDS = 60;
 
     struct Place {
         double X, Y;

@@ -36,6 +36,7 @@ std::shared_ptr<const OutlineItem::Mask> OutlineItem::Mask::fromGrid(const Bitma
     if (maxX < 0) return nullptr; // nothing drawn: the whole square counts
     // One grid cell is one of the picture's 256 units.
     mask->Opaque = glim::Rectangle::fromEdges(minX, minY, maxX + 1, maxY + 1);
+    mask->Drawn = drawn;
     mask->Covered.assign(drawn.size(), false);
     for (int y = 0; y < CELLS; ++y)
         for (int x = 0; x < CELLS; ++x) {
@@ -67,6 +68,35 @@ glim::Rectangle OutlineItem::footprintAt(double x, double y) const {
             l = std::min(l, px), t = std::min(t, py), r = std::max(r, px), b = std::max(b, py);
         }
     return glim::Rectangle::fromEdges(l, t, r, b);
+}
+
+bool OutlineItem::overlap(const OutlineItem& a, double ax, double ay, const OutlineItem& b, double bx, double by) {
+    constexpr int N = Mask::CELLS;
+    constexpr double CELL = 2 * CENTRE / N;
+    auto drawn = [](const OutlineItem& p, int u, int v) {
+        return !p.DrawnMask || p.DrawnMask->Drawn[std::size_t(v) * N + std::size_t(u)];
+    };
+    const double ra = a.rotation() * std::numbers::pi / 180, rb = b.rotation() * std::numbers::pi / 180;
+    const double ca = std::cos(ra), sa = std::sin(ra), cb = std::cos(rb), sb = std::sin(rb);
+    // Cheap first: boxes apart, parts apart.
+    const auto fa = a.footprintAt(ax, ay), fb = b.footprintAt(bx, by);
+    if (fa.right() <= fb.left() || fb.right() <= fa.left() || fa.bottom() <= fb.top() || fb.bottom() <= fa.top())
+        return false;
+    // Each drawn cell of a, sampled at its centre and corners, onto b's cells.
+    for (int v = 0; v < N; ++v)
+        for (int u = 0; u < N; ++u) {
+            if (!drawn(a, u, v)) continue;
+            for (double du : {0.5, 0.0, 1.0})
+                for (double dv : {0.5, 0.0, 1.0}) {
+                    const double lx = ((u + du) * CELL - CENTRE) * SCALE, ly = ((v + dv) * CELL - CENTRE) * SCALE;
+                    const double px = ax + lx * ca - ly * sa - bx, py = ay + lx * sa + ly * ca - by;
+                    // Into b's own units: turned back, unscaled.
+                    const double qu = (px * cb + py * sb) / SCALE + CENTRE, qv = (-px * sb + py * cb) / SCALE + CENTRE;
+                    if (qu < 0 || qv < 0 || qu >= 2 * CENTRE || qv >= 2 * CENTRE) continue;
+                    if (drawn(b, int(qu / CELL), int(qv / CELL))) return true;
+                }
+        }
+    return false;
 }
 
 void OutlineItem::moveTo(double x, double y, double duration, const zuvo::Easer& easeX, const zuvo::Easer& easeY) {

@@ -33,7 +33,8 @@ public:
     struct Mask {
         static constexpr int CELLS = 32;   // per side; a cell is 8 of the picture's 256 units
         static constexpr int SLACK = 2;    // cells of slack round the drawn part
-        std::vector<bool> Covered;         // CELLS x CELLS, row by row
+        std::vector<bool> Drawn;           // CELLS x CELLS, row by row: cells the picture covers
+        std::vector<bool> Covered;         // the same widened by the slack: where a press takes it
         glim::Rectangle Opaque{0, 0, 256, 256};
         static std::shared_ptr<const Mask> fromGrid(const BitmapTracer::Grid& grid);
     };
@@ -46,6 +47,9 @@ public:
     // The box round the drawn part as it stands in the parent, turned and scaled, were the
     // picture at (x, y).
     glim::Rectangle footprintAt(double x, double y) const;
+    // Whether the drawn parts of a at (ax, ay) and b at (bx, by) cover each other anywhere (a
+    // cell of one on a cell of the other), each turned as it is.
+    static bool overlap(const OutlineItem& a, double ax, double ay, const OutlineItem& b, double bx, double by);
 
     // Moves the picture to (x, y) with one tween per axis (a drop may bounce on y alone);
     // any move still running is stopped first.

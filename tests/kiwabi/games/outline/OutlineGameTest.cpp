@@ -326,6 +326,92 @@ TEST_F(OutlineGameTest, FingerAndSilhouetteReachIsStrictlyInsideFiftyUnitsTimesT
     }
 }
 
+TEST_F(OutlineGameTest, APictureTakesAPressAnywhereOnItsDrawnPartAndTrayPicturesKeepApart) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        for (const char* id : {"numbers", "animals", "vehicles"}) {
+            SCOPED_TRACE(std::string(id) + " seed " + std::to_string(seed));
+            zuvo::ZuvoUtil::seedRandom(seed);
+            auto game = play(builtin(id));
+            ASSERT_TRUE(game);
+            const auto& all = game->pictures();
+            ASSERT_GE(all.size(), 6u);
+            // In the tray no picture's drawn part covers another's, and all stay on the panel.
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                auto a = all[i]->footprintAt(all[i]->x(), all[i]->y());
+                EXPECT_GE(a.left(), OutlineGame::TRAY_LEFT - 1e-6);
+                EXPECT_LE(a.right(), OutlineGame::TRAY_RIGHT + 1e-6);
+                EXPECT_GE(a.top(), OutlineGame::TRAY_TOP - 1e-6);
+                EXPECT_LE(a.bottom(), OutlineGame::TRAY_BOTTOM + 1e-6);
+                for (std::size_t j = i + 1; j < all.size(); ++j)
+                    EXPECT_FALSE(OutlineItem::overlap(*all[i], all[i]->x(), all[i]->y(), *all[j], all[j]->x(),
+                                                      all[j]->y()))
+                        << all[i]->Item->ID << " and " << all[j]->Item->ID;
+            }
+            // A press near the far end of the drawn part takes the picture, past the centre's
+            // reach (the top of a tall "1").
+            auto p = all[0];
+            ASSERT_TRUE(p->DrawnMask);
+            const auto& box = p->DrawnMask->Opaque;
+            double far[2] = {box.x + box.width / 2, box.y + 6};
+            if (box.width > box.height) far[0] = box.x + 6, far[1] = box.y + box.height / 2;
+            // The cell under it must be drawn: walk in until one is.
+            double gx, gy, x = 0, y = 0;
+            for (int step = 0; step < 20; ++step) {
+                p->localToGlobal(far[0], far[1], gx, gy);
+                game->GameContainer->globalToLocal(gx, gy, x, y);
+                if (p->covers(x, y)) break;
+                (box.width > box.height ? far[0] : far[1]) += 4;
+            }
+            ASSERT_TRUE(p->covers(x, y));
+            EXPECT_GT(std::hypot(x - p->x(), y - p->y()), 50) << "beyond the old reach";
+            double sx, sy;
+            game->GameContainer->localToGlobal(x, y, sx, sy);
+            press(sx, sy);
+            frames(1);
+            EXPECT_EQ(game->CurrItem, p);
+            release(sx, sy);
+            frames(1);
+            leave(game);
+        }
+    }
+}
+
+TEST(OutlineItemMask, DrawnPartsMeetOnlyWhereTheirCellsDoTurnedAsTheyStand) {
+    // A picture whose drawn part is a bar 128 units wide, 32 tall, across its middle: at 0.6
+    // it stands 76.8 x 19.2 round the picture's centre.
+    kiwabi::BitmapTracer::Grid grid(256 * 256, 0);
+    for (int y = 112; y < 144; ++y)
+        for (int x = 64; x < 192; ++x) grid[std::size_t(y) * 256 + x] = 255;
+    auto mask = OutlineItem::Mask::fromGrid(grid);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->Opaque, (glim::Rectangle{64, 112, 128, 32}));
+    OutlineItem a(nullptr), b(nullptr);
+    a.DrawnMask = b.DrawnMask = mask;
+    struct Case {
+        double BX, BY, BRotation;
+        bool Meet;
+    };
+    for (Case c : {Case{70, 0, 0, true}, Case{80, 0, 0, false}, Case{0, 18, 0, true}, Case{0, 22, 0, false},
+                   // Upright, b's bar crosses a's from 38 units off centre; not from 50.
+                   Case{30, 0, 90, true}, Case{50, 0, 90, false}, Case{0, 30, 90, true}, Case{0, 60, 90, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.BX << ", " << c.BY << " turned " << c.BRotation);
+        b.setRotation(c.BRotation);
+        EXPECT_EQ(OutlineItem::overlap(a, 300, 300, b, 300 + c.BX, 300 + c.BY), c.Meet);
+        EXPECT_EQ(OutlineItem::overlap(b, 300 + c.BX, 300 + c.BY, a, 300, 300), c.Meet);
+    }
+    // A press takes it on the bar and a finger's slack round it, not on the empty square.
+    a.setX(300);
+    a.setY(300);
+    a.setOffsetX(128);
+    a.setOffsetY(128);
+    a.setScaleX(0.6);
+    a.setScaleY(0.6);
+    EXPECT_TRUE(a.covers(300 + 36, 300));
+    EXPECT_TRUE(a.covers(300, 300 + 15));
+    EXPECT_FALSE(a.covers(300, 300 + 30));
+    EXPECT_FALSE(a.covers(300 + 60, 300 + 60));
+}
+
 TEST_F(OutlineGameTest, PictureOnAnotherSilhouetteGoesBackAndCanBeTakenAgainOnTheWay) {
     auto game = play(firstItems("fruit", 3));
     ASSERT_TRUE(game);
