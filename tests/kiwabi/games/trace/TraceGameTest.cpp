@@ -555,4 +555,82 @@ TEST_F(TraceGameTest, BackInTheMiddleOfATraceLeavesNoListenerStrokeOrPage) {
     for (auto& d : goneDots) EXPECT_TRUE(d.expired());
 }
 
+struct Cutout {
+    const char* Name;
+    double X, Y, W, H; // the parent's cut-out, in the picture's 512 units
+    bool Shrunk;
+};
+
+class TraceCutoutTest : public TraceGameTest, public ::testing::WithParamInterface<Cutout> {};
+
+TEST_P(TraceCutoutTest, AParentsPictureKeepsItsDotsAndSparklesOnThePanel) {
+    const Cutout& cut = GetParam();
+    auto media = std::make_shared<LateMedia>(*stage);
+    appsupport::openCollections(storage, media);
+    auto c = std::make_shared<kiwabi::Collection>();
+    c->ID = "mine";
+    c->UserDir = storage / "collections" / "mine";
+    std::filesystem::create_directories(c->UserDir);
+    c->Items = {std::make_shared<kiwabi::GameItem>("photo", c)};
+    platform::Files::writeBytes(c->UserDir / "photo.jxr", platform::Bytes{1, 2, 3});
+    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, c));
+    ASSERT_TRUE(game);
+    seconds(0.6);
+    ASSERT_EQ(media->Pending.size(), 1u);
+    auto shape = platform::vector::Shape::create();
+    shape->graphics().beginFill(0x336699);
+    shape->graphics().drawRect(cut.X, cut.Y, cut.W, cut.H);
+    shape->graphics().endFill();
+    media->Pending[0](shape);
+    ASSERT_TRUE(game->FinishedImage);
+    ASSERT_GE(game->TracePoints.size(), 4u);
+    seconds(1.5);
+
+    // Every dot, with the reach of its sparkles, lies on the panel.
+    for (auto& dot : game->TracePoints) {
+        EXPECT_GE(dot->x(), TraceGame::SAFE_LEFT - 1e-6);
+        EXPECT_LE(dot->x(), TraceGame::SAFE_RIGHT + 1e-6);
+        EXPECT_GE(dot->y(), TraceGame::SAFE_TOP - 1e-6);
+        EXPECT_LE(dot->y(), TraceGame::SAFE_BOTTOM + 1e-6);
+    }
+    double ol = INFINITY, orr = -INFINITY, ot = INFINITY, ob = -INFINITY;
+    for (std::size_t k = 0; k + 1 < game->Outline.size(); k += 2) {
+        ol = std::min(ol, 24 + game->Outline[k] * 1.3671875), orr = std::max(orr, 24 + game->Outline[k] * 1.3671875);
+        ot = std::min(ot, 200 + game->Outline[k + 1] * 1.3671875);
+        ob = std::max(ob, 200 + game->Outline[k + 1] * 1.3671875);
+    }
+    // A picture that fits keeps its size; one that does not is made smaller, not cut.
+    const double drawnWidth = (cut.W - 2) * 1.3671875;
+    if (cut.Shrunk)
+        EXPECT_LT(orr - ol, drawnWidth - 20);
+    else
+        EXPECT_NEAR(orr - ol, drawnWidth, 1e-6);
+    EXPECT_GE(ol, TraceGame::SAFE_LEFT - 1e-6);
+    EXPECT_LE(orr, TraceGame::SAFE_RIGHT + 1e-6);
+    // The silhouette is drawn where its dots are: along the row through its middle, the dark
+    // part spans the outline's points.
+    for (auto& dot : game->TracePoints) dot->visible = false;
+    auto picture = shot(std::string("trace-cutout-") + cut.Name);
+    const int row = int((ot + ob) / 2);
+    int first = -1, last = -1;
+    for (int x = 40; x < 728; ++x) { // inside the panel's border
+        const std::uint32_t p = picture.row(row)[x];
+        const int lum = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+        if (lum < 3 * 200) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    EXPECT_NEAR(first, ol, 4);
+    EXPECT_NEAR(last, orr, 4);
+    for (auto& dot : game->TracePoints) dot->visible = true;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cutouts, TraceCutoutTest,
+                         ::testing::Values(Cutout{"WholeSquare", 0, 0, 512, 512, true},
+                                           Cutout{"WideBand", 0, 180, 512, 150, true},
+                                           Cutout{"TallAtTheLeftEdge", 0, 60, 160, 400, false},
+                                           Cutout{"InTheMiddle", 100, 100, 300, 300, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
