@@ -1,5 +1,6 @@
 #include "glim/display/GlimProgram.h"
 
+#include <cmath>
 #include <optional>
 
 #include "glim/display/GlimStage.h"
@@ -17,7 +18,7 @@ namespace {
 bool initialised = false;
 std::array<std::optional<GlimProgram::ProgramBindings>, 4> bindings;
 
-enum VertexShader { QuadVS, TexturedVS, ParticleVS };
+enum VertexShader { QuadVS, TexturedVS, ParticleVS, TumbleVS };
 enum FragmentShader { SolidFS, TextureFS, TextureMultFS, TextureAddFS, TextureMultAddFS, ParticleFS, ParticleAddFS };
 
 const char* MVP = "    gl_Position = vec4(dot(vc[0], p), dot(vc[1], p), dot(vc[2], p), dot(vc[3], p));\n";
@@ -34,6 +35,27 @@ std::string makeVertex(int which) {
              "    vec4 p = vec4(va0.xy, 0.0, 1.0);\n";
         s += MVP;
         s += "    v0 = va1.xy;\n";
+        break;
+    case TumbleVS:
+        // As below, with the corner turned about the particle's middle and its height squeezed
+        // by the flutter's cosine; edge-on it is a little darker.
+        s += "attribute vec4 va1;\nattribute vec4 va2;\nattribute vec4 va3;\nattribute vec4 va4;\n"
+             "attribute vec4 va5;\nattribute vec4 va6;\nuniform vec4 vc[6];\nvarying vec2 v0;\nvarying vec4 v1;\n"
+             "void main() {\n"
+             "    float age = vc[4].x - va5.x;\n"
+             "    vec2 corner = va1.xy + va1.zw * age;\n"
+             "    float flip = cos(va6.z + va6.w * age);\n"
+             "    float turn = va6.x + va6.y * age;\n"
+             "    float c = cos(turn), s = sin(turn);\n"
+             "    corner.y = corner.y * flip;\n"
+             "    corner = vec2(corner.x * c - corner.y * s, corner.x * s + corner.y * c);\n"
+             "    vec2 pos = va0.xy + va4.xy * age + va4.zw * (age * age) + corner;\n"
+             "    if (age < 0.0 || age > 1.0) pos = pos * 0.0;\n"
+             "    vec4 p = vec4(pos, vc[4].y, vc[4].z);\n";
+        s += MVP;
+        s += "    vec4 col = (va2 + va3 * age) * vc[5];\n"
+             "    col.rgb = col.rgb * (0.7 + 0.3 * abs(flip));\n"
+             "    v1 = col;\n    v0 = va0.zw;\n";
         break;
     default: // particles: everything moves on the GPU in units of the particle's life
         s += "attribute vec4 va1;\nattribute vec4 va2;\nattribute vec4 va3;\nattribute vec4 va4;\n"
@@ -77,7 +99,26 @@ int placeParticle(const float* vc, const float* const* va, float* clip) {
     return n;
 }
 
-constexpr platform::gpu::Program::Placement PLACEMENTS[] = {placeQuad, placeQuad, placeParticle};
+int placeTumble(const float* vc, const float* const* va, float* clip) {
+    const float* c4 = vc + 16;
+    const float age = c4[0] - va[5][0];
+    float cx = va[1][0] + va[1][2] * age, cy = va[1][1] + va[1][3] * age;
+    const float flip = std::cos(va[6][2] + va[6][3] * age), turn = va[6][0] + va[6][1] * age;
+    const float c = std::cos(turn), s = std::sin(turn);
+    cy *= flip;
+    const float rx = cx * c - cy * s, ry = cx * s + cy * c;
+    const float x = va[0][0] + va[4][0] * age + va[4][2] * (age * age) + rx;
+    const float y = va[0][1] + va[4][1] * age + va[4][3] * (age * age) + ry;
+    const float alive[4] = {x, y, c4[1], c4[2]}, dead[4] = {0, 0, c4[1], c4[2]};
+    constexpr float EPS = 1e-3f;
+    const bool in = age >= -EPS && age <= 1 + EPS, out = age < EPS || age > 1 - EPS;
+    int n = 0;
+    if (in) mvp(vc, alive, clip + 4 * n++);
+    if (out) mvp(vc, dead, clip + 4 * n++);
+    return n;
+}
+
+constexpr platform::gpu::Program::Placement PLACEMENTS[] = {placeQuad, placeQuad, placeParticle, placeTumble};
 
 std::string makeFragment(int which) {
     std::string s = "precision mediump float;\n";
@@ -116,7 +157,7 @@ std::string makeFragment(int which) {
 constexpr int PAIRS[GlimProgram::COUNT][2] = {
     {QuadVS, SolidFS},           {TexturedVS, TextureFS},        {TexturedVS, TextureMultFS},
     {TexturedVS, TextureAddFS},  {TexturedVS, TextureMultAddFS}, {ParticleVS, ParticleFS},
-    {ParticleVS, ParticleAddFS},
+    {ParticleVS, ParticleAddFS}, {TumbleVS, ParticleFS},         {TumbleVS, ParticleAddFS},
 };
 
 } // namespace
@@ -126,7 +167,7 @@ void GlimProgram::init() {
 }
 
 const std::string& GlimProgram::vertexSource(int which) {
-    static std::array<std::optional<std::string>, 3> made;
+    static std::array<std::optional<std::string>, 4> made;
     if (!made[which]) {
         made[which] = makeVertex(which);
         ++ShaderSourcesMade;

@@ -1,5 +1,5 @@
 #pragma once
-// The engine's seven GPU programs, built per stage on first use and shared by every object of
+// The engine's GPU programs (the seven of the display engine and the two of tumbling particles), built per stage on first use and shared by every object of
 // that stage. Shader text is made once per process; programs are made again after a context loss.
 //
 // Registers: vertex constants vc[0..3] hold the rows of the model-view-projection matrix, vc[4]
@@ -20,7 +20,18 @@ class GlimStage;
 
 class GlimProgram {
 public:
-    enum Kind { SolidColor, Textured, TexturedMult, TexturedAdd, TexturedMultAdd, Particle, ParticleAdd, COUNT };
+    enum Kind {
+        SolidColor,
+        Textured,
+        TexturedMult,
+        TexturedAdd,
+        TexturedMultAdd,
+        Particle,
+        ParticleAdd,
+        ParticleTumble,    // particles that also turn and flutter (a seventh stream, va6)
+        ParticleTumbleAdd,
+        COUNT
+    };
     using ProgramPtr = std::shared_ptr<platform::gpu::Program>;
 
     struct ProgramBindings {

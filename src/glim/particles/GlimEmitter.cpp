@@ -105,7 +105,11 @@ void GlimEmitter::render(const Matrix3D& modelView, double orientation) {
             c[i] *= alpha;
         }
         c[3] = 0;
-        ProgramKind = (c[0] != 0 || c[1] != 0 || c[2] != 0) ? GlimProgram::ParticleAdd : GlimProgram::Particle;
+        const bool add = c[0] != 0 || c[1] != 0 || c[2] != 0;
+        if (ps.tumbles())
+            ProgramKind = add ? GlimProgram::ParticleTumbleAdd : GlimProgram::ParticleTumble;
+        else
+            ProgramKind = add ? GlimProgram::ParticleAdd : GlimProgram::Particle;
         Program = GlimProgram::get(stage, ProgramKind);
         ctx.setSamplerLinear(true);
         ctx.setTextureAt(0, TextureBinding->MyTexture);
@@ -113,6 +117,7 @@ void GlimEmitter::render(const Matrix3D& modelView, double orientation) {
         auto& vb = ParticleBinding->Vertexes;
         for (int s = 0; s < 5; ++s) ctx.setVertexBufferAt(s, vb, 4 * s, 4);
         ctx.setVertexBufferAt(5, vb, 20, 1);
+        if (ps.tumbles()) ctx.setVertexBufferAt(6, vb, GlimParticles::FLOATS_PER_VERTEX, 4);
         float vc[24];
         for (int i = 0; i < 16; ++i) vc[i] = float(modelView.m[i]);
         for (int i = 0; i < 4; ++i) vc[20 + i] = float(m[i]);
@@ -136,7 +141,7 @@ void GlimEmitter::render(const Matrix3D& modelView, double orientation) {
         }
         SlicesDrawn = n;
         // The quad programs read streams 0 and 1 only.
-        for (int s = 2; s <= 5; ++s) ctx.setVertexBufferAt(s, nullptr);
+        for (int s = 2; s <= (ps.tumbles() ? 6 : 5); ++s) ctx.setVertexBufferAt(s, nullptr);
     }
     if (WindingDown && BaseTime > ps.TotalPeriod * n && !RemovalPending) {
         RemovalPending = true;

@@ -98,6 +98,10 @@ GlimParticles::GlimParticles(std::shared_ptr<GlimTexture> texture, const zuvo::V
     SourceRadiusVary = number(d, "sourceradiusvary", 0);
     SourceAngle = number(d, "sourceangle", 0);
     SourceAngleVary = number(d, "sourceanglevary", 180);
+    Spin = number(d, "spin", 0);
+    SpinVary = number(d, "spinvary", 0);
+    Flutter = number(d, "flutter", 0);
+    FlutterVary = number(d, "fluttervary", 0);
     Seed = std::uint32_t(std::int64_t(number(d, "seed", 0)));
     if (Seed == 0) {
         // From the clock, but effects made in the same millisecond (the three confetti colours)
@@ -112,7 +116,9 @@ GlimParticles::~GlimParticles() {
 }
 
 std::vector<float> GlimParticles::generate() const {
-    std::vector<float> out(std::size_t(NumParticles) * 4 * FLOATS_PER_VERTEX);
+    const int stride = floatsPerVertex();
+    const bool tumbling = tumbles();
+    std::vector<float> out(std::size_t(NumParticles) * 4 * std::size_t(stride));
     zuvo::SeededRand r(Seed);
     auto U = [&](double a, double b) { return r.randRangeFloat(a, b); };
     const double D = ParticleDuration, W = SpawnWindow;
@@ -157,6 +163,18 @@ std::vector<float> GlimParticles::generate() const {
         ax *= 0.5 * D * D;
         ay *= 0.5 * D * D;
         double f = U(0, W) / D;
+        // Drawn after all the others, so a definition that does not tumble keeps its particles.
+        double tumble[4] = {0, 0, 0, 0};
+        if (tumbling) {
+            constexpr double TURN = 2 * M_PI;
+            // Four draws each time; a definition that only flutters starts upright, one that
+            // only spins starts flat.
+            const bool spins = Spin != 0 || SpinVary != 0, flutters = Flutter != 0 || FlutterVary != 0;
+            tumble[0] = U(0, TURN) * spins;
+            tumble[1] = (Spin + U(-SpinVary, SpinVary)) * TURN;
+            tumble[2] = U(0, TURN) * flutters;
+            tumble[3] = (Flutter + U(-FlutterVary, FlutterVary)) * TURN;
+        }
         for (int k = 0; k < 4; ++k) {
             double ox = cx[k] * s0, oy = cy[k] * s0, dx = cx[k] * (s1 - s0), dy = cy[k] * (s1 - s0);
             if (Polar) {
@@ -185,6 +203,8 @@ std::vector<float> GlimParticles::generate() const {
                                                  ay,
                                                  f};
             for (int j = 0; j < FLOATS_PER_VERTEX; ++j) *p++ = float(v[j]);
+            if (tumbling)
+                for (double t : tumble) *p++ = float(t);
         }
     }
     return out;
@@ -216,13 +236,13 @@ std::shared_ptr<GlimParticlesBinding> GlimParticles::bind(GlimStage& stage) {
         SliceLastSpawn.assign(Granularity, 0);
         for (unsigned k = 0; k < Granularity; ++k) {
             for (unsigned i = k * ParticlesPerSlice; i < (k + 1) * ParticlesPerSlice; ++i) {
-                float f = verts[std::size_t(i) * 4 * FLOATS_PER_VERTEX + 20];
+                float f = verts[std::size_t(i) * 4 * std::size_t(floatsPerVertex()) + 20];
                 if (i == k * ParticlesPerSlice || f < SliceFirstSpawn[k]) SliceFirstSpawn[k] = f;
                 if (i == k * ParticlesPerSlice || f > SliceLastSpawn[k]) SliceLastSpawn[k] = f;
             }
         }
     }
-    slot->Vertexes = ctx.createVertexBuffer(int(NumParticles * 4), FLOATS_PER_VERTEX);
+    slot->Vertexes = ctx.createVertexBuffer(int(NumParticles * 4), floatsPerVertex());
     slot->Vertexes->upload(verts.data(), 0, int(NumParticles * 4));
     std::vector<std::uint16_t> idx = makeIndexes(NumParticles);
     slot->Indexes = ctx.createIndexBuffer(int(idx.size()));

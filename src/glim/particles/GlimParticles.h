@@ -34,6 +34,9 @@ class GlimParticles : public GlimStage::StageResource, public std::enable_shared
 public:
     static constexpr unsigned MAX_PARTICLES = 16000;
     static constexpr int FLOATS_PER_VERTEX = 21;
+    // A tumbling definition ("spin" or "flutter" set) keeps four more per vertex: the turn at
+    // birth and over the life, the flutter's phase at birth and over the life (radians).
+    static constexpr int TUMBLE_FLOATS_PER_VERTEX = 25;
 
     // The record may be a Dict or anything Dict::fromObject reads; every key is optional.
     static std::shared_ptr<GlimParticles> create(std::shared_ptr<GlimTexture> texture, const zuvo::Value& params);
@@ -56,6 +59,12 @@ public:
     double AccelX = 0, AccelY = 0, AccelVaryX = 0, AccelVaryY = 0;
     bool Polar = false;
     double SourceRadius = 0, SourceRadiusVary = 0, SourceAngle = 0, SourceAngleVary = 180;
+    // Tumbling, in turns per life: "spin" turns the picture about its middle, "flutter" turns
+    // it over about its own horizontal axis (it narrows to an edge and widens again, a little
+    // darker edge-on), like a piece of paper falling.
+    double Spin = 0, SpinVary = 0, Flutter = 0, FlutterVary = 0;
+    bool tumbles() const { return Spin != 0 || SpinVary != 0 || Flutter != 0 || FlutterVary != 0; }
+    int floatsPerVertex() const { return tumbles() ? TUMBLE_FLOATS_PER_VERTEX : FLOATS_PER_VERTEX; }
 
     std::array<std::shared_ptr<GlimParticlesBinding>, 4> Bindings;
     // Per slice, the earliest and latest spawn fraction of its particles (filled with the first
@@ -71,7 +80,8 @@ public:
     // also leaves the stage's registry.
     void dispose(int stageID = -1, bool rebind = true);
 
-    // The vertex data, 4 × NumParticles vertices of 21 floats, drawn afresh from the seed.
+    // The vertex data, 4 × NumParticles vertices of floatsPerVertex() floats, drawn afresh
+    // from the seed.
     std::vector<float> generate() const;
     static std::vector<std::uint16_t> makeIndexes(unsigned numParticles);
 

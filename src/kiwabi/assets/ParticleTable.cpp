@@ -10,11 +10,15 @@ using Params = std::vector<std::pair<std::string_view, zuvo::Value>>;
 
 zuvo::Value rgba(std::uint32_t c) { return zuvo::Value(double(c)); }
 
-// The confetti falls across the whole width from above the screen, the same in three colours.
-Params confetti(std::uint32_t colour) {
-    return {{"sourcevaryx", 390},       {"sourcevaryy", 0},         {"velocityx", 0},  {"velocityy", 300},
-            {"startsize", 0.7},         {"endsize", 0.7},           {"duration", 3.5}, {"startcolor", rgba(colour)},
-            {"endcolor", rgba(colour)}, {"number", 42}};
+// The confetti falls across the whole width from above the screen, in three families of
+// colour (each piece its own shade, drifting a little within its family as it falls), each
+// piece a little faster or slower, turning slowly and fluttering over as paper does.
+Params confetti(std::uint32_t colour, std::uint32_t vary) {
+    return {{"sourcevaryx", 390},         {"sourcevaryy", 0},         {"velocityx", 0},         {"velocityy", 300},
+            {"velocityvaryx", 30},        {"velocityvaryy", 60},      {"startsize", 0.7},       {"startsizevary", 0.15},
+            {"endsize", 0.7},             {"endsizevary", 0.15},      {"duration", 3.5},        {"startcolor", rgba(colour)},
+            {"startcolorvary", rgba(vary)}, {"endcolor", rgba(colour)}, {"endcolorvary", rgba(vary)}, {"spin", 0.5},
+            {"spinvary", 0.7},            {"flutter", 4},             {"fluttervary", 2},       {"number", 42}};
 }
 
 const std::vector<ParticleEffect>& table() {
@@ -44,9 +48,10 @@ const std::vector<ParticleEffect>& table() {
           {"endcolor", rgba(0xFFFF00FF)},
           {"number", 80},
           {"granularity", 2}}},
-        {"ConfettiFallRed", "Confetti", confetti(0xFF0000FF)},
-        {"ConfettiFallGreen", "Confetti", confetti(0x00FF00FF)},
-        {"ConfettiFallBlue", "Confetti", confetti(0x0000FFFF)},
+        // Reds, oranges and pinks; greens from teal to lime; blues from sky to violet.
+        {"ConfettiFallRed", "Confetti", confetti(0xF0605AFF, 0x1A503000)},
+        {"ConfettiFallGreen", "Confetti", confetti(0x58C86EFF, 0x50283C00)},
+        {"ConfettiFallBlue", "Confetti", confetti(0x6A7CF0FF, 0x503C1800)},
     };
     return effects;
 }

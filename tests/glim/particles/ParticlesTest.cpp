@@ -231,6 +231,70 @@ TEST_F(EmitterDrawing, ParticleShowsThroughAgeOneAndVanishesJustAfter) {
     EXPECT_EQ(e->ProgramKind, GlimProgram::ParticleAdd);
 }
 
+TEST_F(EmitterDrawing, TumblingParticlesTurnAboutTheirMiddleAndFlutterOverOnTheGpu) {
+    // A red bar 40 wide and 10 high centred on the emitter; "spin" a quarter turn a life,
+    // or "flutter" half a turn over a life.
+    auto bar = solidTexture(40, 10, 0xFFFF0000, -20, -5);
+    auto make = [&](nlohmann::json extra) {
+        nlohmann::json j = {{"number", 2},      {"granularity", 2},         {"duration", 1},      {"sourcevaryx", 0},
+                            {"sourcevaryy", 0}, {"velocityy", 0},           {"velocityvaryx", 0}, {"velocityvaryy", 0},
+                            {"endsize", 1},     {"endcolor", "0xFFFFFFFF"}, {"seed", 42}};
+        j.update(extra);
+        return def(j, bar);
+    };
+    auto red = [&](const platform::Bitmap& shot, double x, double y) {
+        return colourNear(pixel(shot, int(std::lround(100 + x)), int(std::lround(80 + y))), 0xFFFF0000, 40);
+    };
+    auto black = [&](const platform::Bitmap& shot, double x, double y) {
+        return colourNear(pixel(shot, int(std::lround(100 + x)), int(std::lround(80 + y))), 0xFF000000, 40);
+    };
+    auto show = [&](const std::shared_ptr<GlimParticles>& p, double age) {
+        auto e = std::make_shared<GlimEmitter>(p);
+        e->setX(100);
+        e->setY(80);
+        stage->addChild(e);
+        const auto v = p->generate();
+        e->CurrTime = 0.1;
+        e->BaseTime = double(v[20]) + age;
+        auto shot = capture();
+        EXPECT_EQ(e->ProgramKind, GlimProgram::ParticleTumble);
+        stage->removeChild(e.get());
+        return std::make_pair(shot, v);
+    };
+
+    auto spinning = make({{"spin", 0.25}});
+    ASSERT_TRUE(spinning->tumbles());
+    ASSERT_EQ(spinning->floatsPerVertex(), GlimParticles::TUMBLE_FLOATS_PER_VERTEX);
+    auto [turned, sv] = show(spinning, 0.5);
+    EXPECT_EQ(sv.size(), std::size_t(2 * 4 * GlimParticles::TUMBLE_FLOATS_PER_VERTEX));
+    EXPECT_NEAR(sv[22], M_PI / 2, 1e-5) << "a quarter turn over the life";
+    const double a = sv[21] + M_PI / 4; // turned half of that by mid-life
+    keepShot(turned, "particle-spin");
+    EXPECT_TRUE(red(turned, 15 * std::cos(a), 15 * std::sin(a))) << "along the bar";
+    EXPECT_TRUE(red(turned, -15 * std::cos(a), -15 * std::sin(a)));
+    EXPECT_TRUE(black(turned, -15 * std::sin(a), 15 * std::cos(a))) << "across it";
+
+    auto fluttering = make({{"flutter", 0.5}});
+    const auto fv = fluttering->generate();
+    EXPECT_EQ(fv[21], 0) << "a piece that only flutters stands upright";
+    const double phase = fv[23], rate = fv[24];
+    EXPECT_NEAR(rate, M_PI, 1e-5);
+    // Over a life the flutter runs half a turn: once edge-on, once face-on.
+    auto at = [&](double target) {
+        double age = std::fmod(target - phase, M_PI);
+        if (age < 0) age += M_PI;
+        return age / M_PI;
+    };
+    auto [edgeOn, ev] = show(fluttering, at(M_PI / 2));
+    keepShot(edgeOn, "particle-flutter-edge-on");
+    EXPECT_TRUE(black(edgeOn, 0, 3)) << "squeezed to its edge";
+    EXPECT_TRUE(black(edgeOn, 0, -3));
+    auto [faceOn, fo] = show(fluttering, at(0));
+    EXPECT_TRUE(red(faceOn, 0, 3)) << "its whole height, at full colour";
+    EXPECT_TRUE(red(faceOn, 15, 0));
+    EXPECT_TRUE(black(faceOn, 0, 7));
+}
+
 TEST_F(EmitterDrawing, ParticlesMoveOnTheGpuWithConstantAcceleration) {
     // Born at the emitter, 40 units/s to the right and 40 units/s² down, over a 1 s life.
     auto p = still({{"velocityx", 40}, {"accely", 40}});

@@ -2,7 +2,9 @@
 // particle engine reads them (its rounding of the count to the granularity included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,10 +73,11 @@ TEST_F(ParticlesTest, TheFiveEffectsHaveTheirTexturesCountsAndColours) {
     struct Confetti {
         const Particles::EffectPtr& effect;
         std::uint32_t colour;
+        int lead; // the channel that stands out in the family: 0 red, 1 green, 2 blue
     };
-    for (const Confetti c : {Confetti{Particles::ConfettiFallRed, 0xFF0000FF},
-                             Confetti{Particles::ConfettiFallGreen, 0x00FF00FF},
-                             Confetti{Particles::ConfettiFallBlue, 0x0000FFFF}}) {
+    for (const Confetti c : {Confetti{Particles::ConfettiFallRed, 0xF0605AFF, 0},
+                             Confetti{Particles::ConfettiFallGreen, 0x58C86EFF, 1},
+                             Confetti{Particles::ConfettiFallBlue, 0x6A7CF0FF, 2}}) {
         ASSERT_TRUE(c.effect);
         EXPECT_EQ(c.effect->Texture, Images::Confetti);
         EXPECT_EQ(c.effect->NumParticles, 40u);
@@ -88,6 +91,22 @@ TEST_F(ParticlesTest, TheFiveEffectsHaveTheirTexturesCountsAndColours) {
         EXPECT_EQ(c.effect->ParticleDuration, 3.5);
         EXPECT_EQ(c.effect->StartColor, c.colour);
         EXPECT_EQ(c.effect->EndColor, c.colour);
+        // Each piece its own shade of the family, turning and fluttering.
+        EXPECT_NE(c.effect->StartColorVary, 0u);
+        EXPECT_GT(c.effect->Flutter, 0);
+        EXPECT_TRUE(c.effect->tumbles());
+        const auto verts = c.effect->generate();
+        const int F = c.effect->floatsPerVertex();
+        std::set<std::uint32_t> shades;
+        for (unsigned i = 0; i < c.effect->NumParticles; ++i) {
+            const float* v = verts.data() + std::size_t(i) * 4 * std::size_t(F);
+            const int rgb[3] = {int(v[8] * 255), int(v[9] * 255), int(v[10] * 255)};
+            shades.insert(std::uint32_t(rgb[0] << 16 | rgb[1] << 8 | rgb[2]));
+            // Never a pure primary, and the family's own channel leads.
+            EXPECT_LT(std::max({rgb[0], rgb[1], rgb[2]}) - std::min({rgb[0], rgb[1], rgb[2]}), 250);
+            EXPECT_EQ(int(std::max_element(rgb, rgb + 3) - rgb), c.lead);
+        }
+        EXPECT_GT(shades.size(), c.effect->NumParticles / 2) << "shades of one family, not one colour";
     }
     EXPECT_EQ(Particles::byName("SparkleBurst"), Particles::SparkleBurst);
     EXPECT_EQ(Particles::byName("Sparkle"), nullptr);
