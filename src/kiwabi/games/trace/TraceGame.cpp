@@ -19,6 +19,7 @@
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/games/trace/TracePoint.h"
+#include "kiwabi/games/trace/TraceStroke.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/Node.h"
@@ -42,6 +43,8 @@ void TraceGame::install() {
 }
 
 TraceGame::TraceGame(CollectionPtr collection) : Game(std::move(collection)) {}
+
+TraceGame::~TraceGame() = default;
 
 std::shared_ptr<TraceGame> TraceGame::self() {
     return std::static_pointer_cast<TraceGame>(shared_from_this());
@@ -130,15 +133,24 @@ void TraceGame::pictureArrived(const std::shared_ptr<platform::vector::Node>& pi
     FinishedImage->alpha = SILHOUETTE_ALPHA;
     GameContainer->addChild(FinishedImage);
 
+    // The strokes' soft edges lie beneath the strokes.
+    StrokeEdges = std::make_shared<glim::GlimObjectContainer>();
+    StrokeEdges->ID = "TraceStrokeEdges";
+    StrokeEdges->interactive = false;
+    StrokeEdges->setX(PICTURE_X);
+    StrokeEdges->setY(PICTURE_Y);
+    StrokeEdges->alpha = TraceStroke::HALO_ALPHA;
+    GameContainer->addChild(StrokeEdges);
     LineContainer = std::make_shared<glim::GlimObjectContainer>();
     LineContainer->ID = "TraceStrokes";
     LineContainer->interactive = false;
     LineContainer->setX(PICTURE_X);
     LineContainer->setY(PICTURE_Y);
     GameContainer->addChild(LineContainer);
+    Stroke = std::make_unique<TraceStroke>(LineContainer, StrokeEdges, LINE_POINTS, ScaledLineWidth, LINE_COLOR);
 
     makeDots();
-    CurrLine = newLine();
+    newLine();
     FirstPoint = LastPoint = NextPoint = AltPoint = nullptr;
     GoneClockwise = GoneCounterclockwise = false;
     Revealing = false;
@@ -202,12 +214,19 @@ void TraceGame::makeDots() {
     MidpointIndex = unsigned(TracePoints.size() / 2);
 }
 
-std::shared_ptr<glim::GlimLine> TraceGame::newLine() {
-    auto line = std::make_shared<glim::GlimLine>(LINE_POINTS, ScaledLineWidth, LINE_COLOR);
-    line->ID = "TraceStroke";
-    line->Represents = "trace stroke";
-    LineContainer->addChild(line);
-    return line;
+unsigned TraceGame::strokePoints() const {
+    return Stroke ? Stroke->numPoints() : 0;
+}
+
+void TraceGame::newLine() {
+    Stroke->begin();
+    CurrLine = Stroke->current();
+}
+
+void TraceGame::strokeTo(double qx, double qy, bool exact) {
+    if (!Stroke) return;
+    Stroke->moveTo(qx, qy, exact);
+    CurrLine = Stroke->current();
 }
 
 void TraceGame::skipItem(const char* why) {
@@ -240,7 +259,7 @@ void TraceGame::listen() {
     GameBackgroundContainer->addEventListener(TouchEvent::DRAG, platform::fn(self(), &TraceGame::onDrag));
     // The release point is the stroke's last move: a move and the release recorded in one
     // frame reach the game as the release alone, and a dot reached there counts.
-    GameBackgroundContainer->addEventListener(TouchEvent::UP, platform::fn(self(), &TraceGame::onDrag));
+    GameBackgroundContainer->addEventListener(TouchEvent::UP, platform::fn(self(), &TraceGame::onUp));
 }
 
 void TraceGame::stopListening() {
@@ -248,7 +267,7 @@ void TraceGame::stopListening() {
     Listening = false;
     GameBackgroundContainer->removeEventListener(TouchEvent::DOWN, platform::fn(self(), &TraceGame::onDown));
     GameBackgroundContainer->removeEventListener(TouchEvent::DRAG, platform::fn(self(), &TraceGame::onDrag));
-    GameBackgroundContainer->removeEventListener(TouchEvent::UP, platform::fn(self(), &TraceGame::onDrag));
+    GameBackgroundContainer->removeEventListener(TouchEvent::UP, platform::fn(self(), &TraceGame::onUp));
 }
 
 // Lifting the finger ends the stroke where it let go; the next touch goes on from where the
@@ -259,6 +278,10 @@ void TraceGame::onDown(platform::Event& e) {
 
 void TraceGame::onDrag(platform::Event& e) {
     if (auto* t = dynamic_cast<TouchEvent*>(&e)) touchMove(t->localX, t->localY);
+}
+
+void TraceGame::onUp(platform::Event& e) {
+    if (auto* t = dynamic_cast<TouchEvent*>(&e)) touchUp(t->localX, t->localY);
 }
 
 bool TraceGame::near(const std::shared_ptr<TracePoint>& dot, double x, double y) const {
@@ -274,17 +297,22 @@ int TraceGame::indexOf(const std::shared_ptr<TracePoint>& dot) const {
 void TraceGame::touchDown(double x, double y) {
     if (!CurrLine) return;
     // A full stroke starts afresh, from where the last dot was reached once the trace is on.
-    if (CurrLine->numPoints() >= CurrLine->maxPoints()) {
-        CurrLine->clear();
-        if (NextPoint) CurrLine->addPoint(LastCheckpointX, LastCheckpointY);
+    if (Stroke->full()) {
+        Stroke->restart();
+        CurrLine = Stroke->current();
+        if (NextPoint) strokeTo(LastCheckpointX, LastCheckpointY, true);
     }
-    touchMove(x, y);
+    touchMove(x, y, true);
 }
 
-void TraceGame::touchMove(double x, double y) {
+void TraceGame::touchUp(double x, double y) {
+    touchMove(x, y, true);
+}
+
+void TraceGame::touchMove(double x, double y, bool exact) {
     if (!CurrLine || Revealing) return;
     const double qx = x - PICTURE_X, qy = y - PICTURE_Y;
-    CurrLine->addPoint(qx, qy);
+    strokeTo(qx, qy, exact);
 
     if (!LastPoint) {
         // The nearest dot within reach becomes the start; on a tie the earlier one wins.
@@ -301,8 +329,8 @@ void TraceGame::touchMove(double x, double y) {
         if (best < 0) return;
         auto start = TracePoints[std::size_t(best)];
         const int n = int(TracePoints.size());
-        CurrLine->clear();
-        CurrLine->addPoint(qx, qy);
+        Stroke->restart();
+        strokeTo(qx, qy, true);
         LastPoint = start;
         NextPoint = TracePoints[std::size_t((best + 1) % n)];
         AltPoint = TracePoints[std::size_t((best - 1 + n) % n)];
@@ -352,7 +380,7 @@ void TraceGame::reached(const std::shared_ptr<TracePoint>& dot, bool forward, do
     auto r = dot; // the fields may let go of it below
     LastCheckpointX = qx;
     LastCheckpointY = qy;
-    CurrLine = newLine(); // the stroke so far stays as drawn
+    newLine(); // the stroke so far stays as drawn
     fanfare(*r);
 
     if (FirstPoint) {
@@ -371,7 +399,7 @@ void TraceGame::reached(const std::shared_ptr<TracePoint>& dot, bool forward, do
         removeDot(FirstPoint);
         FirstPoint = nullptr;
     }
-    CurrLine->addPoint(qx, qy);
+    strokeTo(qx, qy, true);
 
     const int n = int(TracePoints.size());
     const int i = indexOf(r);
@@ -395,6 +423,8 @@ void TraceGame::pictureComplete() {
     stopListening();
     Revealing = true;
     if (LineContainer) EaseAny::start(LineContainer, Easers::linear, REVEAL_TIME)->add("alpha", 1, 0);
+    if (StrokeEdges)
+        EaseAny::start(StrokeEdges, Easers::linear, REVEAL_TIME)->add("alpha", StrokeEdges->alpha, 0);
     if (FinishedImage) {
         FinishedImage->Represents = "trace picture " + (TraceItem ? TraceItem->ID : "") + " revealed";
         EaseAny::start(FinishedImage, Easers::linear, REVEAL_TIME)
@@ -436,13 +466,16 @@ void TraceGame::clearPicture() {
     }
     for (auto& dot : TracePoints) dot->removeFromParent();
     TracePoints.clear();
-    if (LineContainer) {
-        auto strokes = LineContainer->Children;
-        LineContainer->removeChildren();
+    for (auto* layer : {&StrokeEdges, &LineContainer}) {
+        auto& container = *layer;
+        if (!container) continue;
+        auto strokes = container->Children;
+        container->removeChildren();
         for (auto& stroke : strokes) stroke->dispose();
-        LineContainer->removeFromParent();
-        LineContainer = nullptr;
+        container->removeFromParent();
+        container = nullptr;
     }
+    Stroke.reset();
     CurrLine = nullptr;
     FirstPoint = LastPoint = NextPoint = AltPoint = nullptr;
     Outline.clear();

@@ -37,12 +37,13 @@ namespace kiwabi {
 
 class GameItem;
 class TracePoint;
+class TraceStroke;
 
 class TraceGame : public Game {
 public:
     static constexpr double LINE_WIDTH = 10;
     static constexpr unsigned LINE_POINTS = 200;
-    static constexpr std::uint32_t LINE_COLOR = 0x0000FF;
+    static constexpr std::uint32_t LINE_COLOR = 0x2F7FE8; // a friendly blue
     static constexpr double OUTLINE_SCALE = 1.3671875; // picture units to screen units: 700 / 512
     static constexpr double PICTURE_X = 24, PICTURE_Y = 200, PICTURE_SIZE = 700;
     static constexpr double SILHOUETTE_ALPHA = 0.3;
@@ -66,6 +67,7 @@ public:
     static void install();
 
     explicit TraceGame(CollectionPtr collection);
+    ~TraceGame() override;
 
     void prePageTurnInit() override;
     void init() override;
@@ -74,11 +76,16 @@ public:
 
     // What a touch does, at a point in GameContainer's units.
     void touchDown(double x, double y);
-    void touchMove(double x, double y);
+    // A move: the stroke eases toward the finger unless exact (a press, a release).
+    void touchMove(double x, double y, bool exact = false);
+    // The release: its point is the stroke's last move, exactly where the finger let go.
+    void touchUp(double x, double y);
 
     // Whether the touch listeners are on.
     bool isListening() const;
     bool isRevealing() const { return Revealing; }
+    // Points in the stroke since the last dot reached (all its pieces).
+    unsigned strokePoints() const;
     // Pictures shown so far (skipped items not counted).
     int picturesShown() const { return PicturesShown; }
 
@@ -94,7 +101,9 @@ public:
     BitmapTracer::Outline Outline; // flat x, y list of the current picture's outline
     std::shared_ptr<glim::GlimImage> FinishedImage;
     std::shared_ptr<glim::GlimObjectContainer> LineContainer;
-    std::shared_ptr<glim::GlimLine> CurrLine;
+    std::shared_ptr<glim::GlimLine> CurrLine; // the piece of stroke that grows now
+    std::shared_ptr<glim::GlimObjectContainer> StrokeEdges; // the strokes' soft edges, beneath them
+    std::unique_ptr<TraceStroke> Stroke;
     std::vector<std::shared_ptr<TracePoint>> TracePoints;
     unsigned MidpointIndex = 0;
     std::shared_ptr<TracePoint> FirstPoint, LastPoint, NextPoint, AltPoint;
@@ -116,11 +125,13 @@ private:
     static Fit fitOutline(BitmapTracer::Outline& outline);
     void makeDots();
     void showDots();
-    std::shared_ptr<glim::GlimLine> newLine();
+    void newLine();
+    void strokeTo(double qx, double qy, bool exact);
     void listen();
     void stopListening();
     void onDown(platform::Event& e);
     void onDrag(platform::Event& e);
+    void onUp(platform::Event& e);
     bool near(const std::shared_ptr<TracePoint>& dot, double x, double y) const;
     int indexOf(const std::shared_ptr<TracePoint>& dot) const;
     void removeDot(const std::shared_ptr<TracePoint>& dot);

@@ -305,11 +305,16 @@ TEST_F(TraceGameTest, FullStrokeStopsGrowingAndRestartsFromTheCheckpointOnTheNex
     auto game = onRing(circle(8));
     ASSERT_TRUE(game);
     auto d = game->TracePoints;
+    // Wandering round the middle, far from every dot, well past the stroke's capacity.
+    auto wander = [&] {
+        for (int i = 0; i < 400; ++i) game->touchMove(384 + 30 * std::cos(i * 0.2), 560 + 30 * std::sin(i * 0.2));
+    };
     // Before the start a full stroke starts afresh at the touch alone.
-    game->touchDown(384, 160);
-    for (int i = 1; i < 230; ++i) game->touchMove(384 + (i % 40), 150 + i / 40);
-    EXPECT_EQ(game->CurrLine->numPoints(), 200u);
+    game->touchDown(384, 560);
+    wander();
+    EXPECT_EQ(game->strokePoints(), 200u);
     game->touchDown(300, 160);
+    EXPECT_EQ(game->strokePoints(), 1u);
     EXPECT_EQ(game->CurrLine->numPoints(), 1u);
 
     game->touchDown(d[0]->x(), d[0]->y());
@@ -321,23 +326,67 @@ TEST_F(TraceGameTest, FullStrokeStopsGrowingAndRestartsFromTheCheckpointOnTheNex
     EXPECT_DOUBLE_EQ(cy, d[1]->y() - 200);
     auto line = game->CurrLine;
     ASSERT_EQ(line->numPoints(), 1u);
-    // Wander about the middle, far from every dot, well past the stroke's capacity.
-    for (int i = 0; i < 260; ++i) game->touchMove(384 + 30 * std::cos(i * 0.1), 560 + 30 * std::sin(i * 0.1));
-    EXPECT_EQ(line->numPoints(), 200u);
+    wander();
+    EXPECT_EQ(game->strokePoints(), 200u);
+    EXPECT_EQ(game->CurrLine, line) << "a smooth loop is one piece";
     EXPECT_FALSE(line->addPoint(1, 1));
-    EXPECT_EQ(game->CurrLine, line);
 
-    // Lifted and touched again: the same stroke, started afresh at the checkpoint.
+    // Lifted and touched again: the stroke starts afresh at the checkpoint, then the touch.
     game->touchDown(500, 500);
+    line = game->CurrLine;
     ASSERT_EQ(line->numPoints(), 2u);
     EXPECT_DOUBLE_EQ(line->Points[0], cx);
     EXPECT_DOUBLE_EQ(line->Points[1], cy);
     EXPECT_DOUBLE_EQ(line->Points[2], 500 - 24);
     EXPECT_DOUBLE_EQ(line->Points[3], 500 - 200);
-    EXPECT_EQ(game->LineContainer->numChildren(), 2);
+    EXPECT_EQ(game->LineContainer->numChildren(), 2) << "the full stroke went";
     // A stroke not yet full just goes on.
+    const unsigned before = game->strokePoints();
     game->touchDown(510, 500);
-    EXPECT_EQ(line->numPoints(), 3u);
+    EXPECT_GT(game->strokePoints(), before);
+    const auto& last = game->CurrLine->Points;
+    EXPECT_DOUBLE_EQ(last[last.size() - 2], 510 - 24);
+    EXPECT_DOUBLE_EQ(last[last.size() - 1], 500 - 200);
+}
+
+TEST_F(TraceGameTest, TheStrokeIsSmoothWithSoftEdgesAndNoSpikeWhereItDoublesBack) {
+    auto game = onRing(circle(8));
+    ASSERT_TRUE(game);
+    // Right along a row, then the finger flicks back down to the left: a sharp corner, where a
+    // line whose joints follow the chord narrows to a needle.
+    game->touchDown(200, 540);
+    for (int x = 208; x <= 400; x += 8) game->touchMove(x, 540);
+    for (int k = 1; k <= 12; ++k) game->touchMove(400 - 16 * k, 540 + 5 * k);
+    game->touchUp(208, 600);
+    EXPECT_GT(game->LineContainer->numChildren(), 1) << "a new piece at the corner";
+    auto picture = shot("trace-stroke");
+    auto isStroke = [](std::uint32_t p) {
+        int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return b > 150 && b - r > 60 && b - g > 20;
+    };
+    // The upper arm keeps its whole width up to the corner.
+    double corner = 0;
+    for (auto& child : game->LineContainer->Children) {
+        auto line = std::static_pointer_cast<glim::GlimLine>(child);
+        for (unsigned i = 0; i < line->numPoints(); ++i) corner = std::max(corner, 24 + line->Points[2 * i]);
+    }
+    EXPECT_GT(corner, 380);
+    for (int x = 300; x < int(corner) - 2; x += 4) {
+        int run = 0;
+        for (int y = 528; y <= 552; ++y) run += isStroke(picture.row(y)[x]);
+        EXPECT_GE(run, 9) << "the stroke is " << run << " high at x " << x;
+    }
+    // Its own colour, not a pure primary, with an edge that fades into the panel.
+    const std::uint32_t middle = picture.row(540)[300];
+    EXPECT_TRUE(isStroke(middle));
+    EXPECT_GT(int((middle >> 16) & 0xFF), 20) << "not pure blue";
+    int soft = 0;
+    for (int y = 525; y <= 556; ++y) {
+        const std::uint32_t p = picture.row(y)[300];
+        const int b = p & 0xFF, r = (p >> 16) & 0xFF;
+        soft += !isStroke(p) && b - r > 15; // partly the stroke's colour
+    }
+    EXPECT_GE(soft, 2);
 }
 
 // --- pictures, the reveal and the end ---
