@@ -1,5 +1,6 @@
 #include "kiwabi/tutorial/Tutorial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -20,6 +21,7 @@
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "platform/vector/Group.h"
+#include "platform/vector/Shape.h"
 #include "platform/vector/SvgSheet.h"
 #include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
@@ -39,7 +41,8 @@ const std::array<Tutorial::Step, 7> Tutorial::STEPS = {{
     {"Tutorial2", 100, "NewCollectionButton", Screen::SettingsEditor, 20, Wait::SettingsReady},
     {"Tutorial3", 400, "AddNewItemButton", Screen::CollectionEditor, 160, Wait::CollectionEditorReady},
     {"Tutorial4", 400, "RecordButton", Screen::CollectionEditor, -160, Wait::NextCollectionEditor},
-    {"Tutorial5", 400, "BackButton", Screen::CollectionEditor, 150, Wait::RecordingDone},
+    // From below and a little to the left: from the right, the arrow would lie on the picture just made.
+    {"Tutorial5", 400, "BackButton", Screen::CollectionEditor, 200, Wait::RecordingDone},
     {"Tutorial6", 500, nullptr, Screen::Stage, 20, Wait::SettingsReady},
     {"Tutorial7", 500, nullptr, Screen::Stage, 20, Wait::None},
 }};
@@ -226,12 +229,42 @@ std::shared_ptr<glim::GlimObject> Tutorial::findTarget(const Step& step) {
 
 std::shared_ptr<glim::GlimImage> Tutorial::makeDialog(const std::string& text) {
     auto part = DialogSource ? DialogSource->makePart("TutorialText") : nullptr;
-    if (!part) {
+    auto field = part ? part->childAs<platform::vector::TextField>("BodyText") : nullptr;
+    if (!field) {
         Console::error("The tutorial's dialog has no drawing");
         return std::make_shared<glim::GlimImage>(nullptr);
     }
-    if (auto field = part->childAs<platform::vector::TextField>("BodyText")) zuvo::ZuvoUtil::setText(*field, text);
-    return glim::GlimImage::fromDisplayObject(part, false);
+    zuvo::ZuvoUtil::setText(*field, text);
+    return glim::GlimImage::fromDisplayObject(makeBubble(field, DialogSource->makePart("TutorialStar")), false);
+}
+
+std::shared_ptr<platform::vector::Group> Tutorial::makeBubble(const std::shared_ptr<platform::vector::TextField>& field,
+                                                             const std::shared_ptr<platform::vector::Group>& star) {
+    using platform::vector::Shape;
+    // As tall as the text needs (the field shrinks its text to fit and keeps its box), with the
+    // same margin above and below it; the star sits on the corner, clear of the first line.
+    const double textHeight = std::min(field->height(), std::max(field->textHeight(), 1.0));
+    const double height = std::max(BUBBLE_MIN_HEIGHT, textHeight + 2 * BUBBLE_PADDING);
+    auto group = platform::vector::Group::create("TutorialText");
+    auto body = Shape::create("Bubble");
+    auto& g = body->graphics();
+    g.beginFill(0x000000, 0.14);
+    g.drawRoundRect(BUBBLE_X, BUBBLE_X + BUBBLE_SHADOW, BUBBLE_WIDTH, height, 2 * BUBBLE_RADIUS);
+    g.endFill();
+    g.lineStyle(BUBBLE_LINE, BUBBLE_LINE_COLOR);
+    g.beginFill(0xFFFFFF);
+    g.drawRoundRect(BUBBLE_X, BUBBLE_X, BUBBLE_WIDTH, height, 2 * BUBBLE_RADIUS);
+    g.endFill();
+    group->addChild(body);
+    field->setY(BUBBLE_X + (height - textHeight) / 2 - TEXT_RAISE);
+    field->setHeight(textHeight + 2);
+    group->addChild(field);
+    if (star) {
+        star->setX(STAR_X);
+        star->setY(STAR_Y);
+        group->addChild(star);
+    }
+    return group;
 }
 
 void Tutorial::show(std::size_t index) {

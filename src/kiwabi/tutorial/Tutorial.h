@@ -18,6 +18,7 @@
 //
 // Everything is static: there is one tutorial for the run.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,8 +36,10 @@ class Event;
 class EventDispatcher;
 } // namespace platform
 namespace platform::vector {
+class Group;
 class SvgSheet;
-}
+class TextField;
+} // namespace platform::vector
 
 namespace kiwabi {
 
@@ -95,11 +98,24 @@ public:
     // Drops everything without recording anything (tests; the stage is going).
     static void reset();
 
+    // The bubble: drawn round its text, with the same margin above and below it.
+    static constexpr double BUBBLE_X = 6, BUBBLE_WIDTH = 608, BUBBLE_RADIUS = 44, BUBBLE_SHADOW = 8;
+    static constexpr double BUBBLE_PADDING = 28, BUBBLE_MIN_HEIGHT = 110, BUBBLE_LINE = 8;
+    static constexpr std::uint32_t BUBBLE_LINE_COLOR = 0x4AA3DF;
+    // The first line's letters start this far below the field's top (the font's leading): the
+    // field goes up by as much, so the letters sit in the middle.
+    static constexpr double TEXT_RAISE = 10;
+    // The star's middle: on the bubble's top-left corner, up and out of the text's way.
+    static constexpr double STAR_X = 16, STAR_Y = 14;
+
 private:
     static void begin(std::size_t index);
     static void show(std::size_t index);
     static std::shared_ptr<glim::GlimObject> findTarget(const Step& step);
     static std::shared_ptr<glim::GlimImage> makeDialog(const std::string& text);
+    // The bubble round a text field whose text is set: sized to the text, the star on its corner.
+    static std::shared_ptr<platform::vector::Group> makeBubble(const std::shared_ptr<platform::vector::TextField>& field,
+                                                              const std::shared_ptr<platform::vector::Group>& star);
     static void flyArrow(const std::shared_ptr<glim::GlimObject>& target, double angle);
     static void onFauxClick(platform::Event& e);
     static void onSkipClick(platform::Event& e);

@@ -168,6 +168,96 @@ TEST_F(TutorialTest, EachStepWaitsForItsNoticeAndTheLastTwoMoveOnFromAnywhere) {
     EXPECT_FALSE(Tutorial::Active);
 }
 
+TEST_F(TutorialTest, EveryBubbleFitsItsTextWithTheStarClearOfItAndStepFivesArrowLeavesThePictureFree) {
+    control("NewCollectionButton", 100, 700);
+    control("AddNewItemButton", 80, 110);
+    control("RecordButton", 400, 300);
+    control("BackButton", 0, 10);
+    // Where the collection editor shows the picture just made: right of its back button.
+    const glim::Rectangle picture{82, 40, 252, 254};
+    auto isText = [](std::uint32_t p) { // the text's slate blue, its smoothed edges included
+        int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return r < 150 && g < 160 && b < 190 && b > r;
+    };
+    std::vector<double> heights;
+    auto check = [&](int step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_EQ(Tutorial::shownStep(), step);
+        seconds(0.6); // slid in
+        auto& d = Tutorial::CurrDialog;
+        auto b = d->getBounds(stage.get());
+        ASSERT_TRUE(b);
+        heights.push_back(b->height);
+        auto seen = capture();
+        keepShot(seen, "tutorial-bubble-" + std::to_string(step));
+        // What the bubble itself draws: the pixels that change when it is hidden (the arrow,
+        // pointing at these stand-in controls, kept out of the way).
+        Tutorial::Arrow->visible = false;
+        auto shot = capture();
+        d->visible = false;
+        auto under = capture();
+        d->visible = true;
+        Tutorial::Arrow->visible = true;
+        auto textAt = [&](int x, int y) { return isText(shot.row(y)[x]) && shot.row(y)[x] != under.row(y)[x]; };
+        // Inside the bubble's border.
+        int top = -1, bottom = -1;
+        for (int y = int(b->y) + 24; y < int(b->bottom()) - 22; ++y)
+            for (int x = int(b->x) + 30; x < int(b->right()) - 30; ++x)
+                if (textAt(x, y)) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0) << "the text shows";
+        // The bubble holds its text with a margin, and little more.
+        const double textRows = bottom - top + 1, inside = b->height - Tutorial::BUBBLE_SHADOW - 8;
+        // About the same margin above the text as below it (the star adds a little above).
+        const double above = top - b->y, below = b->bottom() - Tutorial::BUBBLE_SHADOW - bottom;
+        EXPECT_GE(above, 18);
+        EXPECT_GE(below, 18);
+        EXPECT_LE(std::abs(above - below), 20) << above << " above, " << below << " below";
+        EXPECT_LT(textRows / inside, 1.0);
+        EXPECT_GT(textRows / inside, 0.55) << textRows << " rows of text in " << inside;
+        // No text under the star, on the bubble's top-left corner.
+        for (int y = int(b->y); y < int(b->y) + 46; ++y)
+            for (int x = int(b->x); x < int(b->x) + 50; ++x)
+                EXPECT_FALSE(textAt(x, y)) << "text at " << x - b->x << ", " << y - b->y;
+        if (step == 5) {
+            // Nothing of the arrow on the round picture beside the back button.
+            auto bare = shot;
+            shot = capture();
+            const double cx = picture.x + picture.width / 2, cy = picture.y + picture.height / 2;
+            int covered = 0;
+            for (int y = int(picture.top()); y < int(picture.bottom()); ++y)
+                for (int x = int(picture.left()); x < int(picture.right()); ++x)
+                    covered += std::hypot(x - cx, y - cy) <= 124 && shot.row(y)[x] != bare.row(y)[x];
+            EXPECT_EQ(covered, 0) << "the arrow lies on the picture";
+        }
+    };
+    Tutorial::start();
+    check(1);
+    follow("SettingsButton");
+    notify(kiwabi::SettingsEditor::SETTINGS_READY);
+    check(2);
+    follow("NewCollectionButton");
+    notify(kiwabi::CollectionEditor::COLLECTION_EDITOR_READY);
+    check(3);
+    follow("AddNewItemButton");
+    notify(kiwabi::CollectionEditor::COLLECTION_EDITOR_READY);
+    check(4);
+    follow("RecordButton");
+    notify(kiwabi::CollectionEditor::RECORDING_DONE);
+    check(5);
+    follow("BackButton");
+    notify(kiwabi::SettingsEditor::SETTINGS_READY);
+    check(6);
+    tap(10, 500);
+    seconds(0.6);
+    check(7);
+    // Each bubble as tall as its own text: they are not all one size.
+    EXPECT_GT(*std::max_element(heights.begin(), heights.end()) - *std::min_element(heights.begin(), heights.end()),
+              20);
+}
+
 TEST_F(TutorialTest, ThreeSkipTapsInOneStepEndItButTwoAndThenOneDoNot) {
     control("NewCollectionButton", 100, 700);
     Tutorial::start();
