@@ -1,9 +1,12 @@
 #include "kiwabi/ui/ConfirmDialog.h"
 
+#include <algorithm>
+
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTapTarget.h"
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimStage.h"
+#include "glim/texture/GlimTexture.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/shell/Kiwabi.h"
@@ -28,6 +31,23 @@ void ConfirmDialog::build() {
     Blocker->ID = "Blocker";
     Blocker->Represents = "dialog backdrop";
     addChild(Blocker);
+    // What lies behind the question is dimmed, so the question stands out and plainly asks first.
+    if (Images::Dim) {
+        Backdrop = std::make_shared<glim::GlimImage>(Images::Dim, false);
+        Backdrop->ID = "Dim";
+        Backdrop->interactive = false;
+        // Stretched over the whole screen from its inner texels, so its edges (soft where the
+        // sheet was drawn) stay off screen.
+        const auto& t = *Images::Dim;
+        const double margin = 2, w = std::max(1.0, t.Width - 2 * margin), h = std::max(1.0, t.Height - 2 * margin);
+        const double sx = Kiwabi::LogicalScreenWidth / w, sy = Kiwabi::LogicalScreenHeight / h;
+        Backdrop->setScaleX(sx);
+        Backdrop->setScaleY(sy);
+        Backdrop->setX(-(t.OffsetX + margin) * sx);
+        Backdrop->setY(-(t.OffsetY + margin) * sy);
+        Backdrop->alpha = DIM_ALPHA;
+        addChild(Backdrop);
+    }
 
     Panel = std::make_shared<glim::GlimObjectContainer>();
     Panel->ID = "Panel";

@@ -32,6 +32,8 @@ public:
 
     Done OnDone;
     std::shared_ptr<glim::GlimTapTarget> Blocker;
+    std::shared_ptr<glim::GlimImage> Backdrop; // dims what lies behind
+    static constexpr double DIM_ALPHA = 0.45;
     std::shared_ptr<glim::GlimObjectContainer> Panel;
     std::shared_ptr<glim::GlimImage> Question;
     std::shared_ptr<glim::GlimButton> CancelButton, ConfirmButton;

@@ -2,6 +2,11 @@
 // two buttons answers a press, and that each button answers once and takes it away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTapTarget.h"
@@ -52,6 +57,54 @@ TEST_F(Dialogs, TheDialogBlocksTheScreenWithItsPanelCentred) {
     EXPECT_EQ(dialog->Question->Represents, "dialog question Are you sure you want to delete it?");
     frames(1);
     shot("confirm-dialog");
+}
+
+namespace {
+double luminance(std::uint32_t p) {
+    auto lin = [](int c) {
+        double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin((p >> 16) & 0xFF) + 0.7152 * lin((p >> 8) & 0xFF) + 0.0722 * lin(p & 0xFF);
+}
+} // namespace
+
+TEST_F(Dialogs, WhatLiesBehindIsDimmedAndTheButtonLabelsStandOutFromTheirFaces) {
+    auto before = capture();
+    auto dialog = show();
+    frames(1);
+    auto after = shot("confirm-dialog-dimmed");
+    // Outside the panel everything is darker; the panel itself is not.
+    const auto panel = *dialog->Question->getBounds(stage.get());
+    for (auto [x, y] : {std::pair{40, 40}, std::pair{700, 100}, std::pair{384, 950}, std::pair{60, 600}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        ASSERT_FALSE(panel.contains(x, y));
+        EXPECT_LT(luminance(after.row(y)[x]), 0.7 * luminance(before.row(y)[x]) + 0.01);
+    }
+    const int px = int(panel.x + panel.width / 2), py = int(panel.y + 40);
+    EXPECT_GT(luminance(after.row(py)[px]), 0.9) << "the question's white panel";
+    // Each label's white letters against the face right round them: at least 3 to 1.
+    for (auto& button : {dialog->CancelButton, dialog->ConfirmButton}) {
+        SCOPED_TRACE(button->ID);
+        const auto b = *button->getBounds(stage.get());
+        int top = -1, bottom = -1;
+        for (int y = int(b.y) + 4; y < int(b.bottom()) - 4; ++y)
+            for (int x = int(b.x) + 30; x < int(b.right()) - 30; ++x)
+                if (luminance(after.row(y)[x]) > 0.85) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0) << "a white label";
+        std::vector<double> face;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = int(b.x) + 30; x < int(b.right()) - 30; ++x)
+                if (double l = luminance(after.row(y)[x]); l < 0.6) face.push_back(l);
+        ASSERT_FALSE(face.empty());
+        std::sort(face.begin(), face.end());
+        // The lighter part of the face behind the letters (the gloss, were it there).
+        const double behind = face[face.size() * 9 / 10];
+        EXPECT_GE((1.0 + 0.05) / (behind + 0.05), 3.0) << "face luminance " << behind;
+    }
 }
 
 TEST_F(Dialogs, APressOutsideItsButtonsDoesNothing) {
