@@ -87,7 +87,9 @@ class PuzzleGameTest(GameTest):
     def solve(self, app, name, miss=False):
         """Puts every piece of the picture on show into its place; returns its item."""
         self.assertTrue(wait_for(app, lambda: len(in_tray(app)) == 3), "no tray of three")
-        app.seconds(0.5)  # the pieces rise into their slots
+        # The pieces rise into their slots once the page has turned in.
+        self.assertTrue(wait_for(app, lambda: all(abs(p.centre()[1] - TRAY_Y) < 1.5 for p in in_tray(app)),
+                                 seconds=2, step=3), "the tray did not rise")
         tray = in_tray(app)
         item = tray[0].item
         for k, p in enumerate(tray):
