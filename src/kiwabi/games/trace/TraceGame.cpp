@@ -380,7 +380,8 @@ void TraceGame::reached(const std::shared_ptr<TracePoint>& dot, bool forward, do
     auto r = dot; // the fields may let go of it below
     LastCheckpointX = qx;
     LastCheckpointY = qy;
-    newLine(); // the stroke so far stays as drawn
+    strokeTo(qx, qy, true); // the stroke so far ends where the dot was reached, and stays as drawn
+    newLine();
     fanfare(*r);
 
     if (FirstPoint) {

@@ -326,6 +326,11 @@ TEST_F(TraceGameTest, FullStrokeStopsGrowingAndRestartsFromTheCheckpointOnTheNex
     EXPECT_DOUBLE_EQ(cy, d[1]->y() - 200);
     auto line = game->CurrLine;
     ASSERT_EQ(line->numPoints(), 1u);
+    // The stroke to the dot ends exactly where the new one begins: no gap at the dot.
+    auto toDot = std::static_pointer_cast<glim::GlimLine>(game->LineContainer->getChildAt(0));
+    ASSERT_GE(toDot->numPoints(), 2u);
+    EXPECT_DOUBLE_EQ(toDot->Points[toDot->Points.size() - 2], cx);
+    EXPECT_DOUBLE_EQ(toDot->Points[toDot->Points.size() - 1], cy);
     wander();
     EXPECT_EQ(game->strokePoints(), 200u);
     EXPECT_EQ(game->CurrLine, line) << "a smooth loop is one piece";
