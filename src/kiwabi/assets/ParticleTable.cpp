@@ -50,7 +50,7 @@ const std::vector<ParticleEffect>& table() {
           {"granularity", 2}}},
         // Reds, oranges and pinks; greens from teal to lime; blues from sky to violet.
         {"ConfettiFallRed", "Confetti", confetti(0xF0605AFF, 0x1A503000)},
-        {"ConfettiFallGreen", "Confetti", confetti(0x58C86EFF, 0x50283C00)},
+        {"ConfettiFallGreen", "Confetti", confetti(0x58C86EFF, 0x40282C00)},
         {"ConfettiFallBlue", "Confetti", confetti(0x6A7CF0FF, 0x503C1800)},
     };
     return effects;

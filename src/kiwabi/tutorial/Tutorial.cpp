@@ -41,8 +41,8 @@ const std::array<Tutorial::Step, 7> Tutorial::STEPS = {{
     {"Tutorial2", 100, "NewCollectionButton", Screen::SettingsEditor, 20, Wait::SettingsReady},
     {"Tutorial3", 400, "AddNewItemButton", Screen::CollectionEditor, 160, Wait::CollectionEditorReady},
     {"Tutorial4", 400, "RecordButton", Screen::CollectionEditor, -160, Wait::NextCollectionEditor},
-    // From below and a little to the left: from the right, the arrow would lie on the picture just made.
-    {"Tutorial5", 400, "BackButton", Screen::CollectionEditor, 200, Wait::RecordingDone},
+    // From below, a little to the left: from the right the arrow would lie on the picture just made.
+    {"Tutorial5", 400, "BackButton", Screen::CollectionEditor, 196, Wait::RecordingDone},
     {"Tutorial6", 500, nullptr, Screen::Stage, 20, Wait::SettingsReady},
     {"Tutorial7", 500, nullptr, Screen::Stage, 20, Wait::None},
 }};
