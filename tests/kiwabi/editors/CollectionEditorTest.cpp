@@ -153,10 +153,10 @@ TEST_F(CollectionEditorTest, ABuiltInItemsRecordingAndItsClear) {
     EXPECT_FALSE(kiwabi::WaitSpinner::isShown());
     ASSERT_EQ(editor->ItemEditors.size(), 10u) << "no add row for a built-in collection";
     for (std::size_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(editor->ItemEditors[i]->y(), 300.0 * double(i));
+        EXPECT_EQ(editor->ItemEditors[i]->y(), 80 + 300.0 * double(i)) << "clear of the back button";
         EXPECT_EQ(shows(editor->ItemEditors[i]), "PR---") << "no delete for a built-in item";
     }
-    EXPECT_EQ(editor->Scroller->ContentHeight, 3000);
+    EXPECT_EQ(editor->Scroller->ContentHeight, 3080);
     auto lion = row("alligator"), bunny = row("bunny");
     ASSERT_TRUE(lion && bunny);
     const auto builtinName = lion->Item->Recording;
@@ -286,7 +286,7 @@ TEST_F(CollectionEditorTest, TheAddRowAndTheMicrophoneFollowTheNumberOfItems) {
         ASSERT_EQ(editor->ItemEditors.size(), c.items + (c.addRow ? 1 : 0)) << c.items << " items";
         auto last = editor->ItemEditors.back();
         EXPECT_EQ(last->Item == nullptr, c.addRow) << c.items << " items";
-        EXPECT_EQ(editor->Scroller->ContentHeight, int(300 * editor->ItemEditors.size()));
+        EXPECT_EQ(editor->Scroller->ContentHeight, int(80 + 300 * editor->ItemEditors.size()));
         if (c.addRow) EXPECT_EQ(last->findChild("AddNewItemButton"), last->AddButton);
         editor->backToMain();
         EXPECT_EQ(bool(CollectionDB::getCollection(collection->ID)), c.items > 0)
@@ -325,8 +325,8 @@ TEST_F(CollectionEditorTest, DeletingAsksFirstAndTakesTheFilesAndTheRow) {
     EXPECT_NE(manifest.find("<item id=\"2\"/>"), std::string::npos);
     ASSERT_EQ(editor->ItemEditors.size(), 2u);
     EXPECT_EQ(editor->ItemEditors[0], row("2"));
-    EXPECT_EQ(editor->ItemEditors[0]->y(), 0);
-    EXPECT_EQ(editor->ItemEditors[1]->y(), 300);
+    EXPECT_EQ(editor->ItemEditors[0]->y(), 80);
+    EXPECT_EQ(editor->ItemEditors[1]->y(), 380);
     EXPECT_FALSE(first->parent());
 
     // A dialog still open when the editor goes is taken away with it, unanswered.
@@ -365,7 +365,7 @@ TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
     // A capture without the parents' screens behind it goes back to the menu.
     kiwabi::Game::showMainMenu();
     frames(2);
-    kiwabi::ImageOutliner::OpenCollectionEditor(collection);
+    kiwabi::ImageOutliner::OpenCollectionEditor(collection, nullptr);
     EXPECT_FALSE(CollectionEditor::Singleton);
 
     kiwabi::Settings::ShowedTutorial = true;
@@ -375,7 +375,7 @@ TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
     auto first = CollectionEditor::Singleton;
     ASSERT_TRUE(first);
     for (int i = 0; i < 60 && !first->Ready; ++i) frames(1);
-    kiwabi::ImageOutliner::OpenCollectionEditor(collection);
+    kiwabi::ImageOutliner::OpenCollectionEditor(collection, nullptr);
     auto second = CollectionEditor::Singleton;
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);

@@ -229,7 +229,7 @@ TEST_F(ImageOutlinerTest, ATallNarrowOutlineGivesACutOut506HighCentredAcross) {
 TEST_F(ImageOutlinerTest, OKWritesTheCutOutAsANewItem) {
     const auto pagesBefore = ownPages();
     std::shared_ptr<kiwabi::Collection> reopened;
-    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>& c) { reopened = c; };
+    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>& c, const auto&) { reopened = c; };
     auto& o = open(1000, 700);
     stroke(o, loop(250, 100, 450, 400));
     ASSERT_TRUE(o.Done);
@@ -293,7 +293,7 @@ TEST_F(ImageOutlinerTest, APictureThatCannotBeWrittenKeepsTheCutOut) {
 
 TEST_F(ImageOutlinerTest, TryAgainStartsOverAndBackAddsNothing) {
     int reopened = 0;
-    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>&) { ++reopened; };
+    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>&, const auto&) { ++reopened; };
     auto& o = open();
     stroke(o, loop(100, 100, 300, 300));
     ASSERT_TRUE(o.Done);
