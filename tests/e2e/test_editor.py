@@ -192,7 +192,7 @@ class EditorTest(unittest.TestCase):
         self.drag(app, 600, 200, 900)
         for c in BUILTIN:
             switch = represented(app.tree(), "settings switch " + c)
-            if not switch:
+            if not switch or centre(switch[0])[1] > 1000:
                 self.drag(app, 600, 900, 200)
                 switch = represented(app.tree(), "settings switch " + c)
             app.tap(*centre(switch[0]))

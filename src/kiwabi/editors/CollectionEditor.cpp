@@ -155,7 +155,9 @@ void CollectionEditor::bringIntoView(const std::shared_ptr<ItemEditor>& row) {
     // The row in the middle of the view where the list allows, at the bottom when it is last.
     const double y = row->y() + ROW_STEP / 2 - Scroller->ViewHeight / 2.0;
     Scroller->scrollTo(0, std::max(0.0, y));
-    if (!NoMicrophone) row->invite();
+    // During the tutorial its own arrow and words point at the button, which holds still.
+    const bool tutorial = Kiwabi::TutorialActive && Kiwabi::TutorialActive();
+    if (!NoMicrophone && !tutorial) row->invite();
 }
 
 void CollectionEditor::updateRows() {

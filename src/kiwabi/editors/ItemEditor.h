@@ -37,7 +37,8 @@ class GameItem;
 class ItemEditor : public glim::GlimObjectContainer {
 public:
     static constexpr double LEAD_IN = 0.3;
-    // The frame starts just inside the list's left edge, so its rounded ends both show.
+    // The frame (720 wide) starts just inside the list's left edge and ends inside the
+    // screen's right edge, so both its rounded ends show.
     static constexpr double BACKGROUND_X = -36, BACKGROUND_Y = 45;
     static constexpr double ADD_X = 0, ADD_Y = 70, ADD_SCALE = 0.8;
     static constexpr double PLAY_X = 300, RECORD_X = 428, CLEAR_X = 556, BUTTONS_Y = 64;
@@ -46,7 +47,7 @@ public:
     // corner, so it belongs to the card whatever the shape of the picture.
     static constexpr double DELETE_X = 172, DELETE_Y = -18, DELETE_SCALE = 1;
     // The recording cue, the level meter and the time bar, where the clear button would be.
-    static constexpr double CUE_X = 556, CUE_Y = 58, METER_WIDTH = 134, METER_HEIGHT = 22;
+    static constexpr double CUE_X = 556, CUE_Y = 58, METER_WIDTH = 116, METER_HEIGHT = 22;
     // The invitation to record a new item's name, above its buttons.
     static constexpr double INVITE_X = 300, INVITE_Y = 6;
     static constexpr double PULSE_SCALE = 1.15, PULSE_TIME = 0.9;

@@ -188,10 +188,20 @@ void SettingsEditor::makeCardIcon(const std::shared_ptr<Slot>& slot, std::functi
         };
         icon->ToggleOn->ClickHandler = toggle;
         icon->ToggleOff->ClickHandler = toggle;
-        auto name = EditorPage::label(collectionName(*c), 26, ICON_SIZE);
+        // The name on a soft white pill, readable over the sky and the hills alike.
+        auto text = EditorPage::label(collectionName(*c), 26, ICON_SIZE - 24);
+        auto name = std::make_shared<glim::GlimObjectContainer>();
         name->ID = "CollectionName";
-        name->Represents = "settings name " + (c ? c->ID : std::string()) + " " + collectionName(*c);
-        name->setX((ICON_SIZE - name->width()) / 2);
+        name->Represents = "settings name " + c->ID + " " + collectionName(*c);
+        name->interactive = false;
+        const double w = text->width() + 24, h = text->height() + 6;
+        auto pill = EditorPage::bar(w, h, 0xFFFFFF);
+        pill->alpha = 0.8;
+        name->addChild(pill);
+        text->setX(12);
+        text->setY(3);
+        name->addChild(text);
+        name->setX((ICON_SIZE - w) / 2);
         name->setY(NAME_Y);
         icon->addChild(name);
         icon->LastOnHint = lastOnHint();
