@@ -77,6 +77,7 @@ inline void close(const std::filesystem::path& storage) {
     Kiwabi::CollectionIndex = 0;
     kiwabi::Collection::unloadCurrent();
     kiwabi::MainMenu::HasMicrophone = nullptr;
+    kiwabi::MainMenu::SettingsWithoutMicrophone = false;
     kiwabi::Settings::ShowedTutorial = false;
     kiwabi::MainMenu::StartTutorial = nullptr;
     kiwabi::MainMenu::OpenSettings = nullptr;
