@@ -49,6 +49,11 @@ public:
     // added: the item OK has just made, none when the parent came back without one.
     static inline std::function<void(const CollectionPtr&, const std::shared_ptr<GameItem>& added)>
         OpenCollectionEditor;
+    // No outliner and no link to the editor, as at start.
+    static void reset() {
+        Singleton.reset();
+        OpenCollectionEditor = nullptr;
+    }
 
     // The working copy of a photo: the photo scaled (when a side exceeds 2048) into the
     // top-left Width x Height pixels of a black power-of-two bitmap.

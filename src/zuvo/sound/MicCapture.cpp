@@ -87,6 +87,7 @@ void MicCapture::cleanup() {
     }
     SoundData = nullptr;
     Active = false;
+    Level = 0;
 }
 
 void MicCapture::startRecording(double leadInTime) {
