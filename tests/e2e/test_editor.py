@@ -223,6 +223,11 @@ class EditorTest(unittest.TestCase):
                 switch = represented(app.tree(), "settings switch " + c)
             app.tap(*centre(switch[0]))
         self.assertTrue(represented(app.tree(), "settings card winter off"))
+        # The one collection left on has no switch, and says why.
+        self.assertFalse(represented(app.tree(), "settings switch " + collection))
+        one(app, "settings hint Always on: the games need one")
+        self.drag(app, 600, 900, 200)
+        self.shot(app, "settings-last-on")
         app.tap(*centre(one(app, "back to the main menu")))
         self.assertTrue(wait_for(app, lambda: app.state()["screen"] == "menu"))
         app.seconds(1.5)

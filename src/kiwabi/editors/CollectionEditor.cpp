@@ -22,8 +22,8 @@
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "kiwabi/ui/RatePrompt.h"
 #include "kiwabi/ui/WaitSpinner.h"
-#include "zuvo/ext/Harbix.h"
 #include "zuvo/Console.h"
+#include "zuvo/ext/Harbix.h"
 #include "zuvo/sound/MicCapture.h"
 #include "zuvo/strings/Localize.h"
 

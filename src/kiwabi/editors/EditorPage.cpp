@@ -42,7 +42,7 @@ std::shared_ptr<glim::GlimButton> EditorPage::addBackButton(glim::GlimObjectCont
 }
 
 std::shared_ptr<glim::GlimImage> EditorPage::label(const std::string& text, double size, double maxWidth,
-                                                  std::uint32_t colour, bool bold) {
+                                                   std::uint32_t colour, bool bold) {
     platform::vector::TextFormat format("Arial", size, colour, bold, false, platform::vector::TextAlign::Left);
     auto line = glim::GlimImage::fromText(text, format, true);
     if (line->width() > maxWidth && line->width() > 0) {

@@ -272,8 +272,7 @@ void ImageOutliner::closeOutline() {
         return;
     }
     if (const double share = opaqueShare(*FinalImage); share < MinOpaqueShare) {
-        refuseCutOut("Outline encloses almost nothing, cut-out refused: " + std::to_string(share * 100) +
-                     " % opaque");
+        refuseCutOut("Outline encloses almost nothing, cut-out refused: " + std::to_string(share * 100) + " % opaque");
         return;
     }
     CutOutTexture = pageOf(FinalImage, true, PictureSize, PictureSize);

@@ -10,9 +10,9 @@
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/EditorPage.h"
 #include "platform/audio/SoundChannel.h"
-#include "zuvo/sound/DynamicSound.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
+#include "zuvo/sound/DynamicSound.h"
 #include "zuvo/sound/MicCapture.h"
 #include "zuvo/strings/Localize.h"
 

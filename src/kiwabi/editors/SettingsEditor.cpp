@@ -204,8 +204,6 @@ void SettingsEditor::makeCardIcon(const std::shared_ptr<Slot>& slot, std::functi
         name->setX((ICON_SIZE - w) / 2);
         name->setY(NAME_Y);
         icon->addChild(name);
-        icon->LastOnHint = lastOnHint();
-        icon->addChild(icon->LastOnHint);
         icon->showSwitch(c->Active, true);
         slot->Icon = icon;
         if (ready)
@@ -277,6 +275,11 @@ void SettingsEditor::updateSwitches() {
     for (const auto& icon : CollectionButtons) {
         const auto& c = icon->IconCollection;
         if (!c) continue;
+        if (c == lastOn && !icon->LastOnHint) {
+            // Made for the one card that needs it, when it first does.
+            icon->LastOnHint = lastOnHint();
+            icon->addChild(icon->LastOnHint);
+        }
         icon->showSwitch(c->Active, c != lastOn);
     }
 }

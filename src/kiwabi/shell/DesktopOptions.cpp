@@ -134,9 +134,8 @@ std::function<bool()> DesktopOptions::microphoneCheck(std::function<std::optiona
         else if (mic)
             zuvo::Console::info("No microphone found; --mic reports one anyway");
         else
-            zuvo::Console::info(
-                headless ? "No microphone in a headless run without --mic: names cannot be recorded"
-                         : "No microphone found: names cannot be recorded");
+            zuvo::Console::info(headless ? "No microphone in a headless run without --mic: names cannot be recorded"
+                                         : "No microphone found: names cannot be recorded");
         *known = found.has_value() || mic;
         return **known;
     };

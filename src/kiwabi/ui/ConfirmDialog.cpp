@@ -67,7 +67,8 @@ void ConfirmDialog::build() {
     if (!Message.empty()) Question = panelWith(Message);
     if (!Question) Question = std::make_shared<glim::GlimImage>(Images::ConfirmDialog, false);
     Question->ID = "Question";
-    Question->Represents = Message.empty() ? "dialog question " + zuvo::L["ConfirmDelete"] : "dialog message " + Message;
+    Question->Represents =
+        Message.empty() ? "dialog question " + zuvo::L["ConfirmDelete"] : "dialog message " + Message;
     Question->stopClicks = true;
     Panel->addChild(Question);
     Panel->setX((Kiwabi::LogicalScreenWidth - Question->width()) * 0.5);
@@ -90,8 +91,8 @@ void ConfirmDialog::build() {
     };
     if (!Message.empty()) {
         const double w = Images::ConfirmButton ? double(Images::ConfirmButton->Width) : 0;
-        ConfirmButton =
-            makeButton(Images::ConfirmButton, "ConfirmButton", "dialog ok", (Question->width() - w) / 2, CONFIRM_Y, true);
+        ConfirmButton = makeButton(Images::ConfirmButton, "ConfirmButton", "dialog ok", (Question->width() - w) / 2,
+                                   CONFIRM_Y, true);
         return;
     }
     CancelButton = makeButton(Images::CancelButton, "CancelButton", "dialog cancel", CANCEL_X, CANCEL_Y, false);

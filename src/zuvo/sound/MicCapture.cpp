@@ -62,7 +62,8 @@ double MicCapture::levelOf(const std::vector<std::uint8_t>& block) {
     double sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* b = block.data() + i * BYTES_PER_SAMPLE;
-        const std::uint32_t bits = std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+        const std::uint32_t bits =
+            std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
         float v;
         std::memcpy(&v, &bits, sizeof v);
         if (std::isfinite(v)) sum += double(v) * double(v);

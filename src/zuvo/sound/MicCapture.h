@@ -7,8 +7,8 @@
 //
 //   MicCapture::init([] { MicCapture::startRecording(0.3); });
 //   auto sound = MicCapture::stopRecording();   // none when nothing usable was recorded
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 

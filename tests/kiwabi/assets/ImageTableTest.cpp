@@ -136,7 +136,8 @@ TEST_F(SheetsTest, PartsHaveTheSizesTheirLayoutsUse) {
     EXPECT_TRUE(near(part("RetryButton").ink.w, confirm.ink.w, 1));
     EXPECT_LE(confirm.ink.w, 320 - 8);
     // Finger-sized buttons.
-    for (auto m : {"BackButton", "SettingsButton", "PlayIcon", "RecordIcon", "ClearButton", "PlusButton", "DeleteButton"}) {
+    for (auto m :
+         {"BackButton", "SettingsButton", "PlayIcon", "RecordIcon", "ClearButton", "PlusButton", "DeleteButton"}) {
         EXPECT_GE(std::min(part(m).ink.w, part(m).ink.h), 88) << m;
     }
     // Editor row: play, record and clear stand 128 apart.

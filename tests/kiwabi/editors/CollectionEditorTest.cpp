@@ -458,6 +458,7 @@ TEST_F(CollectionEditorTest, ANewItemsRowComesIntoViewWithItsRecordButtonPulsing
     tap(c.first, c.second);
     EXPECT_EQ(ItemEditor::CurrRecording, r);
     EXPECT_FALSE(r->invited());
+    untilStopShows(r); // the beep over
 
     // Opened from the settings (no new item): the list at its top, nothing pulsing.
     editor = openReady(collection);

@@ -236,7 +236,9 @@ TEST_F(ImageOutlinerTest, ATallNarrowOutlineGivesACutOut506HighCentredAcross) {
 TEST_F(ImageOutlinerTest, OKWritesTheCutOutAsANewItem) {
     const auto pagesBefore = ownPages();
     std::shared_ptr<kiwabi::Collection> reopened;
-    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>& c, const auto&) { reopened = c; };
+    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>& c, const auto&) {
+        reopened = c;
+    };
     auto& o = open(1000, 700);
     stroke(o, loop(250, 100, 450, 400));
     ASSERT_TRUE(o.Done);
@@ -367,7 +369,8 @@ TEST_F(ImageOutlinerTest, ACutOutWithAlmostNothingInsideIsRefusedOnScreenAndTheP
         EXPECT_FALSE(o.FinalImage);
         EXPECT_FALSE(o.OKButton->visible) << "nothing to keep";
         EXPECT_TRUE(o.Outline->visible) << "the outline stays in sight under the message";
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](auto& l) { return l.rfind("Outline encloses almost nothing", 0) == 0; }));
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [](auto& l) { return l.rfind("Outline encloses almost nothing", 0) == 0; }));
         // Touches go to the message, not to the outliner below it.
         const auto points = o.Outline->numPoints();
         tap(384, 900);

@@ -191,8 +191,8 @@ TEST_F(SettingsScreen, SwitchRules) {
             EXPECT_EQ(switchOf(id), !on ? "off" : c.on.size() == 1 ? "none" : "on");
             EXPECT_EQ(icon->CollectionButton->tint(), on ? 0xFFFFFFu : 0x999999u) << "off cards are dimmed (0.6)";
             EXPECT_EQ(icon->CollectionButton->Represents, "settings card " + id + (on ? " on" : " off"));
-            ASSERT_TRUE(icon->LastOnHint);
-            EXPECT_EQ(icon->LastOnHint->visible, switchOf(id) == "none") << "the card without a switch says why";
+            EXPECT_EQ(icon->LastOnHint && icon->LastOnHint->visible, switchOf(id) == "none")
+                << "the card without a switch says why";
         }
         editor->backToMain();
     }

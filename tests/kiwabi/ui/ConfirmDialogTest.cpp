@@ -92,7 +92,8 @@ TEST_F(Dialogs, AMessageSaysItsTextAndItsOKAloneTakesItAway) {
     EXPECT_EQ(dialog->Question->Represents, "dialog message Connect a microphone to record names");
     EXPECT_FALSE(dialog->CancelButton);
     ASSERT_TRUE(dialog->ConfirmButton);
-    EXPECT_DOUBLE_EQ(dialog->ConfirmButton->x() * 2 + dialog->ConfirmButton->ButtonImage->width(), dialog->Question->width())
+    EXPECT_DOUBLE_EQ(dialog->ConfirmButton->x() * 2 + dialog->ConfirmButton->ButtonImage->width(),
+                     dialog->Question->width())
         << "centred under the text";
     // The text drawn in is not the delete question's: the panels differ.
     auto question = ConfirmDialog::show(nullptr);

@@ -161,10 +161,10 @@ TEST(MicLevel, TheMeterReadsABlocksLoudnessOnSixtyDecibels) {
         bool square;
         double level;
     } cases[] = {
-        {0, true, 0},           // silence
-        {1, true, 1},           // full scale
+        {0, true, 0},            // silence
+        {1, true, 1},            // full scale
         {0.1f, true, 40.0 / 60}, // -20 dB
-        {0.001f, true, 0},      // -60 dB: the bottom of the scale
+        {0.001f, true, 0},       // -60 dB: the bottom of the scale
         {0.5f, false, (20 * std::log10(0.5 / std::sqrt(2)) + 60) / 60},
     };
     for (const auto& c : cases)
