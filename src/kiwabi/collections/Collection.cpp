@@ -110,9 +110,19 @@ void Collection::deleteItem(const std::shared_ptr<GameItem>& doomed) {
     }
 }
 
+bool Collection::holdsKept() const {
+    if (!KeptAttributes.empty() || !KeptItemsAttributes.empty() || !KeptInItems.empty() || !KeptItems.empty())
+        return true;
+    for (const auto& item : Items)
+        if (!item->KeptAttributes.empty() || !item->KeptContent.empty()) return true;
+    return false;
+}
+
 std::string Collection::toXMLString() const {
-    std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"><items>";
+    std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"" + KeptAttributes + "><items" +
+                      KeptItemsAttributes + ">";
     for (const auto& item : Items) xml += item->toXMLString();
+    for (const auto& kept : KeptInItems) xml += kept;
     xml += "</items>";
     for (const auto& kept : KeptItems) xml += kept;
     xml += "</collection>";

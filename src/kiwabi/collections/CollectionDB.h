@@ -77,6 +77,7 @@ private:
     // Entries of the parents' manifest that could not be used, as XML: saves keep them, and
     // their IDs are never handed out again.
     static inline std::vector<std::string> KeptEntries;
+    static inline std::string RootAttributes; // of the parents' <collections>, as XML
     static inline std::set<std::string> Reserved;
     static inline Setup Config;
     // Set when the user manifest could neither be read nor moved aside: it is never

@@ -175,7 +175,8 @@ void GameItem::unload() {
 }
 
 std::string GameItem::toXMLString() const {
-    return "<item id=\"" + CollectionManifest::escapeAttribute(ID) + "\"/>";
+    const std::string start = "<item id=\"" + CollectionManifest::escapeAttribute(ID) + "\"" + KeptAttributes;
+    return KeptContent.empty() ? start + "/>" : start + ">" + KeptContent + "</item>";
 }
 
 } // namespace kiwabi

@@ -35,6 +35,9 @@ public:
     std::shared_ptr<glim::GlimTexture> Image;       // while loaded
     std::shared_ptr<platform::audio::Sound> Recording;
     bool IsUserRecording = false;
+    // What the item's manifest element holds besides its id, as XML (attributes, content):
+    // written back as it was read.
+    std::string KeptAttributes, KeptContent;
 
     bool isUserAdded() const { return BuiltinImageClass == nullptr; }
     std::filesystem::path userImageFile() const;    // ID + ".jxr" in the owner's UserDir
@@ -58,7 +61,7 @@ public:
     void clearUserSound();
     // Frees the texture's page and drops the picture and the sound.
     void unload();
-    // <item id="ID"/>
+    // <item id="ID"/>, with what was kept
     std::string toXMLString() const;
 
 private:

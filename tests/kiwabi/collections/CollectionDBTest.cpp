@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "CollectionsTestSupport.h"
 #include "kiwabi/collections/CollectionManifest.h"
 #include "kiwabi/settings/Settings.h"
@@ -442,7 +444,7 @@ TEST_F(CollectionsTest, MangledManifestsAreSurvivedAndKept) {
         std::string xml = "<collections>";
         for (const auto& c : *parsed) {
             xml += "<collection id=\"" + CollectionManifest::escapeAttribute(c.ID) + "\"><items>";
-            for (const auto& i : c.Items) xml += "<item id=\"" + CollectionManifest::escapeAttribute(i) + "\"/>";
+            for (const auto& i : c.Items) xml += "<item id=\"" + CollectionManifest::escapeAttribute(i.ID) + "\"/>";
             xml += "</items></collection>";
         }
         auto written = CollectionManifest::format(xml + "</collections>");
@@ -452,7 +454,9 @@ TEST_F(CollectionsTest, MangledManifestsAreSurvivedAndKept) {
         ASSERT_EQ(again->size(), parsed->size());
         for (std::size_t k = 0; k < parsed->size(); ++k) {
             EXPECT_EQ((*again)[k].ID, (*parsed)[k].ID);
-            EXPECT_EQ((*again)[k].Items, (*parsed)[k].Items);
+            ASSERT_EQ((*again)[k].Items.size(), (*parsed)[k].Items.size());
+            for (std::size_t i = 0; i < (*parsed)[k].Items.size(); ++i)
+                EXPECT_EQ((*again)[k].Items[i].ID, (*parsed)[k].Items[i].ID);
         }
     }
     for (int round = 0; round < 150; ++round) {
@@ -625,4 +629,107 @@ TEST_F(CollectionsTest, ManifestsThatAreNotFilesOrTooLargeAreRefused) {
         EXPECT_EQ(ids(CollectionDB::Collections), BUILTIN);
         storage.path.swap(fresh.path);
     }
+}
+
+// One slip at every level of a parent's manifest: every file on disk stays, what the reader
+// does not know is written back as it was, a copy of the damaged bytes is kept once, and a
+// collection only goes when it has nothing at all under its <items>.
+TEST_F(CollectionsTest, DamagedManifestsKeepEveryFileAndWhatTheyCouldNotRead) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> usable; // "id:item,item" of what the app shows
+        std::vector<std::string> kept;   // what every later manifest still holds
+    };
+    auto manifestOf = [](const std::string& c1, const std::string& c2) {
+        return "<collections>\n" + c1 + "\n" + c2 + "\n</collections>\n";
+    };
+    const std::string one = R"(<collection id="1"><items><item id="1"/><item id="2"/></items></collection>)";
+    const std::string two = R"(<collection id="2"><items><item id="3"/></items></collection>)";
+    const std::vector<Case> cases = {
+        {"item name flipped", manifestOf(R"(<collection id="1"><items><iten id="1"/><item id="2"/></items></collection>)", two),
+         {"1:2", "2:3"}, {R"(<iten id="1"/>)"}},
+        {"only item flipped", manifestOf(one, R"(<collection id="2"><items><iten id="3"/></items></collection>)"),
+         {"1:1,2"}, {R"(<collection id="2"><items><iten id="3"/></items></collection>)"}},
+        {"item case flipped", manifestOf(one, R"(<collection id="2"><items><Item id="3"/></items></collection>)"),
+         {"1:1,2"}, {R"(<Item id="3"/>)"}},
+        {"items name flipped", manifestOf(R"(<collection id="1"><itens><item id="1"/><item id="2"/></itens></collection>)", two),
+         {"2:3"}, {R"(<itens><item id="1"/><item id="2"/></itens>)"}},
+        {"collection name flipped",
+         manifestOf(R"(<collectiom id="1"><items><item id="1"/><item id="2"/></items></collectiom>)", two), {"2:3"},
+         {R"(<collectiom id="1"><items><item id="1"/><item id="2"/></items></collectiom>)"}},
+        {"unknown element in an item", manifestOf(R"(<collection id="1"><items><item id="1"><note>dog</note></item><item id="2"/></items></collection>)", two),
+         {"1:1,2", "2:3"}, {R"(<item id="1"><note>dog</note></item>)"}},
+        {"unknown attributes", R"(<collections version="2"><collection id="1" colour="red"><items sort="name"><item id="1" name="Rex"/><item id="2"/></items></collection>)" + two + "</collections>",
+         {"1:1,2", "2:3"}, {R"(<collections version="2">)", R"(<collection id="1" colour="red">)", R"(<items sort="name">)", R"(<item id="1" name="Rex"/>)"}},
+        {"text in odd places", "<collections>top<collection id=\"1\">in collection<items>in items<item id=\"1\">one &amp; only</item><item id=\"2\"/></items></collection>" + two + "</collections>",
+         {"1:1,2", "2:3"}, {"in collection", "in items", R"(<item id="1">one &amp; only</item>)", "top"}},
+        {"emptied by a parent and slipped", manifestOf(one, R"(<collection id="2"><items/><junk/></collection>)"),
+         {"1:1,2"}, {R"(<collection id="2"><items/><junk/></collection>)"}},
+    };
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"1/1.jxr", "photo 1"}, {"1/1_user.ogg", "voice 1"}, {"1/2.jxr", "photo 2"}, {"2/3.jxr", "photo 3"}};
+    auto describe = [] {
+        std::vector<std::string> out;
+        for (const auto& c : CollectionDB::UserCollections) {
+            std::string line = c->ID + ":";
+            for (const auto& i : c->Items) line += (line.back() == ':' ? "" : ",") + i->ID;
+            out.push_back(line);
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        storage.path.swap(fresh.path);
+        warnings.clear();
+        writeManifest(c.text);
+        for (const auto& [f, content] : files) {
+            fs::create_directories((base() / f).parent_path());
+            ASSERT_TRUE(Files::writeText(base() / f, content));
+        }
+        start();
+        EXPECT_EQ(describe(), c.usable);
+        EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), c.text);
+        EXPECT_FALSE(warnings.empty());
+        // A save, a new item and a restart: the files stay and the manifest keeps what it
+        // could not read.
+        CollectionDB::saveManifest();
+        auto made = CollectionDB::makeNewCollection();
+        EXPECT_NE(made->ID, "1");
+        EXPECT_NE(made->ID, "2");
+        ASSERT_TRUE(made->addItem({1, 2, 3}));
+        start();
+        start();
+        for (const auto& [f, content] : files) EXPECT_EQ(read(base() / f), content) << f;
+        auto usable = c.usable;
+        usable.push_back(made->ID + ":1");
+        EXPECT_EQ(describe(), usable);
+        std::string now; // the manifest without its indentation
+        {
+            std::istringstream lines(read(manifest()));
+            for (std::string line; std::getline(lines, line);) now += line.substr(line.find_first_not_of(' '));
+        }
+        for (const auto& k : c.kept) EXPECT_NE(now.find(k), std::string::npos) << k << " not in\n" << now;
+        // The damage was copied once, not again at every save.
+        EXPECT_FALSE(fs::exists(base() / "collections.xml.corrupt-2"));
+        storage.path.swap(fresh.path);
+    }
+}
+
+// A collection with an element the app does not know, emptied by the parent, keeps its
+// folder and that element: it may name files the app cannot see.
+TEST_F(CollectionsTest, EmptyingACollectionKeepsWhatTheAppDoesNotUnderstand) {
+    writeManifest(R"(<collections><collection id="1"><items><item id="1"/><iten id="2"/></items></collection></collections>)");
+    fs::create_directories(base() / "1");
+    ASSERT_TRUE(Files::writeText(base() / "1" / "2.jxr", "photo 2"));
+    start();
+    auto c = CollectionDB::getCollection("1");
+    ASSERT_TRUE(c);
+    c->deleteItem(c->Items.at(0));
+    CollectionDB::removeCollection(c);
+    EXPECT_FALSE(CollectionDB::getCollection("1"));
+    EXPECT_EQ(read(base() / "1" / "2.jxr"), "photo 2");
+    EXPECT_NE(read(manifest()).find(R"(<iten id="2"/>)"), std::string::npos) << read(manifest());
+    EXPECT_EQ(CollectionDB::makeNewCollection()->ID, "2");
 }
