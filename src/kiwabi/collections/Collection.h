@@ -48,9 +48,14 @@ public:
     // encoded image; the manifest is saved. None when nothing was added (a built-in
     // collection, or the picture could not be written).
     std::shared_ptr<GameItem> addItem(const platform::Bytes& encodedImage);
-    // A parent's collection only: the item leaves Items, its recording and picture files
-    // are deleted and the manifest is saved.
-    void deleteItem(const std::shared_ptr<GameItem>& item);
+    // The same, with the reason when nothing was added. A manifest that cannot be written
+    // undoes the addition: the item leaves Items, its picture file goes, and HighestID is as
+    // it was.
+    platform::Result<std::shared_ptr<GameItem>> saveNewItem(const platform::Bytes& encodedImage);
+    // A parent's collection only: the item leaves Items, the manifest is saved, then its
+    // recording and picture files are deleted. A manifest that cannot be written leaves
+    // the item where it was, files and all.
+    platform::Status deleteItem(const std::shared_ptr<GameItem>& item);
 
     // <collection id="ID"><items>...</items></collection>, with what was kept where it was read
     std::string toXMLString() const;

@@ -355,29 +355,43 @@ void CollectionDB::removeCollection(const CollectionPtr& collection) {
         Console::warning("Built-in collections are never removed: " + collection->ID);
         return;
     }
-    if (auto it = Lookup.find(collection->ID); it != Lookup.end() && it->second == collection) Lookup.erase(it);
-    Config.ForgetSwitchedOff(collection->ID);
     if (Collection::LoadedCollection == collection) Collection::unloadCurrent();
-    // The folder is always BaseDir / a plain ID; a link there is removed, never followed.
-    // A kept entry of the same ID (a second collection "1" that could not be used) still
-    // has its files there: the folder stays then.
-    if (collection->holdsKept()) {
+    const auto users = UserCollections, active = Collections;
+    const auto kept = KeptEntries;
+    const auto reserved = Reserved;
+    removeFrom(UserCollections, collection);
+    removeFrom(Collections, collection);
+    const bool keepFolder = collection->holdsKept();
+    if (keepFolder) {
         // What the manifest held that the app did not understand may name files in the
         // folder: the entry stays in the manifest with it, and the folder stays.
         KeptEntries.push_back(collection->toXMLString());
         Reserved.insert(collection->ID);
+    }
+    // The manifest first: if it cannot be written the collection stays as it was, files and
+    // all, rather than listed without its folder.
+    if (!saveManifest()) {
+        UserCollections = users;
+        Collections = active;
+        KeptEntries = kept;
+        Reserved = reserved;
+        return;
+    }
+    if (auto it = Lookup.find(collection->ID); it != Lookup.end() && it->second == collection) Lookup.erase(it);
+    Config.ForgetSwitchedOff(collection->ID);
+    // The folder is always BaseDir / a plain ID; a link there is removed, never followed.
+    // A kept entry of the same ID (a second collection "1" that could not be used) still
+    // has its files there: the folder stays then.
+    if (keepFolder) {
         Console::warning("Keeping the folder and the manifest entry of collection " + collection->ID +
                          ": it holds what the app does not understand");
-    } else if (Reserved.count(collection->ID)) {
+    } else if (reserved.count(collection->ID)) {
         Console::warning("Keeping the folder of collection " + collection->ID +
                          ": another manifest entry of that ID still refers to it");
     } else if (CollectionManifest::isPlainID(collection->ID)) {
         if (auto st = Files::deleteRecursive(BaseDir / collection->ID); !st)
             Console::error("Error deleting collection folder: " + st.error());
     }
-    removeFrom(UserCollections, collection);
-    removeFrom(Collections, collection);
-    saveManifest();
 }
 
 void CollectionDB::updateCollectionActiveness(const CollectionPtr& collection) {
@@ -390,12 +404,13 @@ void CollectionDB::updateCollectionActiveness(const CollectionPtr& collection) {
     }
 }
 
-void CollectionDB::saveManifest() {
-    if (ManifestFile.empty()) return;
+platform::Status CollectionDB::saveManifest() {
+    using platform::Status;
+    if (ManifestFile.empty()) return Status::success();
     if (ManifestLocked) {
-        Console::error("Error writing collection manifest: the unreadable " + ManifestFile.string() +
-                       " is kept as it is");
-        return;
+        const std::string why = "the unreadable " + ManifestFile.string() + " is kept as it is";
+        Console::error("Error writing collection manifest: " + why);
+        return Status::failure(why);
     }
     std::string xml = "<collections" + RootAttributes + ">";
     for (const auto& c : UserCollections) xml += c->toXMLString();
@@ -404,10 +419,11 @@ void CollectionDB::saveManifest() {
     auto text = CollectionManifest::format(xml);
     if (!text) {
         Console::error("Error writing collection manifest: " + text.error());
-        return;
+        return text.status();
     }
-    if (auto st = Files::writeText(ManifestFile, *text); !st)
-        Console::error("Error writing collection manifest: " + st.error());
+    auto st = Files::writeText(ManifestFile, *text);
+    if (!st) Console::error("Error writing collection manifest: " + st.error());
+    return st;
 }
 
 } // namespace kiwabi

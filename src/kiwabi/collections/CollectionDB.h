@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace kiwabi {
 
 class Collection;
@@ -47,12 +49,15 @@ public:
 
     static CollectionPtr getCollection(const std::string& id);
     static CollectionPtr makeNewCollection();
-    // A parent's collection and all its files; built-in collections are refused.
+    // A parent's collection and all its files; built-in collections are refused. When the
+    // manifest cannot be written the collection stays, files and all.
     static void removeCollection(const CollectionPtr& collection);
     static void updateCollection() { saveManifest(); }
     static std::size_t getNumCollections() { return SystemCollections.size() + UserCollections.size(); }
     static void updateCollectionActiveness(const CollectionPtr& collection);
-    static void saveManifest();
+    // Writes the parents' manifest; a failure is logged with its cause and returned, and the
+    // old file stays as it was.
+    static platform::Status saveManifest();
 
     static const std::filesystem::path& appFolder() { return Config.AppFolder; }
     static const std::filesystem::path& builtinBaseDir() { return BuiltinBaseDir; }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace glim {
 class GlimTexture;
 }
@@ -54,9 +56,9 @@ public:
     // the next load); files whose links lead out of the content folders are not read.
     void loadSound();
     // Writes a parent's recording to the recording file (or removes the file when there
-    // is no recording). Only for a parent's recording. False when the file could not be
-    // written (the reason is logged).
-    bool saveUserSound();
+    // is no recording). Only for a parent's recording. The reason when the file could not
+    // be written (it is logged too).
+    platform::Status saveUserSound();
     // Drops a parent's recording and its file, then falls back to the built-in name.
     void clearUserSound();
     // Frees the texture's page and drops the picture and the sound.

@@ -17,6 +17,7 @@
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/ui/MessageDialog.h"
 #include "kiwabi/ui/WaitSpinner.h"
 #include "platform/codec/JpegXr.h"
 #include "platform/vector/BitmapNode.h"
@@ -307,10 +308,14 @@ void ImageOutliner::okClicked() {
         tryAgainClicked();
         return;
     }
-    if (CurrCollection && !CurrCollection->Builtin && !CurrCollection->addItem(*encoded)) {
-        // Not stored (the reason is logged): the cut-out stays for another try.
-        Console::warning("Picture not saved, the cut-out is kept");
-        return;
+    if (CurrCollection && !CurrCollection->Builtin) {
+        if (auto added = CurrCollection->saveNewItem(*encoded); !added) {
+            // Not stored (the reason is logged): the parent is told, and the cut-out stays
+            // for another try.
+            Console::warning("Picture not saved, the cut-out is kept");
+            MessageDialog::showFailure(added.status(), "NoSpaceForPicture", "PictureNotSaved");
+            return;
+        }
     }
     leave();
 }

@@ -1,15 +1,21 @@
 // The collection database: first start, the two manifests, IDs, switching collections on and
 // off, and keeping a parent's manifest whole through damage and crashes.
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "CollectionsTestSupport.h"
 #include "kiwabi/collections/CollectionManifest.h"
+#include "platform/audio/Sound.h"
 #include "kiwabi/settings/Settings.h"
 
 using namespace collections_test;
@@ -732,4 +738,94 @@ TEST_F(CollectionsTest, EmptyingACollectionKeepsWhatTheAppDoesNotUnderstand) {
     EXPECT_EQ(read(base() / "1" / "2.jxr"), "photo 2");
     EXPECT_NE(read(manifest()).find(R"(<iten id="2"/>)"), std::string::npos) << read(manifest());
     EXPECT_EQ(CollectionDB::makeNewCollection()->ID, "2");
+}
+
+namespace {
+
+// A small file system of its own (tmpfs), so that a test can fill it. Mounting needs root:
+// without it the test is skipped.
+struct SmallDisk {
+    TempDir dir;
+    bool mounted = false;
+    std::string why;
+    explicit SmallDisk(const char* size) {
+        const std::string options = std::string("size=") + size;
+        if (::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, options.c_str()) == 0)
+            mounted = true;
+        else
+            why = std::string("cannot mount a small tmpfs here (") + std::strerror(errno) + ")";
+    }
+    ~SmallDisk() {
+        if (mounted) ::umount2(dir.path.c_str(), MNT_DETACH);
+    }
+    std::uint64_t free() const {
+        struct statvfs st {};
+        return ::statvfs(dir.path.c_str(), &st) == 0 ? std::uint64_t(st.f_bavail) * st.f_frsize : 0;
+    }
+    // Fills the disk so that exactly bytes remain free (a multiple of the page size).
+    void leave(std::uint64_t bytes) {
+        unfill();
+        const auto filler = dir.path / "filler";
+        const std::uint64_t size = free() - bytes;
+        std::ofstream(filler, std::ios::binary) << std::string(size, 'x');
+        ASSERT_EQ(fs::file_size(filler), size);
+        ASSERT_EQ(free(), bytes);
+    }
+    void unfill() { fs::remove(dir.path / "filler"); }
+};
+
+} // namespace
+
+// A full disk: a new item whose manifest entry could not be written is undone (not listed,
+// its picture removed, its number free again) and the failure says the disk is full; a
+// recording that cannot be written says why.
+TEST_F(CollectionsTest, FullDiskUndoesTheNewItemAndSaysWhy) {
+    SmallDisk disk("256k");
+    if (!disk.mounted) GTEST_SKIP() << disk.why;
+    storage.path.swap(disk.dir.path);
+    start();
+    auto mine = CollectionDB::makeNewCollection();
+    ASSERT_TRUE(mine->addItem(platform::Bytes(100, 1)));
+    const std::string before = read(manifest());
+    storage.path.swap(disk.dir.path);
+
+    // Room for the picture (three pages) and nothing more.
+    const platform::Bytes picture(3 * 4096, 7);
+    disk.leave(picture.size());
+    errors.clear();
+    auto added = mine->saveNewItem(picture);
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.code(), ENOSPC);
+    EXPECT_NE(added.error().find(std::strerror(ENOSPC)), std::string::npos) << added.error();
+    EXPECT_TRUE(logged(errors, "Error writing collection manifest: ")) << "with its cause";
+    EXPECT_EQ(ids(mine->Items), std::vector<std::string>{"1"});
+    EXPECT_FALSE(fs::exists(mine->UserDir / "2.jxr")) << "no file nothing reaches";
+    EXPECT_EQ(read(disk.dir.path / "collections" / "collections.xml"), before);
+
+    // A recording on the full disk: not written, and the log says why.
+    disk.leave(0);
+    errors.clear();
+    auto item = mine->Items[0];
+    auto pcm = tone(20000);
+    item->Recording = platform::audio::Sound::fromPcm(pcm.data(), pcm.length());
+    item->IsUserRecording = true;
+    auto saved = item->saveUserSound();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.code(), ENOSPC);
+    bool told = false;
+    for (const auto& e : errors)
+        told |= e.rfind("Vorbis could not write " + item->userSoundFile().string() + ": ", 0) == 0 &&
+                e.find(std::strerror(ENOSPC)) != std::string::npos;
+    EXPECT_TRUE(told) << "the writer's log line names the cause";
+    EXPECT_FALSE(fs::exists(item->userSoundFile()));
+
+    // With room again the same picture gets the number the failed one had.
+    disk.unfill();
+    auto again = mine->saveNewItem(picture);
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->ID, "2");
+    storage.path.swap(disk.dir.path);
+    start();
+    EXPECT_EQ(ids(CollectionDB::getCollection(mine->ID)->Items), (std::vector<std::string>{"1", "2"}));
+    storage.path.swap(disk.dir.path);
 }

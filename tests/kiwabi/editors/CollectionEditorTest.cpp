@@ -17,6 +17,7 @@
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/ui/ConfirmDialog.h"
+#include "kiwabi/ui/MessageDialog.h"
 #include "kiwabi/ui/RatePrompt.h"
 #include "kiwabi/ui/WaitSpinner.h"
 #include "platform/audio/Microphone.h"
@@ -253,7 +254,9 @@ TEST_F(CollectionEditorTest, AnEarlyStopEndsAtOnceAndOneInsideTheLeadInKeepsTheE
 class NoRecordingsMedia : public kiwabitest::StageMedia {
 public:
     using StageMedia::StageMedia;
-    bool encodeSound(const zuvo::ByteArray&, const std::filesystem::path&) override { return false; }
+    platform::Status encodeSound(const zuvo::ByteArray&, const std::filesystem::path& file) override {
+        return platform::Status::failure("Couldn't write " + file.string() + ": No space left on device", ENOSPC);
+    }
 };
 
 TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFilesSay) {
@@ -272,6 +275,14 @@ TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFile
     EXPECT_FALSE(std::dynamic_pointer_cast<zuvo::DynamicSound>(alligator->Item->Recording));
     EXPECT_EQ(alligator->Item->Recording->frames(), builtinName->frames());
     EXPECT_EQ(shows(alligator), "PR---") << "no clear for a recording that is not there";
+    // The parent is told, in the table's words, and the message goes with its button.
+    auto message = std::dynamic_pointer_cast<kiwabi::MessageDialog>(kiwabi::Kiwabi::GameStage->findChild("MessageDialog"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->Text, zuvo::L["NoSpaceForRecording"]);
+    EXPECT_NE(message->Text, "NoSpaceForRecording") << "the strings table has the text";
+    tapObject(message->OKButton);
+    EXPECT_FALSE(kiwabi::Kiwabi::GameStage->findChild("MessageDialog"));
+    EXPECT_EQ(shows(alligator), "PR---");
 }
 
 TEST_F(CollectionEditorTest, TheAddRowAndTheMicrophoneFollowTheNumberOfItems) {
