@@ -1,5 +1,6 @@
 #include "kiwabi/collections/CollectionManifest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <sstream>
@@ -10,6 +11,14 @@ namespace kiwabi {
 
 namespace {
 
+// Indentation stops growing past this depth: what is kept of an unknown element nested ten
+// thousand levels deep takes a line each, not ten thousand spaces each.
+constexpr std::size_t MAX_INDENT = 32;
+
+std::size_t indent(std::size_t depth) {
+    return std::min(depth, MAX_INDENT) * 2;
+}
+
 // Written with a stack of its own: a manifest nested ten thousand levels deep is written,
 // not a stack overflow.
 void writeElement(const pugi::xml_node& top, std::string& out) {
@@ -18,7 +27,7 @@ void writeElement(const pugi::xml_node& top, std::string& out) {
         std::size_t depth;
     };
     auto start = [&out](const pugi::xml_node& node, std::size_t depth) {
-        out.append(depth * 2, ' ');
+        out.append(indent(depth), ' ');
         out += '<';
         out += node.name();
         for (const auto& a : node.attributes()) {
@@ -44,7 +53,7 @@ void writeElement(const pugi::xml_node& top, std::string& out) {
     while (node) {
         if (holdsText(node)) {
             // Indenting inside would change its text: the element goes on one line as it is.
-            out.append(depth * 2, ' ');
+            out.append(indent(depth), ' ');
             std::ostringstream raw;
             node.print(raw, "", pugi::format_raw);
             out += raw.str();
@@ -70,7 +79,7 @@ void writeElement(const pugi::xml_node& top, std::string& out) {
             if (open.empty()) return;
             const Open o = open.back();
             open.pop_back();
-            out.append(o.depth * 2, ' ');
+            out.append(indent(o.depth), ' ');
             out += "</";
             out += o.node.name();
             out += ">\n";
