@@ -670,6 +670,8 @@ TEST_F(CollectionsTest, DamagedManifestsKeepEveryFileAndWhatTheyCouldNotRead) {
          {"1:1,2", "2:3"}, {R"(<collections version="2">)", R"(<collection id="1" colour="red">)", R"(<items sort="name">)", R"(<item id="1" name="Rex"/>)"}},
         {"text in odd places", "<collections>top<collection id=\"1\">in collection<items>in items<item id=\"1\">one &amp; only</item><item id=\"2\"/></items></collection>" + two + "</collections>",
          {"1:1,2", "2:3"}, {"in collection", "in items", R"(<item id="1">one &amp; only</item>)", "top"}},
+        // The root itself: the whole file is set aside (the copy keeps it) for a fresh one.
+        {"root name flipped", "<collectionr>\n" + one + "\n" + two + "\n</collectionr>\n", {}, {}},
         {"emptied by a parent and slipped", manifestOf(one, R"(<collection id="2"><items/><junk/></collection>)"),
          {"1:1,2"}, {R"(<collection id="2"><items/><junk/></collection>)"}},
     };
@@ -689,6 +691,7 @@ TEST_F(CollectionsTest, DamagedManifestsKeepEveryFileAndWhatTheyCouldNotRead) {
         TempDir fresh;
         storage.path.swap(fresh.path);
         warnings.clear();
+        errors.clear();
         writeManifest(c.text);
         for (const auto& [f, content] : files) {
             fs::create_directories((base() / f).parent_path());
@@ -697,7 +700,8 @@ TEST_F(CollectionsTest, DamagedManifestsKeepEveryFileAndWhatTheyCouldNotRead) {
         start();
         EXPECT_EQ(describe(), c.usable);
         EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), c.text);
-        EXPECT_FALSE(warnings.empty());
+        EXPECT_TRUE(logged(errors, "Error reading collection manifest " + manifest().string()));
+        if (!c.kept.empty()) EXPECT_FALSE(warnings.empty()) << "what is kept is named in the log";
         // A save, a new item and a restart: the files stay and the manifest keeps what it
         // could not read.
         CollectionDB::saveManifest();
