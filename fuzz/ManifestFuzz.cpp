@@ -70,7 +70,8 @@ std::vector<std::pair<std::size_t, std::size_t>> names(const std::uint8_t* data,
             ++i;
             continue;
         } else if (inTag && c == '"') {
-            while (++i < size && data[i] != '"') {}
+            while (++i < size && data[i] != '"') {
+            }
             ++i;
             continue;
         } else if (!inTag || !nameChar(c)) {
@@ -96,7 +97,7 @@ extern "C" __attribute__((weak)) std::size_t LLVMFuzzerMutate(std::uint8_t* data
                                                               std::size_t maxSize);
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
-                                              unsigned int seed) {
+                                               unsigned int seed) {
     std::minstd_rand rng(seed);
     if (rng() % 2) {
         const auto spans = names(data, size);

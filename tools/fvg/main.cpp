@@ -8,8 +8,8 @@
 // Every failure is a message on stderr and exit code 1 (2 for a wrong command line).
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "platform/Files.h"
@@ -193,8 +193,8 @@ int run(int argc, char** argv) {
         const auto& box = (*doc)->box();
         const auto w = side(box.width, scale), h = side(box.height, scale);
         if (!w || !h || !platform::Bitmap::sizeAllowed(2 * std::int64_t(*w) + 8, *h)) {
-            std::fprintf(stderr, "fvg: %s: a picture of %g x %g at scale %g is too large to draw\n", argv[2],
-                         box.width, box.height, scale);
+            std::fprintf(stderr, "fvg: %s: a picture of %g x %g at scale %g is too large to draw\n", argv[2], box.width,
+                         box.height, scale);
             return 1;
         }
         platform::Bitmap out(2 * *w + 8, *h, true, 0xFFFFFFFF);

@@ -135,8 +135,8 @@ bool Collection::holdsKept() const {
 }
 
 std::string Collection::toXMLString() const {
-    std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"" + KeptAttributes + "><items" +
-                      KeptItemsAttributes + ">";
+    std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"" + KeptAttributes +
+                      "><items" + KeptItemsAttributes + ">";
     for (const auto& item : Items) xml += item->toXMLString();
     for (const auto& kept : KeptInItems) xml += kept;
     xml += "</items>";

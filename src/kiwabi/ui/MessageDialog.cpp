@@ -41,8 +41,9 @@ std::shared_ptr<MessageDialog> MessageDialog::show(const std::string& text, Done
     return dialog;
 }
 
-std::shared_ptr<MessageDialog> MessageDialog::showFailure(const platform::Status& failure, const std::string& noSpaceKey,
-                                                         const std::string& otherKey, Done onDone) {
+std::shared_ptr<MessageDialog> MessageDialog::showFailure(const platform::Status& failure,
+                                                          const std::string& noSpaceKey, const std::string& otherKey,
+                                                          Done onDone) {
     const bool full = failure.code() == ENOSPC || failure.code() == EDQUOT;
     return show(zuvo::L[full ? noSpaceKey : otherKey], std::move(onDone));
 }
@@ -82,7 +83,8 @@ void MessageDialog::build() {
     if (widthOf(line(Text)) > TEXT_WIDTH) {
         std::size_t best = std::string::npos;
         for (std::size_t at = Text.find(' '); at != std::string::npos; at = Text.find(' ', at + 1))
-            if (best == std::string::npos || std::abs(double(at) - Text.size() / 2.0) < std::abs(double(best) - Text.size() / 2.0))
+            if (best == std::string::npos ||
+                std::abs(double(at) - Text.size() / 2.0) < std::abs(double(best) - Text.size() / 2.0))
                 best = at;
         if (best != std::string::npos) texts = {Text.substr(0, best), Text.substr(best + 1)};
     }

@@ -2,9 +2,9 @@
 // off, and keeping a parent's manifest whole through damage and crashes.
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +15,8 @@
 
 #include "CollectionsTestSupport.h"
 #include "kiwabi/collections/CollectionManifest.h"
-#include "platform/audio/Sound.h"
 #include "kiwabi/settings/Settings.h"
+#include "platform/audio/Sound.h"
 
 using namespace collections_test;
 using kiwabi::CollectionManifest;
@@ -653,27 +653,50 @@ TEST_F(CollectionsTest, DamagedManifestsKeepEveryFileAndWhatTheyCouldNotRead) {
     const std::string one = R"(<collection id="1"><items><item id="1"/><item id="2"/></items></collection>)";
     const std::string two = R"(<collection id="2"><items><item id="3"/></items></collection>)";
     const std::vector<Case> cases = {
-        {"item name flipped", manifestOf(R"(<collection id="1"><items><iten id="1"/><item id="2"/></items></collection>)", two),
-         {"1:2", "2:3"}, {R"(<iten id="1"/>)"}},
-        {"only item flipped", manifestOf(one, R"(<collection id="2"><items><iten id="3"/></items></collection>)"),
-         {"1:1,2"}, {R"(<collection id="2"><items><iten id="3"/></items></collection>)"}},
-        {"item case flipped", manifestOf(one, R"(<collection id="2"><items><Item id="3"/></items></collection>)"),
-         {"1:1,2"}, {R"(<Item id="3"/>)"}},
-        {"items name flipped", manifestOf(R"(<collection id="1"><itens><item id="1"/><item id="2"/></itens></collection>)", two),
-         {"2:3"}, {R"(<itens><item id="1"/><item id="2"/></itens>)"}},
+        {"item name flipped",
+         manifestOf(R"(<collection id="1"><items><iten id="1"/><item id="2"/></items></collection>)", two),
+         {"1:2", "2:3"},
+         {R"(<iten id="1"/>)"}},
+        {"only item flipped",
+         manifestOf(one, R"(<collection id="2"><items><iten id="3"/></items></collection>)"),
+         {"1:1,2"},
+         {R"(<collection id="2"><items><iten id="3"/></items></collection>)"}},
+        {"item case flipped",
+         manifestOf(one, R"(<collection id="2"><items><Item id="3"/></items></collection>)"),
+         {"1:1,2"},
+         {R"(<Item id="3"/>)"}},
+        {"items name flipped",
+         manifestOf(R"(<collection id="1"><itens><item id="1"/><item id="2"/></itens></collection>)", two),
+         {"2:3"},
+         {R"(<itens><item id="1"/><item id="2"/></itens>)"}},
         {"collection name flipped",
-         manifestOf(R"(<collectiom id="1"><items><item id="1"/><item id="2"/></items></collectiom>)", two), {"2:3"},
+         manifestOf(R"(<collectiom id="1"><items><item id="1"/><item id="2"/></items></collectiom>)", two),
+         {"2:3"},
          {R"(<collectiom id="1"><items><item id="1"/><item id="2"/></items></collectiom>)"}},
-        {"unknown element in an item", manifestOf(R"(<collection id="1"><items><item id="1"><note>dog</note></item><item id="2"/></items></collection>)", two),
-         {"1:1,2", "2:3"}, {R"(<item id="1"><note>dog</note></item>)"}},
-        {"unknown attributes", R"(<collections version="2"><collection id="1" colour="red"><items sort="name"><item id="1" name="Rex"/><item id="2"/></items></collection>)" + two + "</collections>",
-         {"1:1,2", "2:3"}, {R"(<collections version="2">)", R"(<collection id="1" colour="red">)", R"(<items sort="name">)", R"(<item id="1" name="Rex"/>)"}},
-        {"text in odd places", "<collections>top<collection id=\"1\">in collection<items>in items<item id=\"1\">one &amp; only</item><item id=\"2\"/></items></collection>" + two + "</collections>",
-         {"1:1,2", "2:3"}, {"in collection", "in items", R"(<item id="1">one &amp; only</item>)", "top"}},
+        {"unknown element in an item",
+         manifestOf(
+             R"(<collection id="1"><items><item id="1"><note>dog</note></item><item id="2"/></items></collection>)",
+             two),
+         {"1:1,2", "2:3"},
+         {R"(<item id="1"><note>dog</note></item>)"}},
+        {"unknown attributes",
+         R"(<collections version="2"><collection id="1" colour="red"><items sort="name"><item id="1" name="Rex"/><item id="2"/></items></collection>)" +
+             two + "</collections>",
+         {"1:1,2", "2:3"},
+         {R"(<collections version="2">)", R"(<collection id="1" colour="red">)", R"(<items sort="name">)",
+          R"(<item id="1" name="Rex"/>)"}},
+        {"text in odd places",
+         "<collections>top<collection id=\"1\">in collection<items>in items<item id=\"1\">one &amp; only</item><item "
+         "id=\"2\"/></items></collection>" +
+             two + "</collections>",
+         {"1:1,2", "2:3"},
+         {"in collection", "in items", R"(<item id="1">one &amp; only</item>)", "top"}},
         // The root itself: the whole file is set aside (the copy keeps it) for a fresh one.
         {"root name flipped", "<collectionr>\n" + one + "\n" + two + "\n</collectionr>\n", {}, {}},
-        {"emptied by a parent and slipped", manifestOf(one, R"(<collection id="2"><items/><junk/></collection>)"),
-         {"1:1,2"}, {R"(<collection id="2"><items/><junk/></collection>)"}},
+        {"emptied by a parent and slipped",
+         manifestOf(one, R"(<collection id="2"><items/><junk/></collection>)"),
+         {"1:1,2"},
+         {R"(<collection id="2"><items/><junk/></collection>)"}},
     };
     const std::vector<std::pair<std::string, std::string>> files = {
         {"1/1.jxr", "photo 1"}, {"1/1_user.ogg", "voice 1"}, {"1/2.jxr", "photo 2"}, {"2/3.jxr", "photo 3"}};
@@ -730,7 +753,8 @@ TEST_F(CollectionsTest, DamagedManifestsKeepEveryFileAndWhatTheyCouldNotRead) {
 // A collection with an element the app does not know, emptied by the parent, keeps its
 // folder and that element: it may name files the app cannot see.
 TEST_F(CollectionsTest, EmptyingACollectionKeepsWhatTheAppDoesNotUnderstand) {
-    writeManifest(R"(<collections><collection id="1"><items><item id="1"/><iten id="2"/></items></collection></collections>)");
+    writeManifest(
+        R"(<collections><collection id="1"><items><item id="1"/><iten id="2"/></items></collection></collections>)");
     fs::create_directories(base() / "1");
     ASSERT_TRUE(Files::writeText(base() / "1" / "2.jxr", "photo 2"));
     start();

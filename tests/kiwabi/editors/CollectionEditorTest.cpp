@@ -276,7 +276,8 @@ TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFile
     EXPECT_EQ(alligator->Item->Recording->frames(), builtinName->frames());
     EXPECT_EQ(shows(alligator), "PR---") << "no clear for a recording that is not there";
     // The parent is told, in the table's words, and the message goes with its button.
-    auto message = std::dynamic_pointer_cast<kiwabi::MessageDialog>(kiwabi::Kiwabi::GameStage->findChild("MessageDialog"));
+    auto message =
+        std::dynamic_pointer_cast<kiwabi::MessageDialog>(kiwabi::Kiwabi::GameStage->findChild("MessageDialog"));
     ASSERT_TRUE(message);
     EXPECT_EQ(message->Text, zuvo::L["NoSpaceForRecording"]);
     EXPECT_NE(message->Text, "NoSpaceForRecording") << "the strings table has the text";

@@ -395,7 +395,8 @@ TEST(FvgFile, MemoryStaysWithinAMultipleOfTheFile) {
     // Solid fills: 9 bytes in the file, a 360-byte command in memory (40 bytes a byte).
     auto fills = file(4, [](std::vector<uint8_t>& b) {
         b.insert(b.end(), {0xFF, 0xFF});
-        for (int i = 0; i < 65535; ++i) b.insert(b.end(), {ImageDataFVG::IGD_SOLID_FILL, 0, 0, 0xFF, 0, 0, 0, 0x80, 0x3F});
+        for (int i = 0; i < 65535; ++i)
+            b.insert(b.end(), {ImageDataFVG::IGD_SOLID_FILL, 0, 0, 0xFF, 0, 0, 0, 0x80, 0x3F});
     });
     ASSERT_GT(paths.size() * ImageDataFVG::MEMORY_PER_BYTE, ImageDataFVG::MEMORY_FLOOR);
     ASSERT_GT(fills.size() * ImageDataFVG::MEMORY_PER_BYTE, ImageDataFVG::MEMORY_FLOOR);

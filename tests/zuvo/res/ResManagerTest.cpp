@@ -4,9 +4,8 @@
 
 #include <filesystem>
 
-#include "LoopbackServer.h"
 #include "LogCapture.h"
-#include "zuvo/res/ResPackage.h"
+#include "LoopbackServer.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/codec/Png.h"
@@ -15,6 +14,7 @@
 #include "zuvo/graphic/ImageDataFVG.h"
 #include "zuvo/res/ResEvent.h"
 #include "zuvo/res/ResManager.h"
+#include "zuvo/res/ResPackage.h"
 #include "zuvo/sound/SoundManager.h"
 
 using namespace zuvo;
