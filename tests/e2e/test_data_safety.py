@@ -88,8 +88,15 @@ class FullDiskTest(unittest.TestCase):
         ImageDraw.Draw(im).ellipse((220, 140, 420, 340), fill=(250, 210, 40))
         im.save(os.path.join(self.photos, "ball.png"))
         self.filler = os.path.join(self.disk, "filler")
+        # The message is checked in English, whatever the machine's language.
+        self.language = os.environ.get("LANGUAGE")
+        os.environ["LANGUAGE"] = os.environ.get("KIWABI_TEST_LANGUAGE", "en")
 
     def tearDown(self):
+        if self.language is None:
+            os.environ.pop("LANGUAGE", None)
+        else:
+            os.environ["LANGUAGE"] = self.language
         subprocess.run(["umount", "-l", self.disk], capture_output=True)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -143,10 +150,15 @@ class FullDiskTest(unittest.TestCase):
             app.tap(*centre(ok))
             app.frames(2)
             self.assertTrue(wait_for(app, lambda: represents(app.tree(), "message ok")))
-            self.assertTrue(represents(app.tree(), "message Not enough space to save this picture"))
+            if os.environ.get("KIWABI_SHOTS"):
+                os.makedirs(os.environ["KIWABI_SHOTS"], exist_ok=True)
+                app.shot(os.path.join(os.environ["KIWABI_SHOTS"], "full-disk-message.png"))
+                app.frames(1)
+            text = os.environ.get("KIWABI_TEST_MESSAGE", "Not enough space to save this picture")
+            self.assertTrue(represents(app.tree(), "message " + text))
             lines = [n["represents"][len("message text "):]
                      for n in find(app.tree(), lambda n: n["represents"].startswith("message text "))]
-            self.assertEqual(" ".join(lines), "Not enough space to save this picture", "drawn in full")
+            self.assertEqual(" ".join(lines), text, "drawn in full")
             lines = "\n".join(app.log())
             self.assertRegex(lines, "Error writing collection manifest: .*No space left on device")
             # Not saved, and not shown as saved: no item, no file nothing reaches, the old
@@ -154,10 +166,6 @@ class FullDiskTest(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(folder)), ["1.jxr"])
             self.assertEqual(self.manifest(), before)
             self.assertTrue(represents(app.tree(), "outliner cut-out"))
-            if os.environ.get("KIWABI_SHOTS"):
-                os.makedirs(os.environ["KIWABI_SHOTS"], exist_ok=True)
-                app.shot(os.path.join(os.environ["KIWABI_SHOTS"], "full-disk-message.png"))
-                app.frames(1)
 
             # Room again: the message goes with its button and OK saves the same cut-out.
             os.remove(self.filler)
