@@ -91,6 +91,7 @@ class FvgTest(unittest.TestCase):
                 (["compare", negative, png], "fvg: "),
                 (["compare", os.path.join(tmp, "missing.svg"), png], "fvg: "),
                 (["dump", broken], "not a readable FVG picture"),
+                (["dump", file("broken.fvl", b"\x02\x00\x01\x00a\x01")], "not a readable FVL library"),
                 (["render", broken, png], "not a readable FVG picture"),
                 (["from-svg", file("junk.svg", b"<nope"), os.path.join(tmp, "x.fvg")], "fvg: "),
                 (["compare", ok, os.path.join(tmp, "no", "dir", "out.png")], "fvg: "),

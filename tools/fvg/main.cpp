@@ -158,6 +158,9 @@ int run(int argc, char** argv) {
         std::string path = argv[2];
         if (path.size() > 4 && path.substr(path.size() - 4) == ".fvl") {
             auto lib = ImageDataFVG::readLibrary(in);
+            // An unreadable library reads as none: one that says it holds pictures is an error.
+            const bool saysEmpty = bytes->size() >= 2 && (*bytes)[0] == 0 && (*bytes)[1] == 0;
+            if (lib.empty() && !saysEmpty) return fail("not a readable FVL library", argv[2]);
             std::printf("library, %zu pictures\n", lib.size());
             for (const auto& [name, img] : lib) {
                 std::printf("\"%s\":\n", name.c_str());
