@@ -18,6 +18,7 @@
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "kiwabi/ui/ConfirmDialog.h"
+#include "kiwabi/ui/MessageDialog.h"
 #include "kiwabi/ui/WaitSpinner.h"
 #include "platform/codec/JpegXr.h"
 #include "platform/vector/BitmapNode.h"
@@ -338,12 +339,15 @@ void ImageOutliner::okClicked() {
     }
     std::shared_ptr<GameItem> added;
     if (CurrCollection && !CurrCollection->Builtin) {
-        added = CurrCollection->addItem(*encoded);
-        if (!added) {
-            // Not stored (the reason is logged): the cut-out stays for another try.
+        auto saved = CurrCollection->saveNewItem(*encoded);
+        if (!saved) {
+            // Not stored (the reason is logged): the parent is told, and the cut-out stays
+            // for another try.
             Console::warning("Picture not saved, the cut-out is kept");
+            MessageDialog::showFailure(saved.status(), "NoSpaceForPicture", "PictureNotSaved");
             return;
         }
+        added = *saved;
     }
     leave(added);
 }
