@@ -33,7 +33,7 @@ public:
     static inline TexturePtr Title, ContinueButton, BackButton, SettingsButton, PlayIcon, RecordIcon, StopIcon,
         ClearButton, PlusButton, MicButtonsBackground, Card, CardBack, Ribbon, Dot, NextDot, Panel, Star, Sparkle,
         Confetti, SpinnerBG, Spinner, ToggleOn, ToggleOff, ConfirmDialog, ConfirmButton, CancelButton, RetryButton,
-        Dim;
+        DeleteButton, Dim;
     static inline BuiltinCollectionMap BuiltinCollections;
 
     // The three atlas pages (index 0 is "page1"); they live as long as the app.
