@@ -119,6 +119,16 @@ constexpr int PAIRS[GlimProgram::COUNT][2] = {
     {ParticleVS, ParticleAddFS},
 };
 
+// The program each kind is drawn with. Every textured kind computes texture × multiplier +
+// offset and is given (1, 1, 1, 1) and (0, 0, 0, 0) where it has none, which yields the very
+// same colours; so one GL program serves all four (and one both particle kinds), and the
+// driver keeps one compiled program where it would keep four.
+constexpr GlimProgram::Kind BUILT_AS[GlimProgram::COUNT] = {
+    GlimProgram::SolidColor,      GlimProgram::TexturedMultAdd, GlimProgram::TexturedMultAdd,
+    GlimProgram::TexturedMultAdd, GlimProgram::TexturedMultAdd, GlimProgram::ParticleAdd,
+    GlimProgram::ParticleAdd,
+};
+
 } // namespace
 
 void GlimProgram::init() {
@@ -147,6 +157,7 @@ GlimProgram::ProgramPtr GlimProgram::get(GlimStage& stage, Kind kind) {
     if (!initialised) init();
     auto& slot = bindings.at(stage.StageID);
     if (!slot) slot.emplace();
+    kind = BUILT_AS[kind];
     ProgramPtr& p = slot->Programs[kind];
     if (p && p->alive()) return p;
     if (!stage.Context) throw platform::Error("No GPU context for program");
