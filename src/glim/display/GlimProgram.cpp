@@ -119,14 +119,14 @@ constexpr int PAIRS[GlimProgram::COUNT][2] = {
     {ParticleVS, ParticleAddFS},
 };
 
-// The program each kind is drawn with. Every textured kind computes texture × multiplier +
-// offset and is given (1, 1, 1, 1) and (0, 0, 0, 0) where it has none, which yields the very
-// same colours; so one GL program serves all four (and one both particle kinds), and the
-// driver keeps one compiled program where it would keep four.
+// The program each kind is drawn with. The two particle kinds differ only in the offset,
+// which is (0, 0, 0, 0) where there is none, giving the very same colours: one GL program serves
+// both. The textured kinds stay apart: a software rasteriser copies a texture that is at most
+// multiplied by a constant several times faster than it runs a general shader (measured: the
+// main menu costs a sixth more CPU with one program for all of them).
 constexpr GlimProgram::Kind BUILT_AS[GlimProgram::COUNT] = {
-    GlimProgram::SolidColor,      GlimProgram::TexturedMultAdd, GlimProgram::TexturedMultAdd,
-    GlimProgram::TexturedMultAdd, GlimProgram::TexturedMultAdd, GlimProgram::ParticleAdd,
-    GlimProgram::ParticleAdd,
+    GlimProgram::SolidColor,   GlimProgram::Textured,        GlimProgram::TexturedMult, GlimProgram::TexturedAdd,
+    GlimProgram::TexturedMultAdd, GlimProgram::ParticleAdd, GlimProgram::ParticleAdd,
 };
 
 } // namespace
@@ -163,6 +163,7 @@ GlimProgram::ProgramPtr GlimProgram::get(GlimStage& stage, Kind kind) {
     if (!stage.Context) throw platform::Error("No GPU context for program");
     p = stage.Context->createProgram(vertexSource(PAIRS[kind][0]), fragmentSource(PAIRS[kind][1]));
     p->setPlacement(PLACEMENTS[PAIRS[kind][0]]);
+    p->setTexturedQuads(PAIRS[kind][0] == TexturedVS);
     ++ProgramsBuilt;
     return p;
 }

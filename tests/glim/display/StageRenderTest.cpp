@@ -312,7 +312,7 @@ TEST_F(StageRender, SamePictureAfterContextLoss) {
     EXPECT_EQ(plain->added, 1);
     EXPECT_TRUE(before == after);
     EXPECT_EQ(GlimProgram::ShaderSourcesMade, shaders);  // shader text is made once per process
-    EXPECT_EQ(GlimProgram::ProgramsBuilt, programs + 1); // the textured program again, for both images
+    EXPECT_EQ(GlimProgram::ProgramsBuilt, programs + 2); // Textured and TexturedMult again
     EXPECT_TRUE(colourNear(pixel(after, 95, 5), 0xFF0066FF));
 }
 
@@ -395,13 +395,10 @@ TEST_F(StageRender, EveryProgramBuildsOnceAndAgainAfterALoss) {
         EXPECT_EQ(GlimProgram::get(*stage, K(k)), p); // shared, not rebuilt
         first.push_back(p);
     }
-    // Three GL programs in all: solid colour, one for every textured kind, one for particles.
+    // Six GL programs: the two particle kinds share one.
     std::set<GlimProgram::ProgramPtr> distinct(first.begin(), first.end());
-    EXPECT_EQ(distinct.size(), 3u);
-    for (K k : {K::TexturedMult, K::TexturedAdd, K::TexturedMultAdd}) EXPECT_EQ(first[k], first[K::Textured]);
+    EXPECT_EQ(distinct.size(), 6u);
     EXPECT_EQ(first[K::ParticleAdd], first[K::Particle]);
-    EXPECT_NE(first[K::Textured], first[K::SolidColor]);
-    EXPECT_NE(first[K::Textured], first[K::Particle]);
     stage->loseContext();
     settle();
     for (int k = 0; k < GlimProgram::COUNT; ++k) {

@@ -167,7 +167,7 @@ TEST_F(RestingMenu, UntouchedItsStarsDieOutAndNothingIsDrawnTillTheNextInput) {
     seconds(1.5);
     EXPECT_FALSE(m->isResting());
     EXPECT_GT(presentedOver(0.4), 20u) << "the stars move every frame";
-    seconds(0.2); // two seconds since the menu came
+    seconds(0.5 + MainMenu::PAUSED_START); // two seconds on the shared clock, which waits at first
     EXPECT_TRUE(m->isResting());
     auto stars = m->ButtonStars[0];
     ASSERT_TRUE(stars);
