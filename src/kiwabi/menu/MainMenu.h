@@ -72,6 +72,7 @@ public:
         HasMicrophone = nullptr;
         StartTutorial = nullptr;
         OpenSettings = nullptr;
+        RestAfter = REST_AFTER;
     }
 
     // Makes the shell build this menu (Kiwabi::MainMenuFactory).
