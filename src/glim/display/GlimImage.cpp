@@ -12,7 +12,11 @@ namespace glim {
 
 namespace {
 
-bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+// The GPU takes the matrix as floats, which puts an edge meant to lie on a pixel edge a few
+// hundred-thousandths of a pixel off; within a thousandth, linear filtering at every pixel
+// centre still returns its texel (to the last of 8 bits), so the quad counts as aligned.
+constexpr double ALIGNED = 1e-3;
+bool whole(double v) { return std::abs(v - std::round(v)) < ALIGNED; }
 
 // Whether the quad puts one texel on each back-buffer pixel, edges on pixel edges, unturned. Then
 // every pixel centre lies on a texel centre, where linear filtering returns the texel itself, and
@@ -23,10 +27,12 @@ bool texelPerPixel(const Matrix3D& mv, const GlimTexture& t, int viewW, int view
     for (int i = 0; i < 16; ++i) m[i] = float(mv.m[i]);
     if (m[1] != 0 || m[4] != 0 || m[12] != 0 || m[13] != 0 || m[15] != 1) return false;
     if (!t.Width || !t.Height || viewW <= 0 || viewH <= 0) return false;
-    double sx = m[0] * viewW / 2, sy = -m[5] * viewH / 2; // back-buffer pixels per local unit
-    if (std::abs(std::abs(sx) * t.Width - t.PixelWidth) > 1e-6 || std::abs(std::abs(sy) * t.Height - t.PixelHeight) > 1e-6)
+    double sx = double(m[0]) * viewW / 2, sy = -double(m[5]) * viewH / 2; // back-buffer pixels per local unit
+    if (std::abs(std::abs(sx) * t.Width - t.PixelWidth) > ALIGNED ||
+        std::abs(std::abs(sy) * t.Height - t.PixelHeight) > ALIGNED)
         return false;
-    double left = (m[0] * t.OffsetX + m[3] + 1) * viewW / 2, top = (1 - (m[5] * t.OffsetY + m[7])) * viewH / 2;
+    double left = (double(m[0]) * t.OffsetX + m[3] + 1) * viewW / 2;
+    double top = (1 - (double(m[5]) * t.OffsetY + m[7])) * viewH / 2;
     return whole(left) && whole(top);
 }
 

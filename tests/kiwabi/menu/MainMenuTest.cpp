@@ -138,6 +138,29 @@ TEST_F(MainMenuScreen, EachButtonHasItsStarsCardAndDecoration) {
     EXPECT_NEAR(trace->width(), 230.4, 1);
 }
 
+// The menu's stars drawn only where they changed, over the card art, what they hide left out:
+// each frame shown must be what drawing the whole menu again gives.
+TEST_F(MainMenuScreen, FramesDrawnInPartShowWhatAWholeRedrawShows) {
+    open();
+    seconds(1.5); // bounced in
+    int inPart = 0;
+    for (int i = 0; i < 12; ++i) {
+        frames(1); // drawn whole: the check before drew into the back buffer
+        frames(1);
+        if (stage->Context->lastDamage().empty()) continue;
+        ++inPart;
+        auto shown = stage->Context->readPixels();
+        auto whole = capture();
+        const int w = whole.width(), h = whole.height();
+        ASSERT_EQ(shown.size(), std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(shown[std::size_t(y) * std::size_t(w) + std::size_t(x)] | 0xFF000000u, pixel(whole, x, y))
+                    << "frame " << i << " at " << x << "," << y;
+    }
+    EXPECT_GT(inPart, 6);
+}
+
 // A short quiet time stands in for the menu's minute; the rest works the same at any length.
 class RestingMenu : public MainMenuScreen {
 protected:
