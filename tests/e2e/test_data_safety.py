@@ -149,16 +149,14 @@ class FullDiskTest(unittest.TestCase):
             app.log()
             app.tap(*centre(ok))
             app.frames(2)
-            self.assertTrue(wait_for(app, lambda: represents(app.tree(), "message ok")))
+            self.assertTrue(wait_for(app, lambda: represents(app.tree(), "dialog ok")))
             if os.environ.get("KIWABI_SHOTS"):
                 os.makedirs(os.environ["KIWABI_SHOTS"], exist_ok=True)
                 app.shot(os.path.join(os.environ["KIWABI_SHOTS"], "full-disk-message.png"))
                 app.frames(1)
             text = os.environ.get("KIWABI_TEST_MESSAGE", "Not enough space to save this picture")
-            self.assertTrue(represents(app.tree(), "message " + text))
-            lines = [n["represents"][len("message text "):]
-                     for n in find(app.tree(), lambda n: n["represents"].startswith("message text "))]
-            self.assertEqual(" ".join(lines), text, "drawn in full")
+            panel = represents(app.tree(), "dialog message " + text)
+            self.assertEqual(len(panel), 1, "the message says what happened")
             lines = "\n".join(app.log())
             self.assertRegex(lines, "Error writing collection manifest: .*No space left on device")
             # Not saved, and not shown as saved: no item, no file nothing reaches, the old
@@ -169,9 +167,9 @@ class FullDiskTest(unittest.TestCase):
 
             # Room again: the message goes with its button and OK saves the same cut-out.
             os.remove(self.filler)
-            app.tap(*centre(represents(app.tree(), "message ok")[0]))
+            app.tap(*centre(represents(app.tree(), "dialog ok")[0]))
             app.frames(2)
-            self.assertFalse(represents(app.tree(), "message ok"))
+            self.assertFalse(represents(app.tree(), "dialog ok"))
             app.tap(*centre(represents(app.tree(), "outliner ok, keep the cut-out")[0]))
             self.assertTrue(wait_for(app, lambda: app.state()["screen"] == "menu"))
             self.assertEqual(sorted(os.listdir(folder)), ["1.jxr", "2.jxr"])

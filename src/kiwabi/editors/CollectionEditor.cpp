@@ -20,7 +20,6 @@
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "kiwabi/ui/ConfirmDialog.h"
-#include "kiwabi/ui/MessageDialog.h"
 #include "kiwabi/ui/RatePrompt.h"
 #include "kiwabi/ui/WaitSpinner.h"
 #include "zuvo/Console.h"
@@ -189,7 +188,7 @@ void CollectionEditor::askToDelete(const std::shared_ptr<ItemEditor>& row) {
         if (!confirmed || !editor || editor->Closed || !row || !row->Item) return;
         // The files and the manifest first: the row goes once the item is gone from disk.
         if (auto deleted = editor->CollectionToEdit->deleteItem(row->Item); !deleted) {
-            MessageDialog::showFailure(deleted, "ItemNotDeleted", "ItemNotDeleted");
+            ConfirmDialog::showFailure(deleted, "ItemNotDeleted", "ItemNotDeleted");
             return;
         }
         editor->removeItem(row);

@@ -18,7 +18,6 @@
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "kiwabi/ui/ConfirmDialog.h"
-#include "kiwabi/ui/MessageDialog.h"
 #include "kiwabi/ui/WaitSpinner.h"
 #include "platform/codec/JpegXr.h"
 #include "platform/vector/BitmapNode.h"
@@ -344,7 +343,7 @@ void ImageOutliner::okClicked() {
             // Not stored (the reason is logged): the parent is told, and the cut-out stays
             // for another try.
             Console::warning("Picture not saved, the cut-out is kept");
-            MessageDialog::showFailure(saved.status(), "NoSpaceForPicture", "PictureNotSaved");
+            ConfirmDialog::showFailure(saved.status(), "NoSpaceForPicture", "PictureNotSaved");
             return;
         }
         added = *saved;

@@ -9,7 +9,7 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/EditorPage.h"
-#include "kiwabi/ui/MessageDialog.h"
+#include "kiwabi/ui/ConfirmDialog.h"
 #include "platform/audio/SoundChannel.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
@@ -293,7 +293,7 @@ void ItemEditor::saveRecording(std::shared_ptr<platform::audio::Sound> sound) {
             Item->Recording = nullptr;
             Item->IsUserRecording = false;
             Item->loadSound();
-            MessageDialog::showFailure(saved, "NoSpaceForRecording", "RecordingNotSaved");
+            ConfirmDialog::showFailure(saved, "NoSpaceForRecording", "RecordingNotSaved");
         }
     }
     updateState();

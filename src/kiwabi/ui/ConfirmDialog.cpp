@@ -1,6 +1,7 @@
 #include "kiwabi/ui/ConfirmDialog.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTapTarget.h"
@@ -35,6 +36,13 @@ std::shared_ptr<ConfirmDialog> ConfirmDialog::showMessage(const std::string& tex
     dialog->build();
     if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(dialog);
     return dialog;
+}
+
+std::shared_ptr<ConfirmDialog> ConfirmDialog::showFailure(const platform::Status& failure,
+                                                          const std::string& noSpaceKey, const std::string& otherKey,
+                                                          std::function<void()> onDone) {
+    const bool full = failure.code() == ENOSPC || failure.code() == EDQUOT;
+    return showMessage(zuvo::L[full ? noSpaceKey : otherKey], std::move(onDone));
 }
 
 namespace {

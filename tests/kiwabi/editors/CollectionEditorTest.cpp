@@ -17,7 +17,6 @@
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/ui/ConfirmDialog.h"
-#include "kiwabi/ui/MessageDialog.h"
 #include "kiwabi/ui/RatePrompt.h"
 #include "kiwabi/ui/WaitSpinner.h"
 #include "platform/audio/Microphone.h"
@@ -278,12 +277,12 @@ TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFile
     EXPECT_EQ(shows(alligator), "PR---") << "no clear for a recording that is not there";
     // The parent is told, in the table's words, and the message goes with its button.
     auto message =
-        std::dynamic_pointer_cast<kiwabi::MessageDialog>(kiwabi::Kiwabi::GameStage->findChild("MessageDialog"));
+        std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(kiwabi::Kiwabi::GameStage->findChild("ConfirmDialog"));
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->Text, zuvo::L["NoSpaceForRecording"]);
-    EXPECT_NE(message->Text, "NoSpaceForRecording") << "the strings table has the text";
-    tapObject(message->OKButton);
-    EXPECT_FALSE(kiwabi::Kiwabi::GameStage->findChild("MessageDialog"));
+    EXPECT_EQ(message->Message, zuvo::L["NoSpaceForRecording"]);
+    EXPECT_NE(message->Message, "NoSpaceForRecording") << "the strings table has the text";
+    tapObject(message->ConfirmButton);
+    EXPECT_FALSE(kiwabi::Kiwabi::GameStage->findChild("ConfirmDialog"));
     EXPECT_EQ(shows(alligator), "PR---");
 }
 
@@ -330,10 +329,10 @@ TEST_F(CollectionEditorTest, ADeletionThatCannotBeSavedKeepsTheItemAndSaysSo) {
     EXPECT_TRUE(fs::exists(collection->UserDir / "1.jxr"));
     EXPECT_EQ(editor->ItemEditors.size(), 3u);
     EXPECT_TRUE(first->parent());
-    auto message = std::dynamic_pointer_cast<kiwabi::MessageDialog>(stage->findChild("MessageDialog"));
+    auto message = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->findChild("ConfirmDialog"));
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->Text, zuvo::L["ItemNotDeleted"]);
-    tapObject(message->OKButton);
+    EXPECT_EQ(message->Message, zuvo::L["ItemNotDeleted"]);
+    tapObject(message->ConfirmButton);
     // With the manifest back, the same row deletes.
     fs::remove_all(manifestFile);
     ASSERT_TRUE(platform::Files::writeText(manifestFile, before));

@@ -13,7 +13,6 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/ui/ConfirmDialog.h"
-#include "kiwabi/ui/MessageDialog.h"
 #include "platform/codec/JpegXr.h"
 #include "zuvo/Console.h"
 #include "zuvo/strings/Localize.h"
@@ -317,13 +316,13 @@ TEST_F(ImageOutlinerTest, APictureThatCannotBeSavedKeepsTheCutOutAndSaysSo) {
         EXPECT_TRUE(o.OKButton->visible) << "the parent can try again";
         EXPECT_TRUE(collection->Items.empty());
         EXPECT_FALSE(fs::exists(collection->UserDir / "1.jxr"));
-        auto message = std::dynamic_pointer_cast<kiwabi::MessageDialog>(stage->findChild("MessageDialog"));
+        auto message = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->findChild("ConfirmDialog"));
         ASSERT_TRUE(message);
-        EXPECT_EQ(message->Text, zuvo::L["PictureNotSaved"]);
+        EXPECT_EQ(message->Message, zuvo::L["PictureNotSaved"]);
         frames(1);
-        tap(centre(message->OKButton).first, centre(message->OKButton).second);
+        tap(centre(message->ConfirmButton).first, centre(message->ConfirmButton).second);
         frames(1);
-        EXPECT_FALSE(stage->findChild("MessageDialog"));
+        EXPECT_FALSE(stage->findChild("ConfirmDialog"));
         fault.mend();
     }
     EXPECT_EQ(platform::Files::readText(manifestFile).valueOr("gone"), manifestBefore);
