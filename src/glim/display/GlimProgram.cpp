@@ -160,7 +160,7 @@ constexpr int PAIRS[GlimProgram::COUNT][2] = {
     {ParticleVS, ParticleAddFS}, {TumbleVS, ParticleFS},         {TumbleVS, ParticleAddFS},
 };
 
-// The program each kind is drawn with. The two particle kinds differ only in the offset,
+// The program each kind is drawn with. The particle kinds (plain and tumbling) differ only in the offset,
 // which is (0, 0, 0, 0) where there is none, giving the very same colours: one GL program serves
 // both. The textured kinds stay apart: a software rasteriser copies a texture that is at most
 // multiplied by a constant several times faster than it runs a general shader (measured: the
@@ -168,6 +168,7 @@ constexpr int PAIRS[GlimProgram::COUNT][2] = {
 constexpr GlimProgram::Kind BUILT_AS[GlimProgram::COUNT] = {
     GlimProgram::SolidColor,   GlimProgram::Textured,        GlimProgram::TexturedMult, GlimProgram::TexturedAdd,
     GlimProgram::TexturedMultAdd, GlimProgram::ParticleAdd, GlimProgram::ParticleAdd,
+    GlimProgram::ParticleTumbleAdd, GlimProgram::ParticleTumbleAdd,
 };
 
 } // namespace

@@ -395,10 +395,12 @@ TEST_F(StageRender, EveryProgramBuildsOnceAndAgainAfterALoss) {
         EXPECT_EQ(GlimProgram::get(*stage, K(k)), p); // shared, not rebuilt
         first.push_back(p);
     }
-    // Six GL programs: the two particle kinds share one.
+    // Seven GL programs: the two plain particle kinds share one, the two tumbling kinds another.
     std::set<GlimProgram::ProgramPtr> distinct(first.begin(), first.end());
-    EXPECT_EQ(distinct.size(), 6u);
+    EXPECT_EQ(distinct.size(), 7u);
     EXPECT_EQ(first[K::ParticleAdd], first[K::Particle]);
+    EXPECT_EQ(first[K::ParticleTumbleAdd], first[K::ParticleTumble]);
+    EXPECT_NE(first[K::ParticleTumble], first[K::Particle]);
     stage->loseContext();
     settle();
     for (int k = 0; k < GlimProgram::COUNT; ++k) {
