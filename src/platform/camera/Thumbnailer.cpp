@@ -9,9 +9,7 @@
 #include "platform/Loop.h"
 #include "platform/camera/Orientation.h"
 #include "platform/camera/PhotoFolder.h"
-#include "platform/codec/Exif.h"
-#include "platform/codec/Jpeg.h"
-#include "platform/codec/Png.h"
+#include "platform/codec/ImageDecoder.h"
 
 namespace platform::camera {
 
@@ -111,15 +109,12 @@ Result<Bitmap> Thumbnailer::make(const fs::path& file, int side) {
     auto bytes = Files::readBytes(file, PhotoFolder::MAX_FILE_BYTES);
     if (!bytes) return Result<Bitmap>::failure(bytes.error());
     const uint8_t* data = bytes->data();
-    if (codec::Jpeg::looksLike(data, bytes->size())) {
-        auto jpeg = codec::Jpeg::decode(data, bytes->size(), side);
-        if (!jpeg) return Result<Bitmap>::failure(jpeg.error());
-        auto orientation = codec::Exif::orientation(data, bytes->size());
-        return Orientation::apply(squareDown(*jpeg, side), orientation ? Orientation::normalized(*orientation) : 1);
-    }
-    auto png = codec::Png::decode(data, bytes->size());
-    if (!png) return Result<Bitmap>::failure(png.error());
-    return squareDown(*png, side);
+    codec::DecodeSize want;
+    want.CoverShort = side;
+    auto picture = codec::ImageDecoder::decode(data, bytes->size(), want);
+    if (!picture) return Result<Bitmap>::failure(picture.error());
+    auto orientation = codec::ImageDecoder::orientation(data, bytes->size());
+    return Orientation::apply(squareDown(*picture, side), orientation ? Orientation::normalized(*orientation) : 1);
 }
 
 } // namespace platform::camera
