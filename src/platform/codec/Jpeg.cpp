@@ -31,8 +31,10 @@ void errorExit(j_common_ptr cinfo) {
 }
 
 void emitMessage(j_common_ptr cinfo, int level) {
-    // a file that ends early is decoded with grey filler by libjpeg: we call it damaged
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) errorExit(cinfo);
+    // a file that ends early, or whose data stops at a marker before the picture is complete,
+    // is decoded with grey filler by libjpeg: we call it damaged
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+        errorExit(cinfo);
 }
 
 struct Decoded {
