@@ -115,6 +115,10 @@ struct Walker {
             batch.Skipped.emplace_back(path, "folder cannot be read");
             return;
         }
+        struct Closer {
+            DIR* d;
+            ~Closer() { ::closedir(d); }
+        } closer{dir};
         std::vector<std::pair<std::string, bool>> names; // name, is a folder (or a link to one)
         while (dirent* e = ::readdir(dir)) {
             const char* n = e->d_name;
@@ -167,7 +171,6 @@ struct Walker {
             folder(sfd, sub, depth + 1);
             maybeFlush();
         }
-        ::closedir(dir);
     }
 };
 } // namespace
