@@ -15,7 +15,9 @@
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/capture/ImageCapture.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/shell/ChildLock.h"
 #include "platform/camera/FileDrop.h"
+#include "platform/camera/FolderPortal.h"
 #include "platform/camera/PhotoWalk.h"
 #include "platform/camera/Thumbnailer.h"
 #include "platform/codec/ImageDecoder.h"
@@ -184,9 +186,66 @@ void PhotoPicker::launch() {
         if (auto picker = weak.lock()) picker->pick(path);
     };
     zuvo::Time::frameListen(platform::fn(self(), &PhotoPicker::frameUpdate));
+    startWalk();
+    // Another folder only through the desktop's own chooser, and never for a locked child.
+    if (!ChildLock::enabled())
+        platform::camera::FolderPortal::probe([weak](bool available) {
+            if (auto picker = weak.lock()) picker->portalAnswered(available);
+        });
+}
+
+void PhotoPicker::startWalk() {
+    std::weak_ptr<PhotoPicker> weak = self();
     Walk = std::make_unique<platform::camera::PhotoWalk>(Root, [weak](platform::camera::WalkBatch& batch) {
         if (auto picker = weak.lock()) picker->walked(batch);
     });
+}
+
+void PhotoPicker::portalAnswered(bool available) {
+    if (!Open || available == PortalAvailable || ChildLock::enabled()) return;
+    PortalAvailable = available;
+    buildTabs();
+}
+
+void PhotoPicker::chooseOtherFolder() {
+    if (!Open || !PortalAvailable || ChildLock::enabled()) return;
+    std::weak_ptr<PhotoPicker> weak = self();
+    platform::camera::FolderPortal::chooseFolder(zuvo::L["PhotoPickerChooseFolder"],
+                                                 [weak](platform::Result<fs::path> folder) {
+                                                     auto picker = weak.lock();
+                                                     if (!picker || !picker->Open) return;
+                                                     if (folder) {
+                                                         picker->showFolder(*folder);
+                                                     } else if (folder.error() != "cancelled") {
+                                                         zuvo::Console::warning("Folder chooser: " + folder.error());
+                                                     }
+                                                 });
+}
+
+void PhotoPicker::showFolder(const fs::path& folder) {
+    if (!Open) return;
+    zuvo::Console::info("Photo picker: other folder " + folder.string());
+    Walk.reset();
+    Thumbs = std::make_unique<platform::camera::Thumbnailer>(thumbnailSide());
+    Thumbs->OnThumbnail = [this](int photo, platform::Result<platform::Bitmap> t) {
+        thumbnailArrived(photo, std::move(t));
+    };
+    clearCells();
+    for (auto& [photo, entry] : Cache) release(entry.Texture);
+    Cache.clear();
+    Uses.clear();
+    Pending.clear();
+    Failed.clear();
+    Photos.clear();
+    AllPhotos.clear();
+    Albums.clear();
+    AlbumOf.clear();
+    WalkDone = false;
+    OtherFolder = folder;
+    Root = folder;
+    Showing = View::Folders; // made different so that the view below is built anew
+    showView(View::All, -1);
+    startWalk();
 }
 
 void PhotoPicker::build() {
@@ -234,6 +293,7 @@ void PhotoPicker::buildTitle() {
     if (Title) Title->removeFromParent();
     const double lineWidth = Kiwabi::LogicalScreenWidth - 2 * MARGIN;
     std::string title = zuvo::L["PhotoPickerTitle"];
+    if (!OtherFolder.empty()) title = shortened(OtherFolder.filename().string(), 60);
     if (Showing == View::Folder && OpenAlbum >= 0 && std::size_t(OpenAlbum) < Albums.size())
         title = shortened(Albums[std::size_t(OpenAlbum)].Name, 60);
     Title = text(title, 40, 0xFFFFFF, true, lineWidth);
@@ -245,8 +305,9 @@ void PhotoPicker::buildTitle() {
 }
 
 void PhotoPicker::buildTabs() {
-    const double tabW = (Kiwabi::LogicalScreenWidth - 2 * MARGIN - GAP) / 2;
-    auto tab = [&](const std::string& label, const std::string& represents, double x, bool on) {
+    const int tabs = PortalAvailable ? 3 : 2;
+    const double tabW = (Kiwabi::LogicalScreenWidth - 2 * MARGIN - (tabs - 1) * GAP) / tabs;
+    auto tab = [&](const std::string& label, const std::string& represents, int index, bool on) {
         auto b = std::make_shared<glim::GlimButton>(nullptr, on ? Selected : Tile, nullptr, false);
         b->ID = "PhotoPickerTab";
         b->Represents = represents + (on ? " selected" : "");
@@ -256,17 +317,24 @@ void PhotoPicker::buildTabs() {
         t->setX((tabW - t->width()) / 2);
         t->setY((TAB_HEIGHT - t->height()) / 2);
         b->addChild(t);
-        b->setX(x);
+        b->setX(MARGIN + index * (tabW + GAP));
         b->setY(TAB_Y);
         addChild(b);
         return b;
     };
-    if (AllTab) AllTab->removeFromParent();
-    if (FoldersTab) FoldersTab->removeFromParent();
-    AllTab = tab(zuvo::L["PhotoPickerAll"], "photo picker all photos", MARGIN, Showing == View::All);
+    for (auto* old : {&AllTab, &FoldersTab, &OtherTab})
+        if (*old) {
+            (*old)->removeFromParent();
+            old->reset();
+        }
+    AllTab = tab(zuvo::L["PhotoPickerAll"], "photo picker all photos", 0, Showing == View::All);
     AllTab->ClickHandler = [this](const std::optional<zuvo::Value>&) { showAll(); };
-    FoldersTab = tab(zuvo::L["PhotoPickerFolders"], "photo picker folders", MARGIN + tabW + GAP, Showing != View::All);
+    FoldersTab = tab(zuvo::L["PhotoPickerFolders"], "photo picker folders", 1, Showing != View::All);
     FoldersTab->ClickHandler = [this](const std::optional<zuvo::Value>&) { showFolders(); };
+    if (PortalAvailable) {
+        OtherTab = tab(zuvo::L["PhotoPickerOther"], "photo picker other folder", 2, false);
+        OtherTab->ClickHandler = [this](const std::optional<zuvo::Value>&) { chooseOtherFolder(); };
+    }
 }
 
 void PhotoPicker::showAll() {
@@ -618,6 +686,7 @@ void PhotoPicker::close() {
     Kiwabi::BackButtonHandler = std::move(PreviousBackHandler);
     PreviousBackHandler = nullptr;
     Walk.reset();   // stops the walk; what it found since is dropped
+    platform::camera::FolderPortal::closeChooser();
     Thumbs.reset(); // waits for the decodes under way; their results are dropped
     removeFromParent();
     removeChildren();
@@ -635,6 +704,7 @@ void PhotoPicker::close() {
     CancelButton.reset();
     AllTab.reset();
     FoldersTab.reset();
+    OtherTab.reset();
     Title.reset();
     Message.reset();
     release(Backdrop);

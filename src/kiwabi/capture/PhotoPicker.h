@@ -102,6 +102,12 @@ public:
     std::map<int, Cell> Cells;
     std::shared_ptr<glim::GlimTouchScroller> Grid;
     std::shared_ptr<glim::GlimButton> CancelButton, AllTab, FoldersTab;
+    // "Other folder…": the desktop's folder chooser, shown once a portal has answered that it
+    // is there, never under the child lock.
+    std::shared_ptr<glim::GlimButton> OtherTab;
+    bool PortalAvailable = false;
+    // The folder shown instead of the pictures folder, once one was chosen.
+    std::filesystem::path OtherFolder;
     std::shared_ptr<glim::GlimObjectContainer> Message; // a photo that could not be opened
 
     double cellSize() const;
@@ -117,6 +123,9 @@ public:
     int photoAt(int position) const;
 
     void showAll();
+    void chooseOtherFolder();
+    // Shows the photos under folder (the chooser's answer) in place of the pictures folder's.
+    void showFolder(const std::filesystem::path& folder);
     void showFolders();
     void openAlbum(int album);
     // The file is picked (the same as a tap on its thumbnail, or a drop).
@@ -139,6 +148,8 @@ private:
     void showMessage(const std::string& text);
     void close();
     void walked(platform::camera::WalkBatch& batch);
+    void startWalk();
+    void portalAnswered(bool available);
     void frameUpdate(zuvo::TimeEvent& e);
     void updateThumbnails();
     std::shared_ptr<glim::GlimButton> makeCell(int position, int photo);
