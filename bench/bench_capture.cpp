@@ -10,7 +10,8 @@
 // - the outliner's cut-out of a photo: compose, mask, scale to 512 x 512, encode as JPEG XR
 //   (150 ms).
 //
-//   bench_capture [runs]          (SDL_VIDEODRIVER=offscreen, as `make bench` sets)
+//   bench_capture [runs [sections]]   (SDL_VIDEODRIVER=offscreen, as `make bench` sets)
+//   sections: any of open, memory, large, cut (all by default), e.g. "open,memory"
 //
 // The photos are one camera-like JPEG (smooth colour with grain, quality 90, about 1.6 MB):
 // one copy in each folder with its own modification time, hard-linked 49 times more there,
@@ -59,6 +60,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+double threadCpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 double nowMs() {
     timespec ts;
@@ -154,6 +161,8 @@ bool writeLargeJpeg(const fs::path& file, int w, int h) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string sections = argc > 2 ? argv[2] : "open,memory,large,cut";
+    auto want = [&](const char* s) { return sections.find(s) != std::string::npos; };
     const fs::path base = fs::temp_directory_path() / ("kiwabi-bench-capture-" + std::to_string(::getpid()));
     const fs::path tree2000 = base / "2000", tree5000 = base / "5000", bigFolder = base / "big";
     {
@@ -222,41 +231,18 @@ int main(int argc, char** argv) {
         return done();
     };
 
-    platform::camera::PhotoFolder::setFolder(tree2000);
-    std::vector<double> open;
-    std::vector<double> worst, p99;
-    int scrollFrames = 0;
-    for (int r = 0; r < runs; ++r) {
-        auto picker = std::make_shared<kiwabi::PhotoPicker>();
-        const double t0 = nowMs();
-        picker->launch();
-        waitUntil([&] { return firstScreen(*picker); }, 30000);
-        loop.stepFrames(1); // the frame that shows them
-        open.push_back(nowMs() - t0);
-        waitUntil([&] { return picker->WalkDone; }, 30000);
-        // Scrolled top to bottom; each frame timed from its start to its end.
-        std::vector<double> frames;
-        const double end = picker->Grid->ContentHeight - picker->Grid->ViewHeight;
-        for (double y = 0; y <= end; y += 30) {
-            picker->Grid->scrollTo(0, y);
-            const double f0 = nowMs();
-            loop.stepFrames(1);
-            frames.push_back(nowMs() - f0);
-        }
-        std::sort(frames.begin(), frames.end());
-        worst.push_back(frames.back());
-        p99.push_back(frames[frames.size() * 99 / 100]);
-        scrollFrames = int(frames.size());
-        picker->cancel();
+    // Memory through 5,000 photos, before any other picker has run.
+    if (want("memory")) {
+        // The stage has drawn a screen before, as in the app (the collection editor): a picker
+        // over an empty folder, opened and closed.
+        fs::create_directories(base / "none");
+        platform::camera::PhotoFolder::setFolder(base / "none");
+        auto warm = std::make_shared<kiwabi::PhotoPicker>();
+        warm->launch();
+        waitUntil([&] { return warm->WalkDone; }, 5000);
+        loop.stepFrames(5);
+        warm->cancel();
         loop.stepFrames(2);
-    }
-    report("picker open -> first screen (2,000 in 40)", open, 300);
-    std::printf("scrolling 2,000 photos: %d frames a run\n", scrollFrames);
-    report("scrolling: worst frame", worst, 16);
-    report("scrolling: 99th percentile frame", p99, 16);
-
-    // Memory through 5,000 photos.
-    {
         platform::camera::PhotoFolder::setFolder(tree5000);
         platform::Memory::releaseFreePages();
         const double before = privateMB();
@@ -264,6 +250,7 @@ int main(int argc, char** argv) {
         auto picker = std::make_shared<kiwabi::PhotoPicker>();
         picker->launch();
         waitUntil([&] { return picker->WalkDone && firstScreen(*picker); }, 30000);
+        const double opened = privateMB();
         const double end = picker->Grid->ContentHeight - picker->Grid->ViewHeight;
         int n = 0;
         for (double y = 0; y <= end; y += 30, ++n) {
@@ -276,6 +263,8 @@ int main(int argc, char** argv) {
             }
         }
         most = std::max(most, privateMB());
+        std::printf("%-44s %+8.1f MB  (first screen %.1f MB, %.1f at most)\n", "  of it while scrolling", most - opened,
+                    opened, most);
         std::printf("%-44s %+8.1f MB  (%.1f MB before, %.1f at most; %zu photos, %zu thumbnails cached; budget "
                     "+20 MB)\n",
                     "private memory scrolling 5,000 photos", most - before, before, most, picker->Photos.size(),
@@ -284,8 +273,56 @@ int main(int argc, char** argv) {
         loop.stepFrames(2);
     }
 
+    platform::camera::PhotoFolder::setFolder(tree2000);
+    std::vector<double> open;
+    std::vector<double> worst, p99, cpuWorst, cpuP99;
+    int scrollFrames = 0;
+    for (int r = 0; r < (want("open") ? runs : 0); ++r) {
+        auto picker = std::make_shared<kiwabi::PhotoPicker>();
+        const double t0 = nowMs();
+        picker->launch();
+        waitUntil([&] { return firstScreen(*picker); }, 30000);
+        loop.stepFrames(1); // the frame that shows them
+        open.push_back(nowMs() - t0);
+        waitUntil([&] { return picker->WalkDone; }, 30000);
+        // Scrolled top to bottom; each frame timed from its start to its end.
+        std::vector<double> frames, cpu;
+        const double end = picker->Grid->ContentHeight - picker->Grid->ViewHeight;
+        for (double y = 0; y <= end; y += 30) {
+            picker->Grid->scrollTo(0, y);
+            const double f0 = nowMs(), c0 = threadCpuMs();
+            loop.stepFrames(1);
+            frames.push_back(nowMs() - f0);
+            cpu.push_back(threadCpuMs() - c0);
+        }
+        std::sort(cpu.begin(), cpu.end());
+        cpuWorst.push_back(cpu.back());
+        cpuP99.push_back(cpu[cpu.size() * 99 / 100]);
+        if (std::getenv("KIWABI_BENCH_DETAIL")) {
+            std::vector<std::pair<double, int>> slow;
+            for (std::size_t i = 0; i < frames.size(); ++i) slow.emplace_back(frames[i], int(i));
+            std::sort(slow.rbegin(), slow.rend());
+            for (int i = 0; i < 6; ++i) std::printf("  slow frame %d: %.1f ms\n", slow[i].second, slow[i].first);
+        }
+        std::sort(frames.begin(), frames.end());
+        worst.push_back(frames.back());
+        p99.push_back(frames[frames.size() * 99 / 100]);
+        scrollFrames = int(frames.size());
+        picker->cancel();
+        loop.stepFrames(2);
+    }
+    if (want("open")) {
+        report("picker open -> first screen (2,000 in 40)", open, 300);
+        std::printf("scrolling 2,000 photos: %d frames a run\n", scrollFrames);
+        report("scrolling: worst frame", worst, 16);
+        report("scrolling: 99th percentile frame", p99, 16);
+        // the event thread's own work in a frame, whatever else the machine runs
+        report("scrolling: event thread CPU, worst frame", cpuWorst, 16);
+        report("scrolling: event thread CPU, 99th pct", cpuP99, 16);
+    }
+
     // 12000 x 9000: tap -> outliner's first frame.
-    {
+    if (want("large")) {
         platform::camera::PhotoFolder::setFolder(bigFolder);
         kiwabi::ImageCapture::Camera.reset();
         std::vector<double> pick;
@@ -336,7 +373,7 @@ int main(int argc, char** argv) {
     }
     path.push_back({platform::vector::PathCommand::Op::Line, path[0].x1, path[0].y1});
     std::vector<double> cut, encode, both;
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < (want("cut") ? runs : 0); ++r) {
         const double t0 = nowMs();
         auto picture = kiwabi::ImageOutliner::cutOut(*working.Bitmap, 1, path);
         const double t1 = nowMs();
@@ -347,9 +384,11 @@ int main(int argc, char** argv) {
         encode.push_back(t2 - t1);
         both.push_back(t2 - t0);
     }
-    report("cut-out: compose, mask, scale", cut, 150);
-    report("cut-out: JPEG XR encode", encode, 150);
-    report("cut-out: all of it", both, 150);
+    if (want("cut")) {
+        report("cut-out: compose, mask, scale", cut, 150);
+        report("cut-out: JPEG XR encode", encode, 150);
+        report("cut-out: all of it", both, 150);
+    }
 
     loop.removeEventListener(platform::Loop::ENTER_FRAME, frame);
     stage->removeChildren();

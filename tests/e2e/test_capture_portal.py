@@ -98,7 +98,9 @@ class PortalTest(unittest.TestCase):
         env = self.session()
         self.start({"DBUS_SESSION_BUS_ADDRESS": env["DBUS_SESSION_BUS_ADDRESS"], "DISPLAY": None})
         app = self.app
-        self.assertTrue(wait_for(app, lambda: entry(app.tree())), "the portal answered")
+        # the portal is started by the first question: on a busy machine that takes a while
+        self.assertTrue(kiwabi_driver.wait_for(app, lambda: entry(app.tree()), seconds=60, step=3),
+                        "the portal answered")
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
             app.shot(os.path.join(SHOTS, "picker-other-folder-entry.png"))
@@ -117,7 +119,10 @@ class PortalTest(unittest.TestCase):
         self.assertTrue(window, "the chooser opened")
         time.sleep(1.5)  # drawn and taking keys
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
-        subprocess.run(["xdotool", "type", "--delay", "20", os.path.join(self.other, "stick") + "/"], env=env,
+        # "/" opens the chooser's location field; the rest is typed once it is there
+        subprocess.run(["xdotool", "type", "/"], env=env, check=True)
+        time.sleep(1)
+        subprocess.run(["xdotool", "type", "--delay", "30", os.path.join(self.other, "stick")[1:] + "/"], env=env,
                        check=True)
         time.sleep(0.5)
         subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
@@ -135,9 +140,18 @@ class PortalTest(unittest.TestCase):
 
     def test_not_offered_under_the_child_lock(self):
         env = self.session()
+        # The portal is up and answers before the app starts: its absence below is the lock's.
+        answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                                 "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                                 "org.freedesktop.DBus.Properties.Get", "org.freedesktop.portal.FileChooser",
+                                 "version"], env=env, capture_output=True, text=True, timeout=60)
+        self.assertIn("uint32", answer.stdout, answer.stderr)
         self.start({"DBUS_SESSION_BUS_ADDRESS": env["DBUS_SESSION_BUS_ADDRESS"], "DISPLAY": None},
                    ["--child-lock"])
-        self.app.frames(60)
+        for _ in range(20):
+            self.app.frames(10)
+            time.sleep(0.1)
+        self.assertTrue(represents(self.app.tree(), "photo picker all photos selected"))
         self.assertFalse(entry(self.app.tree()))
 
 

@@ -235,6 +235,7 @@ void PhotoPicker::showFolder(const fs::path& folder) {
     Cache.clear();
     Uses.clear();
     Pending.clear();
+    Arrived.clear();
     Failed.clear();
     Photos.clear();
     AllPhotos.clear();
@@ -482,7 +483,29 @@ void PhotoPicker::walked(platform::camera::WalkBatch& batch) {
 }
 
 void PhotoPicker::frameUpdate(zuvo::TimeEvent&) {
+    uploadArrived();
     updateThumbnails();
+}
+
+void PhotoPicker::uploadArrived() {
+    int uploads = 0;
+    bool added = false;
+    while (!Arrived.empty() && uploads < UPLOADS_PER_FRAME) {
+        auto [photo, bitmap] = std::move(Arrived.front());
+        Arrived.pop_front();
+        if (!Pending.erase(photo)) continue; // no longer wanted
+        const int side = bitmap->width();
+        auto page = glim::GlimTexturePage::create(glim::TextureSource(bitmap),
+                                                  glim::Rectangle{0, 0, double(side), double(side)}, false, 1);
+        Uses.push_front(photo);
+        Cache[photo] = Cached{page->add("thumbnail", 0, 0, unsigned(side), unsigned(side)), Uses.begin()};
+        ++uploads;
+        added = true;
+    }
+    if (added) {
+        updateThumbnails();
+        evict();
+    }
 }
 
 std::shared_ptr<glim::GlimButton> PhotoPicker::makeCell(int position, int photo) {
@@ -579,6 +602,8 @@ void PhotoPicker::updateThumbnails() {
             continue;
         }
         Thumbs->cancel(*it);
+        const int photo = *it;
+        Arrived.remove_if([photo](const auto& a) { return a.first == photo; });
         it = Pending.erase(it);
     }
 }
@@ -607,8 +632,9 @@ void PhotoPicker::evict() {
 
 void PhotoPicker::thumbnailArrived(int photo, platform::Result<platform::Bitmap> thumbnail) {
     if (!Open || photo < 0 || std::size_t(photo) >= Photos.size()) return;
-    if (!Pending.erase(photo)) return; // no longer wanted
+    if (!Pending.count(photo)) return; // no longer wanted
     if (!thumbnail) {
+        Pending.erase(photo);
         Failed.insert(photo);
         zuvo::Console::warning("No thumbnail for " + Photos[std::size_t(photo)].Path.string() + ": " +
                                thumbnail.error());
@@ -616,14 +642,8 @@ void PhotoPicker::thumbnailArrived(int photo, platform::Result<platform::Bitmap>
             if (cell.Photo == photo) cell.Button->ButtonImage->setTint(0x884444);
         return;
     }
-    const int side = thumbnail->width();
-    auto bitmap = std::make_shared<platform::Bitmap>(std::move(*thumbnail));
-    auto page = glim::GlimTexturePage::create(glim::TextureSource(bitmap),
-                                              glim::Rectangle{0, 0, double(side), double(side)}, false, 1);
-    Uses.push_front(photo);
-    Cache[photo] = Cached{page->add("thumbnail", 0, 0, unsigned(side), unsigned(side)), Uses.begin()};
-    updateThumbnails();
-    evict();
+    // made into a texture at the next frame (stays pending until then)
+    Arrived.emplace_back(photo, std::make_shared<platform::Bitmap>(std::move(*thumbnail)));
 }
 
 void PhotoPicker::cellClicked(int position) {
@@ -695,6 +715,7 @@ void PhotoPicker::close() {
     Cache.clear();
     Uses.clear();
     Pending.clear();
+    Arrived.clear();
     Photos.clear();
     AllPhotos.clear();
     Albums.clear();

@@ -66,9 +66,12 @@ public:
     static constexpr double TAB_Y = 74, TAB_HEIGHT = 46, LABEL_HEIGHT = 54;
     // Cells this many views above or below the view are made (and their thumbnails asked
     // for); farther ones go.
-    static constexpr double LOAD_AHEAD = 0.75, KEEP_AHEAD = 1.5;
+    static constexpr double LOAD_AHEAD = 0.5, KEEP_AHEAD = 1;
     // The thumbnail cache's pixels (a thumbnail's bitmap and its texture count twice).
-    static constexpr std::size_t CACHE_BYTES = 12u * 1024 * 1024;
+    static constexpr std::size_t CACHE_BYTES = 8u * 1024 * 1024;
+    // Thumbnails made into textures in one frame at most: the rest wait for the next frames,
+    // so a burst of arrivals never makes one frame long.
+    static constexpr int UPLOADS_PER_FRAME = 3;
 
     enum class View { All, Folders, Folder };
 
@@ -166,6 +169,9 @@ private:
     std::filesystem::path Root;
     std::unordered_map<std::string, int> AlbumOf; // folder path -> index in Albums
     std::set<int> Pending, Failed;
+    // Thumbnails made and not yet turned into textures, oldest first.
+    std::list<std::pair<int, std::shared_ptr<platform::Bitmap>>> Arrived;
+    void uploadArrived();
     std::unordered_map<int, Cached> Cache;
     std::list<int> Uses; // most recently used first
     std::shared_ptr<glim::GlimTexture> Backdrop, Tile, Selected, Strip;

@@ -20,8 +20,9 @@ namespace platform::camera {
 
 class FolderPortal {
 public:
-    // How long the portal may take to answer whether it is there (it may be started for it).
-    static constexpr int PROBE_TIMEOUT_MS = 5000;
+    // How long the portal may take to answer whether it is there: it may be started for the
+    // question, which on a busy machine takes seconds. Nobody waits for the answer.
+    static constexpr int PROBE_TIMEOUT_MS = 30000;
 
     // Whether a portal's folder chooser answers; done runs on the loop's thread. The answer
     // is kept for the run (forget() asks again).

@@ -87,9 +87,9 @@ bool decodeInto(Decoded* d, const uint8_t* data, size_t size, DecodeSize want) {
     d->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&d->cinfo);
     const int decW = int(d->cinfo.output_width), decH = int(d->cinfo.output_height);
-    // A thumbnail keeps the eighth's size (its caller squares it down); anything fitted to a
-    // longest side is averaged to exactly that.
-    if (want.FitLong <= 0 || (decW <= outW && decH <= outH)) {
+    // Averaged to exactly the size wanted from the eighth above it, a row at a time: a
+    // thumbnail of a 4000 x 3000 photo never holds its 500 x 375 eighth.
+    if (decW <= outW && decH <= outH) {
         outW = decW;
         outH = decH;
     }
