@@ -64,6 +64,17 @@ class PortalTest(unittest.TestCase):
         self.assertTrue(wait_for(self.app, lambda: lines.extend(self.app.log()) or
                                  any(l.startswith("Photo picker: ") for l in lines)))
 
+    def wait_wall(self, done, seconds):
+        """Frames stepped until done, for up to this many seconds of the machine's own time
+        (the portal works in real time, not on the app's clock)."""
+        end = time.time() + seconds
+        while time.time() < end:
+            if done():
+                return True
+            self.app.frames(3)
+            time.sleep(0.05)
+        return done()
+
     def session(self):
         """Xvfb and a session bus of the test's own, the portal started on it by activation."""
         for tool in ("Xvfb", "xdotool", "dbus-daemon", PORTAL):
@@ -85,6 +96,30 @@ class PortalTest(unittest.TestCase):
         env["DBUS_SESSION_BUS_ADDRESS"] = address
         subprocess.run(["dbus-update-activation-environment", "DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_RUNTIME_DIR"],
                        env=env, check=True, stderr=subprocess.DEVNULL)
+        # The portal is started, and answers, before the app does: what the app shows then is
+        # its own doing. On a busy machine the portal may come up without its backend the
+        # first time (and end soon after): it is asked again until it answers.
+        answer = None
+        for _ in range(20):
+            answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                                     "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                                     "org.freedesktop.DBus.Properties.Get", "org.freedesktop.portal.FileChooser",
+                                     "version"], env=env, capture_output=True, text=True, timeout=60)
+            if "uint32" in answer.stdout:
+                break
+            # up without its file chooser: this session's portal is ended (by its id) and the
+            # next question starts it again
+            pid = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                  "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                  "org.freedesktop.portal.Desktop"], env=env, capture_output=True, text=True).stdout
+            digits = "".join(ch for ch in pid.split("uint32")[-1] if ch.isdigit()) if "uint32" in pid else ""
+            if digits:
+                try:
+                    os.kill(int(digits), 15)
+                except OSError:
+                    pass
+            time.sleep(1)
+        self.assertIn("uint32", answer.stdout, "the portal's file chooser answers: " + answer.stderr)
         return env
 
     def test_without_a_portal_there_is_no_entry(self):
@@ -99,8 +134,7 @@ class PortalTest(unittest.TestCase):
         self.start({"DBUS_SESSION_BUS_ADDRESS": env["DBUS_SESSION_BUS_ADDRESS"], "DISPLAY": None})
         app = self.app
         # the portal is started by the first question: on a busy machine that takes a while
-        self.assertTrue(kiwabi_driver.wait_for(app, lambda: entry(app.tree()), seconds=60, step=3),
-                        "the portal answered")
+        self.assertTrue(self.wait_wall(lambda: entry(app.tree()), 60), "the portal answered")
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
             app.shot(os.path.join(SHOTS, "picker-other-folder-entry.png"))
@@ -127,8 +161,8 @@ class PortalTest(unittest.TestCase):
         time.sleep(0.5)
         subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
         lines = []
-        self.assertTrue(wait_for(app, lambda: lines.extend(app.log()) or
-                                 any(l.startswith("Photo picker: other folder ") for l in lines)), lines)
+        self.assertTrue(self.wait_wall(lambda: lines.extend(app.log()) or
+                                       any(l.startswith("Photo picker: other folder ") for l in lines), 30), lines)
         self.assertTrue(any(l.endswith(os.path.join(self.other, "stick")) for l in lines), lines)
         self.assertTrue(wait_for(app, lambda: represents(app.tree(), "photo picker thumbnail 2 picture")))
         tree = app.tree()
@@ -140,12 +174,6 @@ class PortalTest(unittest.TestCase):
 
     def test_not_offered_under_the_child_lock(self):
         env = self.session()
-        # The portal is up and answers before the app starts: its absence below is the lock's.
-        answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
-                                 "--object-path", "/org/freedesktop/portal/desktop", "--method",
-                                 "org.freedesktop.DBus.Properties.Get", "org.freedesktop.portal.FileChooser",
-                                 "version"], env=env, capture_output=True, text=True, timeout=60)
-        self.assertIn("uint32", answer.stdout, answer.stderr)
         self.start({"DBUS_SESSION_BUS_ADDRESS": env["DBUS_SESSION_BUS_ADDRESS"], "DISPLAY": None},
                    ["--child-lock"])
         for _ in range(20):

@@ -69,6 +69,7 @@ void ImageCapture::reset() {
     Closure = nullptr;
     ExifBytes.reset();
     Orientation = 1;
+    PhotoSize = {2048, 0};
 }
 
 void ImageCapture::cancelled() {

@@ -427,9 +427,8 @@ void PhotoPicker::showMessage(const std::string& line) {
 
 void PhotoPicker::walked(platform::camera::WalkBatch& batch) {
     if (!Open) return;
-    static std::set<std::string> told; // each file passed by is logged once a run
     for (auto& [path, why] : batch.Skipped)
-        if (told.insert(path.string() + '\n' + why).second)
+        if (Told.insert(path.string() + '\n' + why).second)
             zuvo::Console::info("Photo skipped (" + why + "): " + path.string());
     if (!batch.Photos.empty()) {
         const int first = int(Photos.size());
@@ -595,6 +594,12 @@ void PhotoPicker::updateThumbnails() {
                 Thumbs->request(photo, Photos[std::size_t(photo)].Path);
             }
         }
+    // Cells made ahead are not drawn until they come into view (the scroller clips, but
+    // every quad it clips still costs the rasteriser).
+    for (auto& [position, cell] : Cells) {
+        const int row = position / COLUMNS;
+        cell.Button->visible = row >= viewFirst && row <= viewLast;
+    }
     // Requests no cell near the view waits for any more are dropped.
     for (auto it = Pending.begin(); it != Pending.end();) {
         if (wanted.count(*it)) {

@@ -78,6 +78,10 @@ public:
     PhotoPicker();
     ~PhotoPicker() override;
 
+    // Files passed by that have been logged this run (each is logged once).
+    static inline std::set<std::string> Told;
+    static void reset() { Told.clear(); }
+
     void launch() override;
     bool isOpen() const { return Open; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "PhotoFiles.h"
 #include "FrameFixture.h"
@@ -12,6 +13,7 @@
 #include "kiwabi/capture/ImageCapture.h"
 #include "kiwabi/capture/PhotoPicker.h"
 #include "platform/camera/FileDrop.h"
+#include "platform/camera/FolderPortal.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/codec/Png.h"
 #include "zuvo/strings/Localize.h"
@@ -303,4 +305,31 @@ TEST_F(PhotoPickerTest, SpeaksTheParentsLanguageAndEveryLineFits) {
         p->cancel();
         frames(2);
     }
+}
+
+// Where no portal answers (here: a session bus that is not there) there is no "Other folder…".
+TEST_F(PhotoPickerTest, WithoutAPortalThereIsNoOtherFolder) {
+    const char* was = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string saved = was ? was : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kiwabi-test-bus", 1);
+    platform::camera::FolderPortal::forget();
+    bool answered = false, available = true;
+    platform::camera::FolderPortal::probe([&](bool a) {
+        answered = true;
+        available = a;
+    });
+    addPhoto("a.jpg", 1);
+    start();
+    auto p = picker();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(waitFor([&] { return answered && p->WalkDone; }));
+    frames(2);
+    EXPECT_FALSE(available);
+    EXPECT_FALSE(p->PortalAvailable);
+    EXPECT_FALSE(p->OtherTab);
+    EXPECT_TRUE(p->AllTab && p->FoldersTab);
+    if (was)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
