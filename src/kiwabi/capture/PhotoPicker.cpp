@@ -119,7 +119,7 @@ std::size_t PhotoPicker::cacheCapacity() const {
     // The cells that may exist at once must all fit.
     const double view = Grid ? Grid->ViewHeight : Kiwabi::LogicalScreenHeight;
     const std::size_t live = std::size_t(std::ceil(view * (1 + 2 * KEEP_AHEAD) / (cellSize() + GAP)) + 2) * COLUMNS;
-    return std::max(live, CACHE_BYTES / (side * side * 8));
+    return std::max(live, CACHE_BYTES / (side * side * 4));
 }
 
 int PhotoPicker::itemCount() const {
@@ -494,7 +494,16 @@ void PhotoPicker::uploadArrived() {
         Arrived.pop_front();
         if (!Pending.erase(photo)) continue; // no longer wanted
         const int side = bitmap->width();
-        auto page = glim::GlimTexturePage::create(glim::TextureSource(bitmap),
+        // The page gets its pixels once and keeps no copy of them: after a context loss (rare)
+        // the thumbnail is made again, here and now, from its file.
+        auto held = std::make_shared<std::shared_ptr<platform::Bitmap>>(std::move(bitmap));
+        glim::TextureFactory pixels = [held, path = Photos[std::size_t(photo)].Path, side]() -> glim::TextureSource {
+            if (*held) return glim::TextureSource(std::move(*held));
+            auto again = platform::camera::Thumbnailer::make(path, side);
+            return glim::TextureSource(std::make_shared<platform::Bitmap>(
+                again ? std::move(*again) : platform::Bitmap(side, side, false, 0xFF000000u | TILE_COLOUR)));
+        };
+        auto page = glim::GlimTexturePage::create(glim::TextureSource(pixels),
                                                   glim::Rectangle{0, 0, double(side), double(side)}, false, 1);
         Uses.push_front(photo);
         Cache[photo] = Cached{page->add("thumbnail", 0, 0, unsigned(side), unsigned(side)), Uses.begin()};

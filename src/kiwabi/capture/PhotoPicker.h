@@ -67,8 +67,8 @@ public:
     // Cells this many views above or below the view are made (and their thumbnails asked
     // for); farther ones go.
     static constexpr double LOAD_AHEAD = 0.5, KEEP_AHEAD = 1;
-    // The thumbnail cache's pixels (a thumbnail's bitmap and its texture count twice).
-    static constexpr std::size_t CACHE_BYTES = 8u * 1024 * 1024;
+    // The thumbnail cache's pixels: each thumbnail is a texture only (its page keeps no copy).
+    static constexpr std::size_t CACHE_BYTES = 4u * 1024 * 1024;
     // Thumbnails made into textures in one frame at most: the rest wait for the next frames,
     // so a burst of arrivals never makes one frame long.
     static constexpr int UPLOADS_PER_FRAME = 3;

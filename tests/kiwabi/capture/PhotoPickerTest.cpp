@@ -333,3 +333,30 @@ TEST_F(PhotoPickerTest, WithoutAPortalThereIsNoOtherFolder) {
     else
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
+
+// A thumbnail's page keeps no copy of its pixels: after a context loss each is made again from
+// its file and the grid looks as it did.
+TEST_F(PhotoPickerTest, ThumbnailsComeBackAfterAContextLoss) {
+    addPhoto("a.jpg", 1, 120, 90);
+    addPhoto("b.jpg", 2, 90, 120);
+    start();
+    auto p = picker();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(waitFor([&] { return p->WalkDone && p->thumbnailsShown() == 2; }));
+    frames(2);
+    auto before = stage->screenCapture();
+    auto page = p->Cells.at(0).Thumbnail->texture()->Page;
+    ASSERT_TRUE(page && page->Bindings[0] && page->Bindings[0]->MyTexture);
+    auto texture = page->Bindings[0]->MyTexture;
+    stage->loseContext();
+    loop.runPending();
+    frames(2);
+    ASSERT_TRUE(page->Bindings[0] && page->Bindings[0]->MyTexture);
+    EXPECT_NE(page->Bindings[0]->MyTexture, texture) << "uploaded again";
+    auto after = stage->screenCapture();
+    ASSERT_EQ(before.width(), after.width());
+    int differ = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) differ += before.row(y)[x] != after.row(y)[x];
+    EXPECT_EQ(differ, 0);
+}
