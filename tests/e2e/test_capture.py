@@ -281,7 +281,8 @@ class PhotoTreeTest(unittest.TestCase):
         tree = app.tree()
         self.assertEqual(len(self.thumbs(tree)), 6)
         self.assertTrue(represents(tree, "photo picker all photos selected"))
-        self.assertTrue(wait_for(app, lambda: represents(app.tree(), "photo picker thumbnail 6 picture")))
+        self.assertTrue(wait_for(app, lambda: all(represents(app.tree(), "photo picker thumbnail %d picture" % i)
+                                                  for i in range(1, 7))))
         shot(app, "picker-all-photos")
         log = "\n".join(lines)
         for name, why in (("empty.jpg", "empty file"), ("letter.jpg", "not an image"),

@@ -199,10 +199,11 @@ TEST_F(PhotoPickerTest, ADroppedFileIsThePickAndARefusedOneSaysWhy) {
         ASSERT_TRUE(line);
         platform::vector::TextFormat f("Arial", 26, 0xFFFFFF, true);
         EXPECT_EQ(line->width(), glim::GlimImage::fromText(zuvo::L[key], f, true)->width());
+        frames(1);
+        shot(std::string("picker-refused-") + key);
         p->showAll(); // a view change takes the message away
         EXPECT_FALSE(p->Message);
     }
-    shot("picker-refused");
     p->cancel();
     EXPECT_TRUE(answered);
     EXPECT_FALSE(result);
