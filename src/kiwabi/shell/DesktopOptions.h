@@ -30,7 +30,7 @@ struct DesktopOptions {
     static DesktopOptions parse(const std::vector<std::string>& args);
     static const char* usage();
 
-    // Whether the machine has a microphone, which the parents' settings need. A headless run
+    // Whether the machine has a microphone, which recording names and the tutorial need. A headless run
     // has one only with --mic, so scripted runs never depend on the machine; a windowed run
     // asks the sound layer (find; the machine's first microphone when none is given), and --mic
     // vouches for one it does not see. Found and logged on the first call, then remembered.

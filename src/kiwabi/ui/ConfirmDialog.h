@@ -5,10 +5,17 @@
 // and then reports the answer. The dialog leaves the back key to whoever holds it.
 //
 //   ConfirmDialog::show([](bool confirmed) { if (confirmed) deleteIt(); });
+//
+// The same dialog also tells the parent something plainly: the text in the panel and one
+// OK button, which takes it away and then calls onDone with true.
+//
+//   ConfirmDialog::showMessage(zuvo::L["EmptyOutline"], [] { startAgain(); });
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "glim/display/GlimObjectContainer.h"
+#include "platform/Result.h"
 
 namespace glim {
 class GlimButton;
@@ -27,8 +34,18 @@ public:
 
     // Makes a dialog and adds it on top of Kiwabi::GameStage.
     static std::shared_ptr<ConfirmDialog> show(Done onDone);
+    // A message with an OK button alone, on top of Kiwabi::GameStage.
+    static std::shared_ptr<ConfirmDialog> showMessage(const std::string& text, std::function<void()> onDone = nullptr);
+    // Tells the parent that something was not saved: the text of noSpaceKey when the disk
+    // (or the user's quota) is full, of otherKey for any other reason.
+    static std::shared_ptr<ConfirmDialog> showFailure(const platform::Status& failure, const std::string& noSpaceKey,
+                                                      const std::string& otherKey,
+                                                      std::function<void()> onDone = nullptr);
 
     explicit ConfirmDialog(Done onDone);
+
+    // The message shown, empty for the delete question.
+    std::string Message;
 
     Done OnDone;
     std::shared_ptr<glim::GlimTapTarget> Blocker;

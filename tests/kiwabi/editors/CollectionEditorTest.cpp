@@ -22,6 +22,7 @@
 #include "platform/audio/Microphone.h"
 #include "platform/audio/SoundOutput.h"
 #include "zuvo/ext/Vorbis.h"
+#include "zuvo/strings/Localize.h"
 #include "zuvo/sound/DynamicSound.h"
 #include "zuvo/sound/MicCapture.h"
 
@@ -153,10 +154,10 @@ TEST_F(CollectionEditorTest, ABuiltInItemsRecordingAndItsClear) {
     EXPECT_FALSE(kiwabi::WaitSpinner::isShown());
     ASSERT_EQ(editor->ItemEditors.size(), 10u) << "no add row for a built-in collection";
     for (std::size_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(editor->ItemEditors[i]->y(), 300.0 * double(i));
+        EXPECT_EQ(editor->ItemEditors[i]->y(), 80 + 300.0 * double(i)) << "clear of the back button";
         EXPECT_EQ(shows(editor->ItemEditors[i]), "PR---") << "no delete for a built-in item";
     }
-    EXPECT_EQ(editor->Scroller->ContentHeight, 3000);
+    EXPECT_EQ(editor->Scroller->ContentHeight, 3080);
     auto lion = row("alligator"), bunny = row("bunny");
     ASSERT_TRUE(lion && bunny);
     const auto builtinName = lion->Item->Recording;
@@ -253,7 +254,9 @@ TEST_F(CollectionEditorTest, AnEarlyStopEndsAtOnceAndOneInsideTheLeadInKeepsTheE
 class NoRecordingsMedia : public kiwabitest::StageMedia {
 public:
     using StageMedia::StageMedia;
-    bool encodeSound(const zuvo::ByteArray&, const std::filesystem::path&) override { return false; }
+    platform::Status encodeSound(const zuvo::ByteArray&, const std::filesystem::path& file) override {
+        return platform::Status::failure("Couldn't write " + file.string() + ": No space left on device", ENOSPC);
+    }
 };
 
 TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFilesSay) {
@@ -272,6 +275,15 @@ TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFile
     EXPECT_FALSE(std::dynamic_pointer_cast<zuvo::DynamicSound>(alligator->Item->Recording));
     EXPECT_EQ(alligator->Item->Recording->frames(), builtinName->frames());
     EXPECT_EQ(shows(alligator), "PR---") << "no clear for a recording that is not there";
+    // The parent is told, in the table's words, and the message goes with its button.
+    auto message =
+        std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(kiwabi::Kiwabi::GameStage->findChild("ConfirmDialog"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->Message, zuvo::L["NoSpaceForRecording"]);
+    EXPECT_NE(message->Message, "NoSpaceForRecording") << "the strings table has the text";
+    tapObject(message->ConfirmButton);
+    EXPECT_FALSE(kiwabi::Kiwabi::GameStage->findChild("ConfirmDialog"));
+    EXPECT_EQ(shows(alligator), "PR---");
 }
 
 TEST_F(CollectionEditorTest, TheAddRowAndTheMicrophoneFollowTheNumberOfItems) {
@@ -286,13 +298,53 @@ TEST_F(CollectionEditorTest, TheAddRowAndTheMicrophoneFollowTheNumberOfItems) {
         ASSERT_EQ(editor->ItemEditors.size(), c.items + (c.addRow ? 1 : 0)) << c.items << " items";
         auto last = editor->ItemEditors.back();
         EXPECT_EQ(last->Item == nullptr, c.addRow) << c.items << " items";
-        EXPECT_EQ(editor->Scroller->ContentHeight, int(300 * editor->ItemEditors.size()));
+        EXPECT_EQ(editor->Scroller->ContentHeight, int(80 + 300 * editor->ItemEditors.size()));
         if (c.addRow) EXPECT_EQ(last->findChild("AddNewItemButton"), last->AddButton);
         editor->backToMain();
         EXPECT_EQ(bool(CollectionDB::getCollection(collection->ID)), c.items > 0)
             << "an empty collection left is deleted";
         EXPECT_FALSE(zuvo::MicCapture::Mic) << "released on leaving";
     }
+}
+
+// A deletion whose manifest cannot be written changes nothing: the item, its files and its
+// row stay, and the parent is told.
+TEST_F(CollectionEditorTest, ADeletionThatCannotBeSavedKeepsTheItemAndSaysSo) {
+    auto collection = userCollection(2);
+    auto editor = openReady(collection);
+    auto first = row("1");
+    ASSERT_TRUE(first);
+    const fs::path manifestFile = CollectionDB::manifestFile();
+    const std::string before = *platform::Files::readText(manifestFile);
+    fs::remove(manifestFile);
+    fs::create_directories(manifestFile / "in the way");
+    tapObject(first->DeleteButton);
+    std::shared_ptr<kiwabi::ConfirmDialog> dialog;
+    for (int i = stage->numChildren() - 1; i >= 0 && !dialog; --i)
+        dialog = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->getChildAt(i));
+    ASSERT_TRUE(dialog);
+    tapObject(dialog->ConfirmButton);
+    EXPECT_EQ(collection->Items.size(), 2u);
+    EXPECT_EQ(collection->Items[0], first->Item);
+    EXPECT_TRUE(fs::exists(collection->UserDir / "1.jxr"));
+    EXPECT_EQ(editor->ItemEditors.size(), 3u);
+    EXPECT_TRUE(first->parent());
+    auto message = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->findChild("ConfirmDialog"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->Message, zuvo::L["ItemNotDeleted"]);
+    tapObject(message->ConfirmButton);
+    // With the manifest back, the same row deletes.
+    fs::remove_all(manifestFile);
+    ASSERT_TRUE(platform::Files::writeText(manifestFile, before));
+    tapObject(first->DeleteButton);
+    dialog = nullptr;
+    for (int i = stage->numChildren() - 1; i >= 0 && !dialog; --i)
+        dialog = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->getChildAt(i));
+    ASSERT_TRUE(dialog);
+    tapObject(dialog->ConfirmButton);
+    EXPECT_EQ(collection->Items.size(), 1u);
+    EXPECT_FALSE(fs::exists(collection->UserDir / "1.jxr"));
+    EXPECT_FALSE(first->parent());
 }
 
 TEST_F(CollectionEditorTest, DeletingAsksFirstAndTakesTheFilesAndTheRow) {
@@ -325,8 +377,8 @@ TEST_F(CollectionEditorTest, DeletingAsksFirstAndTakesTheFilesAndTheRow) {
     EXPECT_NE(manifest.find("<item id=\"2\"/>"), std::string::npos);
     ASSERT_EQ(editor->ItemEditors.size(), 2u);
     EXPECT_EQ(editor->ItemEditors[0], row("2"));
-    EXPECT_EQ(editor->ItemEditors[0]->y(), 0);
-    EXPECT_EQ(editor->ItemEditors[1]->y(), 300);
+    EXPECT_EQ(editor->ItemEditors[0]->y(), 80);
+    EXPECT_EQ(editor->ItemEditors[1]->y(), 380);
     EXPECT_FALSE(first->parent());
 
     // A dialog still open when the editor goes is taken away with it, unanswered.
@@ -365,7 +417,7 @@ TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
     // A capture without the parents' screens behind it goes back to the menu.
     kiwabi::Game::showMainMenu();
     frames(2);
-    kiwabi::ImageOutliner::OpenCollectionEditor(collection);
+    kiwabi::ImageOutliner::OpenCollectionEditor(collection, nullptr);
     EXPECT_FALSE(CollectionEditor::Singleton);
 
     kiwabi::Settings::ShowedTutorial = true;
@@ -375,7 +427,7 @@ TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
     auto first = CollectionEditor::Singleton;
     ASSERT_TRUE(first);
     for (int i = 0; i < 60 && !first->Ready; ++i) frames(1);
-    kiwabi::ImageOutliner::OpenCollectionEditor(collection);
+    kiwabi::ImageOutliner::OpenCollectionEditor(collection, nullptr);
     auto second = CollectionEditor::Singleton;
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
@@ -385,3 +437,104 @@ TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
 }
 
 } // namespace
+
+TEST_F(CollectionEditorTest, RecordingSaysWhenToSpeakAndShowsTheLevelAndTheTimeLeft) {
+    auto editor = openReady(builtin("animals"));
+    auto lion = row("alligator"), bunny = row("bunny");
+    ASSERT_TRUE(lion && bunny);
+    tapObject(lion->RecordButton);
+    ASSERT_TRUE(lion->Cue->visible);
+    EXPECT_TRUE(lion->GetReadyText->visible) << "during the beep";
+    EXPECT_FALSE(lion->speaking());
+    EXPECT_DOUBLE_EQ(lion->alpha, 1);
+    EXPECT_DOUBLE_EQ(bunny->alpha, CollectionEditor::DIMMED) << "the other rows look as unusable as they are";
+
+    // Through the lead-in it still says "Get ready"; "Speak now!" comes with the first sound kept.
+    untilStopShows(lion);
+    int frame = 0;
+    for (; frame < 60 && !lion->speaking(); ++frame) {
+        // The microphone's block of a frame may land just after the frame's drawing: the cue
+        // then shows on the next one, with that block kept. Nothing after the cue is lost.
+        EXPECT_LE(zuvo::MicCapture::keptSeconds(), 1.0 / 60 + 1e-9) << "the cue follows the first sound kept";
+        frames(1);
+    }
+    ASSERT_TRUE(lion->speaking());
+    EXPECT_GE(frame, 15) << "the 0.3 s lead-in passes first";
+    EXPECT_GT(zuvo::MicCapture::keptSeconds(), 0);
+    EXPECT_FALSE(lion->GetReadyText->visible);
+
+    // The tone is loud (RMS -9 dB): the meter stands high; the time left shrinks with the clock.
+    frames(2);
+    EXPECT_NEAR(lion->LevelBar->scaleX(), 0.85, 0.05);
+    const double left = lion->TimeBar->scaleX();
+    EXPECT_GT(left, 0.8);
+    frames(30);
+    EXPECT_NEAR(lion->TimeBar->scaleX(), left - 0.5 / 1.7, 0.03);
+
+    // What was heard after the cue is what the recording keeps.
+    const double kept = zuvo::MicCapture::keptSeconds();
+    tapObject(lion->Stop);
+    auto sound = std::dynamic_pointer_cast<zuvo::DynamicSound>(lion->Item->Recording);
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(double(sound->getData()->length()) / 8 / 44100, kept, 2.0 / 60);
+    EXPECT_FALSE(lion->Cue->visible);
+    frames(2); // saved
+    EXPECT_DOUBLE_EQ(bunny->alpha, 1);
+    EXPECT_DOUBLE_EQ(lion->alpha, 1);
+}
+
+TEST_F(CollectionEditorTest, ANewItemsRowComesIntoViewWithItsRecordButtonPulsingAFewTimes) {
+    auto collection = userCollection(8);
+    auto added = collection->Items.back();
+    auto editor = CollectionEditor::open(collection, added);
+    for (int i = 0; i < 60 && !editor->Ready; ++i) frames(1);
+    ASSERT_TRUE(editor->Ready);
+    auto r = row(added->ID);
+    ASSERT_TRUE(r);
+    auto b = r->RecordButton->getBounds(stage.get());
+    EXPECT_GE(b->y, 40);
+    EXPECT_LE(b->y + b->height, 1024) << "its record button in view";
+    EXPECT_TRUE(r->invited());
+    for (auto& other : editor->ItemEditors)
+        if (other != r) EXPECT_FALSE(other->invited());
+    double biggest = 1;
+    for (int i = 0; i < 60; ++i) {
+        frames(1);
+        biggest = std::max(biggest, r->RecordButton->scaleX());
+    }
+    EXPECT_GT(biggest, 1.1) << "it pulses";
+    seconds(ItemEditor::PULSES * ItemEditor::PULSE_TIME);
+    EXPECT_DOUBLE_EQ(r->RecordButton->scaleX(), 1) << "a few pulses, then it rests";
+    EXPECT_TRUE(r->invited()) << "the words stay";
+    auto c = centre(r->RecordButton);
+    tap(c.first, c.second);
+    EXPECT_EQ(ItemEditor::CurrRecording, r);
+    EXPECT_FALSE(r->invited());
+    untilStopShows(r); // the beep over
+
+    // Opened from the settings (no new item): the list at its top, nothing pulsing.
+    editor = openReady(collection);
+    EXPECT_DOUBLE_EQ(editor->Scroller->Content->y(), 0);
+    for (auto& row : editor->ItemEditors) EXPECT_FALSE(row->invited());
+}
+
+TEST_F(CollectionEditorTest, WithoutAMicrophoneNamesPlayButCannotBeRecorded) {
+    Microphone::useNone();
+    auto editor = openReady(builtin("animals"));
+    EXPECT_FALSE(kiwabi::WaitSpinner::isShown()) << "no wait for a microphone that is not there";
+    EXPECT_TRUE(editor->NoMicrophone);
+    ASSERT_TRUE(editor->MicrophoneHint);
+    EXPECT_TRUE(editor->MicrophoneHint->visible);
+    auto lion = row("alligator");
+    EXPECT_EQ(shows(lion), "P----");
+    lion->record();
+    EXPECT_FALSE(ItemEditor::CurrRecording);
+    played();
+    tapObject(lion->PlayButton);
+    EXPECT_EQ(played(), std::vector<std::string>{"alligator"});
+
+    // A parent's collection still takes pictures: the add row is there.
+    editor = openReady(userCollection(1));
+    EXPECT_EQ(shows(editor->ItemEditors[0]), "---D-");
+    EXPECT_FALSE(editor->ItemEditors.back()->Item) << "the add row";
+}
