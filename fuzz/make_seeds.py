@@ -116,8 +116,8 @@ put("svg", "large-many-parts", '<svg xmlns="http://www.w3.org/2000/svg" viewBox=
               ' data-size="9" data-color="#abc"/><circle r="%d"/></g>' % (k, k, k, k % 50) for k in range(600))
     + "</svg>")
 
-# --- images (PNG, JPEG with EXIF)
-for name in ("gray16.png", "palette-trns.png", "noexif.jpg", "orient1.jpg", "orient6.jpg"):
+# --- images (PNG, JPEG with EXIF; a JPEG wider than a bitmap may be)
+for name in ("gray16.png", "palette-trns.png", "noexif.jpg", "orient1.jpg", "orient6.jpg", "wide-9000.jpg"):
     copy("images", name, "tests/fixtures/codec/" + name)
 big = Image.new("RGBA", (512, 512))
 for y in range(512):
@@ -132,6 +132,28 @@ exif[0x010F] = "Camera"
 buf = io.BytesIO()
 big.convert("RGB").save(buf, "JPEG", quality=90, exif=exif.tobytes(), progressive=True)
 put("images", "large-512-exif.jpg", buf.getvalue())
+
+# --- HEIC and WebP as phones and downloads have them: with EXIF orientation, lossless with
+# alpha, animated (its first frame is the picture), and a HEIC with alpha by heif-enc
+for name in ("quadrants-o6.heic", "quadrants-o6.webp"):
+    copy("images", name, "tests/fixtures/codec/" + name)
+clear = Image.new("RGBA", (48, 32), (0, 0, 0, 0))
+clear.paste((250, 120, 10, 160), (8, 8, 40, 24))
+buf = io.BytesIO()
+clear.save(buf, "WEBP", lossless=True)
+put("images", "alpha-lossless.webp", buf.getvalue())
+frames = [Image.new("RGB", (24, 16), c) for c in ((200, 0, 0), (0, 200, 0))]
+buf = io.BytesIO()
+frames[0].save(buf, "WEBP", save_all=True, append_images=frames[1:], duration=100)
+put("images", "animated.webp", buf.getvalue())
+if shutil.which("heif-enc"):
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        clear.save(os.path.join(d, "clear.png"))
+        subprocess.run(["heif-enc", "-q", "60", "-o", os.path.join(d, "alpha.heic"), os.path.join(d, "clear.png")],
+                       check=True, stdout=subprocess.DEVNULL)
+        copy("images", "alpha.heic", os.path.join(d, "alpha.heic"))
 
 # --- JPEG XR
 copy("jpegxr", "reference.jxr", "tests/fixtures/codec/reference.jxr")

@@ -19,9 +19,11 @@ class KiwabiError(Exception):
 
 
 class Kiwabi:
-    def __init__(self, binary, seed=1, window="768x1024", extra_args=(), data_dir=None, tutorial_shown=False):
+    def __init__(self, binary, seed=1, window="768x1024", extra_args=(), data_dir=None, tutorial_shown=False,
+                 env=None):
         """tutorial_shown: the settings store says the parents' tutorial has been shown, so
-        a run with --mic starts on the bare main menu instead of the tutorial's first step."""
+        a run with --mic starts on the bare main menu instead of the tutorial's first step.
+        env: variables set (or, given None, removed) for the app over this process's own."""
         self.binary = binary
         self._own_dir = data_dir is None
         self.data_dir = data_dir or tempfile.mkdtemp(prefix="kiwabi-e2e-")
@@ -29,7 +31,13 @@ class Kiwabi:
             mark_tutorial_shown(self.data_dir)
         args = [binary, "--headless", "--automation", "--seed", str(seed), "--window", window,
                 "--data-dir", self.data_dir, "--config-url", ""] + list(extra_args)
+        extra_env = env or {}
         env = dict(os.environ)
+        for k, v in extra_env.items():
+            if v is None:
+                env.pop(k, None)
+            else:
+                env[k] = v
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
         self.stderr = tempfile.TemporaryFile(mode="w+")

@@ -9,6 +9,7 @@
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/capture/ImageCapture.h"
+#include "kiwabi/capture/PhotoPicker.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/ImageOutliner.h"
@@ -25,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
+#include "platform/camera/FolderPortal.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/gpu/Surface.h"
 #include "zuvo/Console.h"
@@ -43,6 +45,7 @@ inline void resetAll() {
     kiwabi::Tutorial::reset();
     kiwabi::ChildLock::disable();
     kiwabi::ImageCapture::reset();
+    kiwabi::PhotoPicker::reset();
     kiwabi::ItemEditor::reset();
     kiwabi::CollectionEditor::reset();
     kiwabi::SettingsEditor::reset();
@@ -75,6 +78,7 @@ inline void resetAll() {
     platform::Clock::reset();
     platform::Files::reset();
     platform::camera::PhotoFolder::reset();
+    platform::camera::FolderPortal::forget();
 }
 
 } // namespace appsupport

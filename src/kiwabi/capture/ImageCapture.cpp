@@ -3,7 +3,6 @@
 #include "kiwabi/capture/CaptureScreen.h"
 #include "kiwabi/capture/PhotoPicker.h"
 #include "platform/camera/Orientation.h"
-#include "platform/codec/Exif.h"
 #include "platform/codec/ImageDecoder.h"
 #include "zuvo/Console.h"
 
@@ -30,14 +29,18 @@ void ImageCapture::photoTaken(platform::Bytes file) {
     if (!Closure) return;
     ExifBytes = std::move(file);
     Orientation = 1;
-    auto orientation = platform::codec::Exif::orientation(ExifBytes->data(), ExifBytes->size());
+    auto orientation = platform::codec::ImageDecoder::orientation(ExifBytes->data(), ExifBytes->size());
     if (orientation)
         Orientation = unsigned(*orientation);
     else
         Console::error("EXIF error: ", std::runtime_error(orientation.error()));
 
     const unsigned generation = ++Generation;
-    platform::codec::ImageDecoder::decodeAsync(*ExifBytes, [generation](platform::Result<platform::Bitmap> decoded) {
+    // The file's bytes go to the decoder rather than being copied: a large phone photo's file
+    // is tens of megabytes.
+    platform::Bytes bytes = std::move(*ExifBytes);
+    ExifBytes.reset();
+    platform::codec::ImageDecoder::decodeAsync(std::move(bytes), [generation](platform::Result<platform::Bitmap> decoded) {
         if (generation != Generation || !Closure) return;
         if (!decoded) {
             Console::warning("Error decoding photo: " + decoded.error());
@@ -56,7 +59,7 @@ void ImageCapture::photoTaken(platform::Bytes file) {
             Console::warning("Error turning photo: ", e);
         }
         finish(std::move(upright));
-    });
+    }, nullptr, PhotoSize);
 }
 
 void ImageCapture::reset() {
@@ -66,6 +69,7 @@ void ImageCapture::reset() {
     Closure = nullptr;
     ExifBytes.reset();
     Orientation = 1;
+    PhotoSize = {2048, 0};
 }
 
 void ImageCapture::cancelled() {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/Files.h"
+#include "platform/codec/DecodeSize.h"
 #include "platform/vector/Bitmap.h"
 
 namespace kiwabi {
@@ -30,6 +31,10 @@ public:
     // The captured file while it is read.
     static inline std::optional<platform::Bytes> ExifBytes;
     static inline unsigned Orientation = 1;
+    // The size photos are decoded at: the longest side the image outliner works with, so a
+    // photo of any size (a 108-megapixel phone's 12000 x 9000) comes in without its full
+    // pixels ever being held.
+    static inline platform::codec::DecodeSize PhotoSize{2048, 0};
 
     // Ignored while a capture runs or for an empty closure; otherwise the closure is called
     // once, with the upright photo or with none.

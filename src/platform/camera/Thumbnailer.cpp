@@ -1,6 +1,12 @@
 #include "platform/camera/Thumbnailer.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -9,9 +15,7 @@
 #include "platform/Loop.h"
 #include "platform/camera/Orientation.h"
 #include "platform/camera/PhotoFolder.h"
-#include "platform/codec/Exif.h"
-#include "platform/codec/Jpeg.h"
-#include "platform/codec/Png.h"
+#include "platform/codec/ImageDecoder.h"
 
 namespace platform::camera {
 
@@ -106,20 +110,67 @@ Bitmap Thumbnailer::squareDown(const Bitmap& picture, int side) {
     return out;
 }
 
+namespace {
+// The file read into memory of its own, given back whole when done: a photo's bytes never
+// enter the worker's heap, which would keep them (glibc keeps a thread's freed memory for it).
+// Read, not mapped: a file cut short while mapped would stop the app at the next read.
+struct Mapped {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    ~Mapped() {
+        if (data && size) ::munmap(const_cast<uint8_t*>(data), size);
+    }
+};
+
+Result<bool> map(const fs::path& file, Mapped& m) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return Result<bool>::failure("Couldn't open " + file.string());
+    struct stat st {};
+    std::string why;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        why = "Not a regular file: " + file.string();
+    else if (st.st_size == 0)
+        why = "Empty file: " + file.string();
+    else if (uintmax_t(st.st_size) > PhotoFolder::MAX_FILE_BYTES)
+        why = "Photo too large to read: " + file.string();
+    if (why.empty()) {
+        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            why = "Couldn't read " + file.string();
+        } else {
+            m.data = static_cast<const uint8_t*>(p);
+            m.size = size_t(st.st_size);
+            size_t got = 0;
+            while (got < m.size) {
+                ssize_t n = ::read(fd, static_cast<uint8_t*>(p) + got, m.size - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += size_t(n);
+            }
+            if (got == 0) why = "Couldn't read " + file.string();
+            // a file that shrank since: what was read is the file
+            ::munmap(static_cast<uint8_t*>(p) + (got + 4095) / 4096 * 4096,
+                     (m.size + 4095) / 4096 * 4096 - (got + 4095) / 4096 * 4096);
+            m.size = got;
+        }
+    }
+    ::close(fd);
+    if (!why.empty()) return Result<bool>::failure(why);
+    return true;
+}
+} // namespace
+
 Result<Bitmap> Thumbnailer::make(const fs::path& file, int side) {
     if (side < 1 || side > 1024) return Result<Bitmap>::failure("Bad thumbnail size");
-    auto bytes = Files::readBytes(file, PhotoFolder::MAX_FILE_BYTES);
-    if (!bytes) return Result<Bitmap>::failure(bytes.error());
-    const uint8_t* data = bytes->data();
-    if (codec::Jpeg::looksLike(data, bytes->size())) {
-        auto jpeg = codec::Jpeg::decode(data, bytes->size(), side);
-        if (!jpeg) return Result<Bitmap>::failure(jpeg.error());
-        auto orientation = codec::Exif::orientation(data, bytes->size());
-        return Orientation::apply(squareDown(*jpeg, side), orientation ? Orientation::normalized(*orientation) : 1);
-    }
-    auto png = codec::Png::decode(data, bytes->size());
-    if (!png) return Result<Bitmap>::failure(png.error());
-    return squareDown(*png, side);
+    Mapped m;
+    auto mapped = map(file, m);
+    if (!mapped) return Result<Bitmap>::failure(mapped.error());
+    codec::DecodeSize want;
+    want.CoverShort = side;
+    auto picture = codec::ImageDecoder::decode(m.data, m.size, want);
+    if (!picture) return Result<Bitmap>::failure(picture.error());
+    auto orientation = codec::ImageDecoder::orientation(m.data, m.size);
+    return Orientation::apply(squareDown(*picture, side), orientation ? Orientation::normalized(*orientation) : 1);
 }
 
 } // namespace platform::camera

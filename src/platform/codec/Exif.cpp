@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <libexif/exif-data.h>
@@ -49,7 +50,9 @@ std::vector<double> numbersOf(const ExifEntry* e, ExifByteOrder order) {
 
 Result<std::map<std::string, ExifValue>> Exif::readPrimaryTags(const uint8_t* data, size_t size) {
     using R = Result<std::map<std::string, ExifValue>>;
-    if (!Jpeg::looksLike(data, size)) return R::failure("EXIF data can only be read from a JPEG file");
+    // A JPEG file, or an EXIF block taken out of another container (HEIF, WebP)
+    const bool block = data && size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0;
+    if (!block && !Jpeg::looksLike(data, size)) return R::failure("EXIF data can only be read from a JPEG file");
     std::unique_ptr<ExifData, Unref> exif(exif_data_new());
     if (!exif) return R::failure("EXIF reader: out of memory");
     // report what the file holds: libexif's option 1 << 1 adds missing mandatory tags and

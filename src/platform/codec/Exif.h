@@ -18,8 +18,9 @@ struct ExifValue {
 class Exif {
 public:
     // The tags of the primary image directory (IFD0) by their EXIF names ("Orientation",
-    // "Make", "XResolution", …), as the file has them. Fails for bytes that are not a JPEG
-    // file carrying EXIF data.
+    // "Make", "XResolution", …), as the file has them. Fails for bytes that are neither a
+    // JPEG file carrying EXIF data nor an EXIF block ("Exif\0\0" and TIFF data, as
+    // Heif::exif and WebP::exif give it).
     static Result<std::map<std::string, ExifValue>> readPrimaryTags(const uint8_t* data, size_t size);
     // The "Orientation" tag, 1…8; 1 when the file has none or an out-of-range one. Fails
     // like readPrimaryTags.

@@ -8,9 +8,12 @@
 
 #include "platform/Files.h"
 #include "platform/Loop.h"
+#include "platform/codec/Exif.h"
+#include "platform/codec/Heif.h"
 #include "platform/codec/Jpeg.h"
 #include "platform/codec/JpegXr.h"
 #include "platform/codec/Png.h"
+#include "platform/codec/WebP.h"
 
 namespace platform::codec {
 
@@ -92,19 +95,98 @@ ImageFormat ImageDecoder::sniff(const uint8_t* data, size_t size) {
     if (Png::looksLike(data, size)) return ImageFormat::Png;
     if (Jpeg::looksLike(data, size)) return ImageFormat::Jpeg;
     if (JpegXr::looksLike(data, size)) return ImageFormat::JpegXr;
+    if (WebP::looksLike(data, size)) return ImageFormat::WebP;
+    if (Heif::looksLike(data, size)) return ImageFormat::Heif;
     return ImageFormat::Unknown;
 }
 
-Result<Bitmap> ImageDecoder::decode(const uint8_t* data, size_t size) {
+namespace {
+Result<Bitmap> scaled(Result<Bitmap> full, DecodeSize want) {
+    if (!full || !want.any()) return full;
+    auto [w, h] = want.of(full->width(), full->height());
+    if (w == full->width() && h == full->height()) return full;
+    BoxScaler scaler(full->width(), full->height(), w, h, full->transparent());
+    for (int y = 0; y < full->height(); ++y) scaler.addRow(full->row(y));
+    return scaler.take();
+}
+
+std::string unknown(size_t size) {
+    return size == 0 ? "No image data" : "Not an image in a known format";
+}
+} // namespace
+
+Result<Bitmap> ImageDecoder::decode(const uint8_t* data, size_t size, DecodeSize want) {
     switch (sniff(data, size)) {
     case ImageFormat::Png:
-        return Png::decode(data, size);
+        return scaled(Png::decode(data, size), want);
     case ImageFormat::Jpeg:
-        return Jpeg::decode(data, size);
+        return Jpeg::decode(data, size, want);
     case ImageFormat::JpegXr:
-        return JpegXr::decode(data, size);
+        return scaled(JpegXr::decode(data, size), want);
+    case ImageFormat::Heif:
+        return Heif::decode(data, size, want);
+    case ImageFormat::WebP:
+        return WebP::decode(data, size, want);
     default:
-        return Result<Bitmap>::failure(size == 0 ? "No image data" : "Not an image in a known format");
+        return Result<Bitmap>::failure(unknown(size));
+    }
+}
+
+Result<ImageFormat> ImageDecoder::check(const uint8_t* data, size_t size, DecodeSize want) {
+    using R = Result<ImageFormat>;
+    const ImageFormat format = sniff(data, size);
+    auto within = [&](int64_t w, int64_t h, int64_t maxPixels, int maxSide) -> R {
+        if (w < 1 || h < 1) return R::failure("The picture has no size");
+        if (w > maxSide || h > maxSide || w * h > maxPixels)
+            return R::failure("Too large: " + std::to_string(w) + " x " + std::to_string(h));
+        return format;
+    };
+    switch (format) {
+    case ImageFormat::Jpeg: {
+        auto probe = Jpeg::header(data, size);
+        if (!probe) return R::failure(probe.error());
+        if (probe->WorkingBytes > Jpeg::MAX_WORKING_BYTES)
+            return R::failure("Too large: " + std::to_string(probe->Width) + " x " + std::to_string(probe->Height));
+        return format;
+    }
+    case ImageFormat::Png: {
+        auto s = Png::size(data, size);
+        if (!s) return R::failure(s.error());
+        return within(s->first, s->second, Bitmap::MAX_PIXELS, Bitmap::MAX_SIDE);
+    }
+    case ImageFormat::Heif: {
+        auto s = Heif::size(data, size);
+        if (!s) return R::failure(s.error());
+        return within(s->first, s->second, Heif::MAX_PIXELS, Heif::MAX_SIDE);
+    }
+    case ImageFormat::WebP: {
+        auto s = WebP::size(data, size);
+        if (!s) return R::failure(s.error());
+        return within(s->first, s->second, WebP::MAX_PIXELS, 16383);
+    }
+    case ImageFormat::JpegXr:
+        return format;
+    default:
+        return R::failure(unknown(size));
+    }
+}
+
+Result<int> ImageDecoder::orientation(const uint8_t* data, size_t size) {
+    switch (sniff(data, size)) {
+    case ImageFormat::Heif: {
+        auto block = Heif::exif(data, size);
+        if (!block) return Result<int>::failure(block.error());
+        auto o = Exif::orientation(block->data(), block->size());
+        if (o && Heif::hasTransformations(data, size)) return 1;
+        return o;
+    }
+    case ImageFormat::WebP: {
+        auto block = WebP::exif(data, size);
+        if (!block) return Result<int>::failure(block.error());
+        return Exif::orientation(block->data(), block->size());
+    }
+    default:
+        return Exif::orientation(data, size);
     }
 }
 
@@ -116,11 +198,16 @@ Result<Bitmap> ImageDecoder::decodeFile(const std::string& path) {
     return r;
 }
 
-void ImageDecoder::decodeAsync(std::vector<uint8_t> bytes, Done done, Loop* loop) {
+void ImageDecoder::decodeAsync(std::vector<uint8_t> bytes, Done done, Loop* loop, DecodeSize want) {
     auto data = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
     auto fn = std::make_shared<Done>(std::move(done));
     (loop ? *loop : Loop::main()).beginBackgroundWork();
-    Worker::get().run([data, fn, loop] { deliver(loop, std::move(*fn), decode(*data)); });
+    Worker::get().run([data, fn, loop, want] {
+        auto result = decode(*data, want);
+        data->clear();
+        data->shrink_to_fit(); // the file's bytes go before the pixels travel
+        deliver(loop, std::move(*fn), std::move(result));
+    });
 }
 
 void ImageDecoder::decodeFileAsync(std::string path, Done done, Loop* loop) {

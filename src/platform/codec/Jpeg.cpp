@@ -10,6 +10,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/codec/DecodeSize.h"
+
 namespace platform::codec {
 
 namespace {
@@ -29,71 +31,103 @@ void errorExit(j_common_ptr cinfo) {
 }
 
 void emitMessage(j_common_ptr cinfo, int level) {
-    // a file that ends early is decoded with grey filler by libjpeg: we call it damaged
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) errorExit(cinfo);
+    // a file that ends early, or whose data stops at a marker before the picture is complete,
+    // is decoded with grey filler by libjpeg: we call it damaged
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+        errorExit(cinfo);
 }
 
 struct Decoded {
     jpeg_decompress_struct cinfo;
     std::unique_ptr<Bitmap> bitmap;
+    std::unique_ptr<BoxScaler> scaler;
     std::vector<uint8_t> cmykRow;
+    std::vector<uint32_t> row;
     std::string error;
 };
 
 // Only Decoded (through its pointer) is touched across the jump.
-bool decodeInto(Decoded* d, const uint8_t* data, size_t size, int smallestSide) {
+bool decodeInto(Decoded* d, const uint8_t* data, size_t size, DecodeSize want) {
     ErrorJump err;
     d->cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = errorExit;
     err.mgr.emit_message = emitMessage;
     if (setjmp(err.jump)) {
-        d->error = std::string("JPEG cannot be read: ") + err.message;
+        const int code = d->cinfo.err->msg_code;
+        d->error = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE
+                       ? std::string("JPEG too large to decode: ") + err.message
+                       : std::string("JPEG cannot be read: ") + err.message;
         jpeg_destroy_decompress(&d->cinfo);
         return false;
     }
     jpeg_create_decompress(&d->cinfo);
-    d->cinfo.mem->max_memory_to_use = 512L * 1024 * 1024;
+    d->cinfo.mem->max_memory_to_use = long(Jpeg::MAX_WORKING_BYTES);
     jpeg_mem_src(&d->cinfo, data, (unsigned long)size);
     jpeg_read_header(&d->cinfo, TRUE);
-    if (!Bitmap::sizeAllowed(d->cinfo.image_width, d->cinfo.image_height)) {
-        d->error = "JPEG too large: " + std::to_string(d->cinfo.image_width) + " x " +
-                   std::to_string(d->cinfo.image_height);
+    const unsigned W = d->cinfo.image_width, H = d->cinfo.image_height;
+    auto [outW, outH] = want.of(W, H);
+    if (outW < 1 || !Bitmap::sizeAllowed(outW, outH)) {
+        d->error = "JPEG too large: " + std::to_string(W) + " x " + std::to_string(H);
         jpeg_destroy_decompress(&d->cinfo);
         return false;
     }
-    if (smallestSide > 0) {
-        const unsigned shortSide = std::min(d->cinfo.image_width, d->cinfo.image_height);
+    if (unsigned(outW) < W) {
+        // The smallest eighth that still covers the wanted size; the rest by averaging.
         unsigned num = 1;
-        while (num < 8 && shortSide * num / 8 < unsigned(smallestSide)) ++num;
+        while (num < 8 && uint64_t(W) * num < uint64_t(outW) * 8) ++num;
         d->cinfo.scale_num = num;
         d->cinfo.scale_denom = 8;
-        d->cinfo.dct_method = JDCT_IFAST;
-        d->cinfo.do_fancy_upsampling = FALSE;
+        if (want.CoverShort > 0 && want.FitLong <= 0) {
+            // thumbnails: the quick transform is good enough
+            d->cinfo.dct_method = JDCT_IFAST;
+            d->cinfo.do_fancy_upsampling = FALSE;
+        }
     }
     bool cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK;
     d->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&d->cinfo);
+    const int decW = int(d->cinfo.output_width), decH = int(d->cinfo.output_height);
+    // Averaged to exactly the size wanted from the eighth above it, a row at a time: a
+    // thumbnail of a 4000 x 3000 photo never holds its 500 x 375 eighth.
+    if (decW <= outW && decH <= outH) {
+        outW = decW;
+        outH = decH;
+    }
+    if (!Bitmap::sizeAllowed(outW, outH)) {
+        d->error = "JPEG too large: " + std::to_string(W) + " x " + std::to_string(H);
+        jpeg_destroy_decompress(&d->cinfo);
+        return false;
+    }
     jpeg_start_decompress(&d->cinfo);
-    d->bitmap = std::make_unique<Bitmap>(int(d->cinfo.output_width), int(d->cinfo.output_height), false);
-    if (cmyk) d->cmykRow.resize(size_t(d->cinfo.output_width) * 4);
+    const bool scaled = outW != decW || outH != decH;
+    if (scaled) {
+        d->scaler = std::make_unique<BoxScaler>(decW, decH, outW, outH, false);
+        d->row.resize(size_t(decW));
+    } else {
+        d->bitmap = std::make_unique<Bitmap>(decW, decH, false);
+    }
+    if (cmyk) d->cmykRow.resize(size_t(decW) * 4);
     while (d->cinfo.output_scanline < d->cinfo.output_height) {
         int y = int(d->cinfo.output_scanline);
-        uint32_t* row = d->bitmap->row(y);
+        uint32_t* row = scaled ? d->row.data() : d->bitmap->row(y);
         JSAMPROW dest = cmyk ? d->cmykRow.data() : reinterpret_cast<JSAMPROW>(row);
         jpeg_read_scanlines(&d->cinfo, &dest, 1);
         if (cmyk) {
             // Adobe's files store the inks inverted
             const uint8_t* p = d->cmykRow.data();
-            for (unsigned x = 0; x < d->cinfo.output_width; ++x, p += 4) {
+            for (int x = 0; x < decW; ++x, p += 4) {
                 uint32_t k = p[3];
                 uint32_t r = p[0] * k / 255, g = p[1] * k / 255, b = p[2] * k / 255;
                 row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
             }
         } else {
-            for (unsigned x = 0; x < d->cinfo.output_width; ++x) row[x] |= 0xFF000000u;
+            for (int x = 0; x < decW; ++x) row[x] |= 0xFF000000u;
         }
+        if (scaled) d->scaler->addRow(row);
     }
     jpeg_finish_decompress(&d->cinfo);
     jpeg_destroy_decompress(&d->cinfo);
+    if (scaled) d->bitmap = std::make_unique<Bitmap>(d->scaler->take());
     return true;
 }
 
@@ -141,14 +175,53 @@ bool encodeInto(Encoded* e, const Bitmap& b, int quality) {
 }
 } // namespace
 
+Result<Jpeg::Header> Jpeg::header(const uint8_t* data, size_t size) {
+    using R = Result<Header>;
+    if (!looksLike(data, size)) return R::failure("Not a JPEG file");
+    struct Probe {
+        jpeg_decompress_struct cinfo;
+        Header header;
+        std::string error;
+    };
+    auto p = std::make_unique<Probe>();
+    Probe* q = p.get();
+    ErrorJump err;
+    q->cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = errorExit;
+    if (setjmp(err.jump)) {
+        q->error = std::string("JPEG cannot be read: ") + err.message;
+        jpeg_destroy_decompress(&q->cinfo);
+        return R::failure(q->error);
+    }
+    jpeg_create_decompress(&q->cinfo);
+    jpeg_mem_src(&q->cinfo, data, (unsigned long)size);
+    jpeg_read_header(&q->cinfo, TRUE);
+    q->header.Width = int(q->cinfo.image_width);
+    q->header.Height = int(q->cinfo.image_height);
+    if (q->cinfo.progressive_mode || q->cinfo.buffered_image) {
+        // every coefficient of the picture is held until the last scan: 2 bytes each
+        for (int c = 0; c < q->cinfo.num_components; ++c)
+            q->header.WorkingBytes +=
+                size_t(q->cinfo.comp_info[c].width_in_blocks) * q->cinfo.comp_info[c].height_in_blocks * 128;
+    }
+    jpeg_destroy_decompress(&q->cinfo);
+    return q->header;
+}
+
 bool Jpeg::looksLike(const uint8_t* data, size_t size) {
     return data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
 Result<Bitmap> Jpeg::decode(const uint8_t* data, size_t size, int smallestSide) {
+    DecodeSize want;
+    want.CoverShort = smallestSide;
+    return decode(data, size, want);
+}
+
+Result<Bitmap> Jpeg::decode(const uint8_t* data, size_t size, DecodeSize want) {
     if (!looksLike(data, size)) return Result<Bitmap>::failure("Not a JPEG file");
     auto d = std::make_unique<Decoded>();
-    if (!decodeInto(d.get(), data, size, smallestSide)) return Result<Bitmap>::failure(d->error);
+    if (!decodeInto(d.get(), data, size, want)) return Result<Bitmap>::failure(d->error);
     return std::move(*d->bitmap);
 }
 

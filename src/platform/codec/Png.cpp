@@ -14,6 +14,19 @@ bool Png::looksLike(const uint8_t* data, size_t size) {
     return data && size >= 8 && std::memcmp(data, sig, 8) == 0;
 }
 
+Result<std::pair<int, int>> Png::size(const uint8_t* data, size_t size) {
+    using R = Result<std::pair<int, int>>;
+    // signature, then the IHDR chunk: length, "IHDR", width, height
+    if (!looksLike(data, size) || size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return R::failure("PNG cannot be read: no header");
+    auto be = [&](size_t at) {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+    };
+    const uint32_t w = be(16), h = be(20);
+    if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) return R::failure("PNG cannot be read: bad size");
+    return std::pair<int, int>{int(w), int(h)};
+}
+
 Result<Bitmap> Png::decode(const uint8_t* data, size_t size) {
     using R = Result<Bitmap>;
     if (!looksLike(data, size)) return R::failure("Not a PNG file");

@@ -2,6 +2,7 @@
 // PNG files through libpng's simplified interface.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/Result.h"
@@ -17,6 +18,8 @@ public:
     static Result<Bitmap> decode(const uint8_t* data, size_t size);
     // 8-bit RGBA (RGB for an opaque bitmap).
     static Result<std::vector<uint8_t>> encode(const Bitmap& bitmap);
+    // Width and height from the header.
+    static Result<std::pair<int, int>> size(const uint8_t* data, size_t size);
     static bool looksLike(const uint8_t* data, size_t size);
 };
 

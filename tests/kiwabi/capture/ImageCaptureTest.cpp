@@ -72,13 +72,14 @@ TEST_F(ImageCaptureTest, ACameraPhotoTurnedAQuarterIsDeliveredUpright) {
     auto file = phototest::withOrientation(phototest::jpegOf(phototest::quadrants(4000, 3000), 80), 6);
     auto photo = capture(file);
     ASSERT_TRUE(photo);
-    EXPECT_EQ(photo->width(), 3000);
-    EXPECT_EQ(photo->height(), 4000);
+    // Decoded at the size the outliner works at (2048 on the longer side), then turned.
+    EXPECT_EQ(photo->width(), 1536);
+    EXPECT_EQ(photo->height(), 2048);
     // The stored top-left (red) is now at the top-right, the stored bottom-left (blue) at the top-left.
-    EXPECT_TRUE(phototest::near(photo->getPixel(2990, 10), 0xFF0000));
+    EXPECT_TRUE(phototest::near(photo->getPixel(1526, 10), 0xFF0000));
     EXPECT_TRUE(phototest::near(photo->getPixel(10, 10), 0x0000FF));
-    EXPECT_TRUE(phototest::near(photo->getPixel(2990, 3990), 0x00FF00));
-    EXPECT_TRUE(phototest::near(photo->getPixel(10, 3990), 0xFFFFFF));
+    EXPECT_TRUE(phototest::near(photo->getPixel(1526, 2038), 0x00FF00));
+    EXPECT_TRUE(phototest::near(photo->getPixel(10, 2038), 0xFFFFFF));
     EXPECT_FALSE(logged("EXIF error: "));
     EXPECT_EQ(ImageCapture::Orientation, 6u);
     EXPECT_FALSE(ImageCapture::ExifBytes);

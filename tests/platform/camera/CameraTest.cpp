@@ -4,6 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include <sys/stat.h>
 
 #include "PhotoFiles.h"
 #include "TempDir.h"
@@ -20,6 +25,11 @@ using platform::camera::PhotoFolder;
 using platform::camera::Thumbnailer;
 
 namespace {
+
+platform::Bytes readCodecFixture(const std::string& name) {
+    std::ifstream in(std::string(KIWABI_FIXTURES) + "/codec/" + name, std::ios::binary);
+    return platform::Bytes(std::istreambuf_iterator<char>(in), {});
+}
 
 class TempFolder : public testsupport::TempDir {
 public:
@@ -102,6 +112,62 @@ TEST(PhotoFolder, ListsImageFilesNewestFirstAndIgnoresTheRest) {
     for (auto& e : list) names.push_back(e.Path.filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"newest.PNG", "middle.jpeg", "old.jpg"}));
     EXPECT_TRUE(PhotoFolder::list(t.path / "missing").empty());
+}
+
+// The whole tree: photos of every folder in every format, each file with a photo's name that
+// is no photo passed by with why, a link back up the tree listed once, hidden folders left out.
+TEST(PhotoFolder, WalksTheWholeTreeSafely) {
+    TempFolder t;
+    auto jpeg = phototest::jpegOf(phototest::quadrants(16, 12));
+    fs::create_directories(t.path / "2024" / "06");
+    fs::create_directories(t.path / ".thumbnails");
+    fs::create_directories(t.path / "deep" / "a" / "b" / "c");
+    t.file("top.jpg", jpeg, 1);
+    t.file("2024/06/june.jpg", jpeg, 2);
+    t.file("2024/phone.HEIC", readCodecFixture("quadrants-o6.heic"), 3);
+    t.file("2024/web.webp", readCodecFixture("quadrants-o6.webp"), 4);
+    t.file("deep/a/b/c/far.png", *platform::codec::Png::encode(phototest::quadrants(4, 4)), 5);
+    t.file(".thumbnails/cached.jpg", jpeg, 6);
+    t.file("2024/empty.jpg", {}, 7);
+    t.file("2024/letter.jpg", {'D', 'e', 'a', 'r'}, 8);
+    t.file("notes.txt", {'h', 'i'}, 9); // no photo's name: none of our business
+    ASSERT_EQ(::mkfifo((t.path / "2024" / "pipe.jpg").c_str(), 0600), 0);
+    fs::create_directory_symlink("../..", t.path / "2024" / "06" / "up");
+    fs::create_symlink("self.jpg", t.path / "self.jpg");
+
+    std::vector<std::string> photos;
+    std::map<std::string, std::string> skipped;
+    int batches = 0, done = 0;
+    PhotoFolder::walk(t.path, [&](platform::camera::WalkBatch& b) {
+        ++batches;
+        done += b.Done;
+        for (auto& p : b.Photos) photos.push_back(p.Path.lexically_relative(t.path).string());
+        for (auto& [path, why] : b.Skipped) skipped[path.lexically_relative(t.path).string()] = why;
+        return true;
+    }, 0);
+    std::sort(photos.begin(), photos.end());
+    EXPECT_EQ(photos, (std::vector<std::string>{"2024/06/june.jpg", "2024/phone.HEIC", "2024/web.webp",
+                                                "deep/a/b/c/far.png", "top.jpg"}));
+    EXPECT_EQ(skipped, (std::map<std::string, std::string>{{"2024/empty.jpg", "empty file"},
+                                                            {"2024/letter.jpg", "not an image"},
+                                                            {"2024/pipe.jpg", "not a regular file"},
+                                                            {"2024/06/up", "link loop (folder already listed)"},
+                                                            {"self.jpg", "link loop"}}));
+    EXPECT_EQ(done, 1);
+    EXPECT_GT(batches, 1) << "reported as it goes";
+
+    // Stopped by its caller after the first batch: nothing more is read.
+    int calls = 0;
+    PhotoFolder::walk(t.path, [&](platform::camera::WalkBatch&) { return ++calls < 1; }, 0);
+    EXPECT_EQ(calls, 1);
+    // A missing folder: one empty last batch.
+    calls = 0;
+    PhotoFolder::walk(t.path / "missing", [&](platform::camera::WalkBatch& b) {
+        ++calls;
+        EXPECT_TRUE(b.Done && b.Photos.empty());
+        return true;
+    });
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(PhotoFolder, TheFolderGivenWinsOverThePicturesFolder) {

@@ -20,6 +20,7 @@
 #include "platform/Loop.h"
 #include "platform/codec/DecoderProcess.h"
 #include "platform/codec/Exif.h"
+#include "platform/codec/Heif.h"
 #include "platform/codec/ImageDecoder.h"
 #include "platform/codec/Jpeg.h"
 #include "platform/codec/JpegXr.h"
@@ -85,8 +86,11 @@ Bytes pngClaiming(uint32_t w, uint32_t h) {
 }
 
 // The base JPEG fixture with its frame header claiming another size.
+Bytes jpegClaimingFrom(Bytes b, uint16_t w, uint16_t h);
 Bytes jpegClaiming(uint16_t w, uint16_t h) {
-    Bytes b = readFixture("noexif.jpg");
+    return jpegClaimingFrom(readFixture("noexif.jpg"), w, h);
+}
+Bytes jpegClaimingFrom(Bytes b, uint16_t w, uint16_t h) {
     for (size_t i = 2; i + 9 < b.size(); ++i)
         if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
             b[i + 5] = uint8_t(h >> 8);
@@ -339,6 +343,134 @@ TEST(ImageDecoder, HugeImagesAreRefusedBeforeAllocation) {
         if (std::string(c.what) != "png absurd") {
             EXPECT_NE(r.error().find("too large"), std::string::npos) << c.what << ": " << r.error();
         }
+    }
+}
+
+// What a phone makes: HEIC and WebP files of a 64 x 48 picture (quadrants red, green, blue,
+// white) with EXIF orientation 6, written by heif-enc and cwebp (see fixtures/codec/README.md).
+TEST(ImageDecoder, HeicAndWebpDecodeWithTheirExifOrientation) {
+    const std::pair<const char*, ImageFormat> files[] = {{"quadrants-o6.heic", ImageFormat::Heif},
+                                                         {"quadrants-o6.webp", ImageFormat::WebP}};
+    for (auto& [name, format] : files) {
+        SCOPED_TRACE(name);
+        Bytes b = readFixture(name);
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(ImageDecoder::sniff(b.data(), b.size()), format);
+        EXPECT_TRUE(ImageDecoder::check(b.data(), b.size()).ok());
+        auto o = ImageDecoder::orientation(b.data(), b.size());
+        ASSERT_TRUE(o.ok()) << o.error();
+        EXPECT_EQ(*o, 6);
+        auto pic = ImageDecoder::decode(b);
+        ASSERT_TRUE(pic.ok()) << pic.error();
+        ASSERT_EQ(pic->width(), 64);
+        ASSERT_EQ(pic->height(), 48);
+        EXPECT_FALSE(pic->transparent());
+        EXPECT_LE(distance(pic->getPixel(8, 6), 0xFFFF0000), 40);
+        EXPECT_LE(distance(pic->getPixel(56, 6), 0xFF00FF00), 40);
+        EXPECT_LE(distance(pic->getPixel(8, 42), 0xFF0000FF), 40);
+        EXPECT_LE(distance(pic->getPixel(56, 42), 0xFFFFFFFF), 40);
+        // at the size wanted
+        DecodeSize half;
+        half.FitLong = 32;
+        auto small = ImageDecoder::decode(b, half);
+        ASSERT_TRUE(small.ok()) << small.error();
+        EXPECT_EQ(small->width(), 32);
+        EXPECT_EQ(small->height(), 24);
+        EXPECT_LE(distance(small->getPixel(4, 3), 0xFFFF0000), 40);
+        // cut short or damaged: a failure, never a crash
+        for (size_t n : {size_t(12), size_t(40), b.size() / 2, b.size() - 8}) {
+            Bytes cut(b.begin(), b.begin() + std::ptrdiff_t(n));
+            ImageDecoder::decode(cut);
+            ImageDecoder::orientation(cut.data(), cut.size());
+        }
+        Bytes damaged = b;
+        for (size_t i = damaged.size() / 2; i < damaged.size(); i += 7) damaged[i] ^= 0x5A;
+        ImageDecoder::decode(damaged);
+    }
+    // A HEIF file that turns its picture itself (irot) has its EXIF orientation applied already.
+    Bytes heic = readFixture("quadrants-o6.heic");
+    EXPECT_FALSE(Heif::hasTransformations(heic.data(), heic.size()));
+    EXPECT_FALSE(Heif::hasTransformations(nullptr, 0));
+}
+
+// A JPEG wider than a bitmap may be decodes at the size wanted: scaled by eighths while it is
+// decoded, then averaged to exactly the longest side asked for.
+TEST(Jpeg, DecodesAPhotoLargerThanABitmapAtTheSizeWanted) {
+    Bytes bytes = readFixture("wide-9000.jpg"); // 9000 x 64, left half red, right half white
+    EXPECT_FALSE(ImageDecoder::decode(bytes).ok()) << "at its full size it is too large";
+    DecodeSize want;
+    want.FitLong = 2048;
+    auto pic = ImageDecoder::decode(bytes, want);
+    ASSERT_TRUE(pic.ok()) << pic.error();
+    EXPECT_EQ(pic->width(), 2048);
+    EXPECT_EQ(pic->height(), 15);
+    EXPECT_LE(distance(pic->getPixel(1000, 7), 0xFFFF0000), 40);
+    EXPECT_LE(distance(pic->getPixel(1048, 7), 0xFFFFFFFF), 40);
+    // a photo already within the size keeps its own
+    auto small = Jpeg::encode(Bitmap(300, 200, false, 0xFF00FF00));
+    auto same = ImageDecoder::decode(*small, want);
+    ASSERT_TRUE(same.ok());
+    EXPECT_EQ(same->width(), 300);
+}
+
+TEST(DecodeSize, SizesAndTheBoxFilter) {
+    struct Case {
+        int fitLong, coverShort;
+        int w, h, outW, outH;
+    } cases[] = {
+        {0, 0, 5000, 3000, 5000, 3000},         // no wish: as it is
+        {2048, 0, 12000, 9000, 2048, 1536},     // the outliner's working size
+        {2048, 0, 9000, 12000, 1536, 2048},     //   upright
+        {2048, 0, 1000, 600, 1000, 600},        //   never larger
+        {0, 128, 4000, 3000, 171, 128},         // a thumbnail covers its square
+        {0, 128, 100, 50, 100, 50},             //   never larger
+        {2048, 0, 65535, 1, 2048, 1},           // a side never below 1
+    };
+    for (auto& c : cases) {
+        DecodeSize d;
+        d.FitLong = c.fitLong;
+        d.CoverShort = c.coverShort;
+        EXPECT_EQ(d.of(c.w, c.h), std::make_pair(c.outW, c.outH)) << c.w << " x " << c.h;
+    }
+    // 5 x 2 to 2 x 1: columns 0-2 and 3-4 averaged over both rows, alpha premultiplied.
+    platform::codec::BoxScaler box(5, 2, 2, 1, true);
+    const uint32_t rows[2][5] = {{0xFF300000, 0xFF600000, 0xFF900000, 0x80800000, 0x00000000},
+                                 {0xFF300000, 0xFF600000, 0xFF900000, 0x80800000, 0x00000000}};
+    box.addRow(rows[0]);
+    box.addRow(rows[1]);
+    Bitmap out = box.take();
+    EXPECT_EQ(out.getPremultiplied(0, 0), 0xFF600000u);
+    EXPECT_EQ(out.getPremultiplied(1, 0), 0x40400000u);
+}
+
+// The picker asks, from the header alone, whether a photo can be decoded within the decoders'
+// memory bounds: a progressive JPEG keeps every coefficient while it decodes, a baseline one
+// does not.
+TEST(ImageDecoder, CheckRefusesWhatCannotBeDecodedWithinItsBounds) {
+    Bytes baseline = *Jpeg::encode(Bitmap(64, 48, false, 0xFF808080));
+    Bytes progressive = baseline;
+    for (size_t i = 2; i + 1 < progressive.size(); ++i)
+        if (progressive[i] == 0xFF && progressive[i + 1] == 0xC0) {
+            progressive[i + 1] = 0xC2;
+            break;
+        }
+    DecodeSize want;
+    want.FitLong = 2048;
+    struct Case {
+        Bytes bytes;
+        bool ok;
+        const char* what;
+    } cases[] = {
+        {jpegClaimingFrom(baseline, 60000, 60000), true, "baseline 60000 x 60000"},
+        {jpegClaimingFrom(progressive, 4000, 3000), true, "progressive 12 MP"},
+        {jpegClaimingFrom(progressive, 30000, 30000), false, "progressive 900 MP"},
+        {pngClaiming(40000, 100), false, "png wider than a bitmap"},
+        {Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, false, "text"},
+        {Bytes{}, false, "nothing"},
+    };
+    for (auto& c : cases) {
+        auto r = ImageDecoder::check(c.bytes.data(), c.bytes.size(), want);
+        EXPECT_EQ(r.ok(), c.ok) << c.what << ": " << (r.ok() ? "" : r.error());
     }
 }
 
