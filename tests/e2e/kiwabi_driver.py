@@ -19,17 +19,26 @@ class KiwabiError(Exception):
 
 
 class Kiwabi:
-    def __init__(self, binary, seed=1, window="768x1024", extra_args=(), data_dir=None, tutorial_shown=False):
+    def __init__(self, binary, seed=1, window="768x1024", extra_args=(), data_dir=None, tutorial_shown=False,
+                 display=None):
         """tutorial_shown: the settings store says the parents' tutorial has been shown, so
-        a run with --mic starts on the bare main menu instead of the tutorial's first step."""
+        a run with --mic starts on the bare main menu instead of the tutorial's first step.
+        display: run in a real window on that X display instead of headless (window None:
+        the size the app picks itself)."""
         self.binary = binary
         self._own_dir = data_dir is None
         self.data_dir = data_dir or tempfile.mkdtemp(prefix="kiwabi-e2e-")
         if tutorial_shown:
             mark_tutorial_shown(self.data_dir)
-        args = [binary, "--headless", "--automation", "--seed", str(seed), "--window", window,
-                "--data-dir", self.data_dir, "--config-url", ""] + list(extra_args)
+        args = [binary] + ([] if display else ["--headless"]) + ["--automation", "--seed", str(seed)] + \
+            (["--window", window] if window else []) + ["--data-dir", self.data_dir, "--config-url", ""] + \
+            list(extra_args)
         env = dict(os.environ)
+        if display:
+            env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11"})
+            # LeakSanitizer's thread stopper can crash at exit while the X11 driver's threads
+            # end with the app; headless runs check the same app for leaks.
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
         self.stderr = tempfile.TemporaryFile(mode="w+")
