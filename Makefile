@@ -12,7 +12,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= messages manifest store strings localparams svg images jpegxr vorbis wav fvg respack
 BUILD_FUZZ := build/fuzz
 
-.PHONY: all setup run test build bench package fuzz clean
+.PHONY: all setup run test test-shuffle build bench package fuzz clean
 
 all: build
 
@@ -30,6 +30,13 @@ test: setup
 	@cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DKIWABI_SANITIZE=ON -DKIWABI_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Every unit-test binary run whole, shuffled, with more seeds and repeats than `make test`
+# tries (SEEDS="1 2 3", REPEAT=3).
+test-shuffle: setup
+	@cmake -S . -B $(BUILD_TEST) -DCMAKE_BUILD_TYPE=Debug -DKIWABI_SANITIZE=ON -DKIWABI_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD_TEST) -j $(JOBS)
+	@JOBS=$(JOBS) scripts/test-shuffle $(BUILD_TEST)
 
 bench: setup
 	@cmake -S . -B $(BUILD_RUN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIWABI_TESTS=OFF >/dev/null

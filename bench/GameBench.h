@@ -128,7 +128,7 @@ struct App {
     // Takes the app down again: the game, the stage, the sound and the temp folder.
     void close() {
         if (Frame) loop().removeEventListener(platform::Loop::ENTER_FRAME, *Frame);
-        if (Storage) appsupport::close(Storage->path);
+        if (Storage) appsupport::close();
         if (Stage) Stage->removeChildren();
         Stage.reset();
         platform::audio::SoundOutput::close();

@@ -40,6 +40,11 @@ void Clock::advance(double ms) {
     manualTime = manualTime.load() + ms;
 }
 
+void Clock::reset() {
+    setManual(false);
+    manualTime = 0;
+}
+
 void Clock::setTime(double ms) {
     if (!manual.load() || !std::isfinite(ms)) return;
     manualTime = ms;

@@ -16,6 +16,8 @@ public:
     static bool isManual();
     static void advance(double ms);     // manual mode only; ignored otherwise
     static void setTime(double ms);     // manual mode only
+    // Real mode again, as at start (tests end with it).
+    static void reset();
 };
 
 // The millisecond clock: monotonic ms since start; manual in headless mode.

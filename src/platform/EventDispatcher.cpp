@@ -28,6 +28,13 @@ void EventDispatcher::removeEventListener(const std::string& type, const Listene
     if (list.empty()) listeners_.erase(found);
 }
 
+void EventDispatcher::removeAllListeners() {
+    auto all = std::move(listeners_);
+    listeners_.clear();
+    for (auto& [type, list] : all)
+        for (auto& e : list) *e.removed = true; // a dispatch in progress skips them
+}
+
 bool EventDispatcher::hasEventListener(const std::string& type) const {
     auto found = listeners_.find(type);
     if (found == listeners_.end()) return false;

@@ -31,6 +31,8 @@ public:
     bool willTrigger(const std::string& type) const;
     // Returns false when a listener prevented the default action.
     bool dispatchEvent(Event& event);
+    // Every listener gone, as if none had been added (one being called finishes its call).
+    void removeAllListeners();
 
 protected:
     virtual EventDispatcher* eventParent() const { return nullptr; }

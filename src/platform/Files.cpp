@@ -165,6 +165,12 @@ void Files::setStorageFolder(const Path& folder) {
     storageOverride = folder;
 }
 
+void Files::reset() {
+    std::lock_guard lock(folderMutex);
+    appOverride.clear();
+    storageOverride.clear();
+}
+
 Files::Path Files::documentsFolder() {
     if (const char* d = std::getenv("XDG_DOCUMENTS_DIR"); d && *d == '/') return d;
     fs::path home = homeFolder();

@@ -27,6 +27,8 @@ public:
     static void setAppFolder(const Path& folder);
     static Path storageFolder();
     static void setStorageFolder(const Path& folder);
+    // Forgets both folders set above.
+    static void reset();
     static Path documentsFolder();
 
     // `relative` inside `root`: fails for an absolute path, or one whose ".." parts (or

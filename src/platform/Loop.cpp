@@ -64,6 +64,35 @@ Loop& Loop::main() {
     return loop;
 }
 
+void Loop::reset() {
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard lock(postMutex_);
+        posted.swap(posted_);
+    }
+    auto timers = std::move(timers_);
+    timers_.clear();
+    posted.clear(); // what they hold may post or set timers as it goes: after the lists are empty
+    timers.clear();
+    fps_ = 60;
+    frames_ = 0;
+    headless_ = false;
+    stepAnchor_ = 0;
+    lastStepTime_ = -1;
+    stepFps_ = 0;
+    stepsSinceAnchor_ = 0;
+    quitting_ = false;
+    exitCode_ = 0;
+    active_ = true;
+    lastWidth_ = lastHeight_ = -1;
+    lastArea_ = {};
+    nextTimerId_ = 1;
+    timerOrder_ = 0;
+    invokePending_ = false;
+    invokeArgs_.clear();
+    invokeDir_.clear();
+}
+
 void Loop::setFrameRate(double fps) {
     if (std::isfinite(fps) && fps > 0) fps_ = std::min(fps, 1000.0);
 }

@@ -63,6 +63,9 @@ public:
 
     // The app's loop. Other instances exist for tests only.
     static Loop& main();
+    // Back to how a new loop starts: no timers, posted work, headless mode, frame count,
+    // quit request or invocation. Listeners stay: whoever added one removes it.
+    void reset();
 
     void setFrameRate(double fps); // values <= 0 or not finite are ignored
     double frameRate() const { return fps_; }

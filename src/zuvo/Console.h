@@ -131,6 +131,9 @@ public:
     static ConsoleWindow* window();
     // One entry on the debug output alone (no log view, no hook): DebugOutput, else standard error.
     static void writeDebug(const std::string& text);
+    // As before init: no window (its history and log go with it), no gestures armed, no hook,
+    // debug output on standard error, the colours and the corner's size as they start.
+    static void reset();
 
 private:
     static void log(int level, std::string text, const LogCause& cause, bool withStack);

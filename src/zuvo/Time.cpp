@@ -60,6 +60,13 @@ void Time::init() {
         FrameTime = frameTimeOf(platform::Loop::main());
 }
 
+void Time::reset() {
+    auto old = std::move(Singleton);
+    old.reset();
+    Singleton.reset(); // made again by something the old clock's calls held, as they went
+    FrameTime = 1.0 / 60;
+}
+
 Time& Time::shared() {
     if (!Singleton) init();
     return *Singleton;

@@ -51,6 +51,9 @@ public:
     static void init();
     // The shared clock, made on first use when init has not run yet.
     static Time& shared();
+    // Drops the shared clock with all its calls and listeners; the next use makes a new one
+    // that starts at zero.
+    static void reset();
 
     static void callAfter(const TimeCallback& callback, double seconds, int repeatCount = 1) {
         shared().doCallAfter(callback, seconds, repeatCount);

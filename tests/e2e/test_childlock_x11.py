@@ -76,10 +76,6 @@ class X11ChildLockTest(unittest.TestCase):
         env = dict(os.environ)
         env.update({"DISPLAY": self.display, "SDL_VIDEODRIVER": "x11", "SDL_AUDIODRIVER": "dummy",
                     "LIBGL_ALWAYS_SOFTWARE": "1"})
-        # LeakSanitizer's thread stopper can crash at exit while the X11 driver's threads end
-        # with the app ("Tracer caught signal 11", exit status 1). The same app is checked for
-        # leaks in every headless run; here only how it ends is tested.
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         return env
 
     def start(self, *args):

@@ -63,25 +63,12 @@ inline void openCollectionsAndLayers(const std::shared_ptr<glim::GlimStage>& sta
 }
 
 // The game, the menu, the layers and the loaded collection go; the database forgets its
-// media (and with it the stage).
-inline void close(const std::filesystem::path& storage) {
-    using kiwabi::Kiwabi;
-    Kiwabi::BackButtonHandler = nullptr;
-    Kiwabi::CurrentGame.reset();
-    Kiwabi::CurrentGameName.clear();
-    Kiwabi::MainMenuContainer.reset();
-    Kiwabi::MainMenuFactory = nullptr;
-    Kiwabi::CenterStage.reset();
-    Kiwabi::Background.reset();
-    Kiwabi::GameStage.reset();
-    Kiwabi::CollectionIndex = 0;
-    kiwabi::Collection::unloadCurrent();
-    kiwabi::MainMenu::HasMicrophone = nullptr;
+// media (and with it the stage). What else a test changed goes after it (Resets.h).
+inline void close() {
+    kiwabi::Kiwabi::reset();
+    kiwabi::MainMenu::reset();
     kiwabi::Settings::ShowedTutorial = false;
-    kiwabi::MainMenu::StartTutorial = nullptr;
-    kiwabi::MainMenu::OpenSettings = nullptr;
-    kiwabi::MainMenu::CollectionsUpdated = false;
-    kiwabi::CollectionDB::init({.AppFolder = KIWABI_SOURCE_DIR, .StorageFolder = storage});
+    kiwabi::CollectionDB::reset();
 }
 
 } // namespace appsupport

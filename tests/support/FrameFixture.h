@@ -89,7 +89,7 @@ protected:
     }
 
     void TearDown() override {
-        appsupport::close(storage);
+        appsupport::close();
         zuvo::Time::shared().unpause();
         StageFixture::TearDown();
     }

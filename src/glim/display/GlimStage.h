@@ -124,6 +124,8 @@ public:
     bool UsesTouch = false;
     // The number of touch points the device reports (tests may set it before setMaxTouches).
     static inline int DeviceTouchPoints = -1;
+    // The statics above as they start.
+    static void reset() { DeviceTouchPoints = -1; }
 
     // describe() as text, a line per object, depth first: indentation, ID, class, bounds on
     // the stage, "hidden". For the console's display dump.

@@ -52,6 +52,13 @@ public:
     static void post(std::function<void()> f);
     static inline std::function<void(std::function<void()>)> Poster;
     static inline platform::Loop* DecodeLoop = nullptr;
+    // The density, the quality, the poster and the loop above as they start.
+    static void reset() {
+        ScreenPixelDensity = 1;
+        DefaultRenderQuality = "high";
+        Poster = nullptr;
+        DecodeLoop = nullptr;
+    }
     // Engine-internal: decode an image file or encoded bytes; failures log "Error loading
     // texture image: " and the decoder's description and report none.
     static void decodeFile(const std::string& path, BitmapResult onResult);

@@ -67,11 +67,15 @@ std::shared_ptr<platform::vector::Group> Images::drawSheet(int sheet) {
 
 void Images::init() { init(Kiwabi::BackgroundDensityAdjust); }
 
-void Images::init(double backgroundDensityAdjust) {
+void Images::reset() {
     for (auto& p : Pages) p = nullptr;
     for (auto& s : Sheets) s = nullptr;
     Background = nullptr;
     for (const auto& e : ImageTable::entries()) *member(e.Member) = nullptr;
+}
+
+void Images::init(double backgroundDensityAdjust) {
+    reset();
 
     // The atlas pages; a factory source draws the sheet anew (localized) whenever pixels are needed.
     for (int s = 1; s <= ImageTable::SHEETS; ++s) {

@@ -43,6 +43,8 @@ public:
     static void init();
     // The same with the background's density adjustment given (init passes the shell's).
     static void init(double backgroundDensityAdjust);
+    // Every page, sheet and picture let go.
+    static void reset();
 
     // The member of that name (as in ImageTable), or null.
     static TexturePtr byName(std::string_view member);

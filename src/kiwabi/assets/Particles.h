@@ -19,6 +19,8 @@ public:
 
     // Needs Images. An effect whose texture is missing is logged and left empty.
     static void init();
+    // Every effect let go.
+    static void reset() { ButtonStars = SparkleBurst = ConfettiFallRed = ConfettiFallGreen = ConfettiFallBlue = nullptr; }
     // The member of that name, or null.
     static EffectPtr byName(std::string_view member);
 

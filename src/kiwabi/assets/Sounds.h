@@ -31,6 +31,8 @@ public:
     // Decodes the six sounds. A sound that cannot be read is logged and left silent, so
     // playing it finishes at once and the game goes on.
     static void init();
+    // Every effect let go.
+    static void reset() { Fanfare = Chimes = Wrong = Click = Beep = Pop = nullptr; }
     // The member of that name (one of NAMES); null for any other name.
     static SoundPtr byName(std::string_view name);
 

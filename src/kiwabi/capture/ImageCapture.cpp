@@ -59,6 +59,15 @@ void ImageCapture::photoTaken(platform::Bytes file) {
     });
 }
 
+void ImageCapture::reset() {
+    ++Generation;
+    Camera.reset();
+    CameraFactory = nullptr;
+    Closure = nullptr;
+    ExifBytes.reset();
+    Orientation = 1;
+}
+
 void ImageCapture::cancelled() {
     finish(nullptr);
 }

@@ -35,6 +35,8 @@ public:
     // once, with the upright photo or with none.
     static void takeSnapshot(Done closure);
     static bool isCapturing() { return bool(Closure); }
+    // No capture screen, factory or capture; a decode still on its way is dropped.
+    static void reset();
 
     // What the capture screen reports (public for the screen's stand-ins in tests).
     static void photoTaken(platform::Bytes file);

@@ -50,7 +50,7 @@ bool CollectionDB::isContentFile(const fs::path& file) {
     return false;
 }
 
-void CollectionDB::init(Setup setup) {
+void CollectionDB::reset() {
     Collection::unloadCurrent();
     Collections.clear();
     SystemCollections.clear();
@@ -61,6 +61,13 @@ void CollectionDB::init(Setup setup) {
     HighestID = 0;
     ManifestLocked = false;
     ManifestFile.clear();
+    BuiltinBaseDir.clear();
+    BaseDir.clear();
+    Config = {};
+}
+
+void CollectionDB::init(Setup setup) {
+    reset();
 
     if (setup.AppFolder.empty()) setup.AppFolder = Files::appFolder();
     if (setup.StorageFolder.empty()) setup.StorageFolder = Files::storageFolder();

@@ -44,6 +44,8 @@ public:
     // Reads both manifests and builds every collection; parents' collections without
     // items are removed. Called once at start-up, after the settings and the pictures.
     static void init(Setup setup = {});
+    // No collections, folders or set-up, as before init; nothing on disk changes.
+    static void reset();
 
     static CollectionPtr getCollection(const std::string& id);
     static CollectionPtr makeNewCollection();

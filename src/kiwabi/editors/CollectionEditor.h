@@ -41,6 +41,11 @@ public:
     static inline std::shared_ptr<CollectionEditor> Singleton;
     // Where the editor's notices go; none: the app object (Kiwabi::Singleton).
     static inline platform::EventDispatcher* Notices = nullptr;
+    // The statics above as they start.
+    static void reset() {
+        Singleton.reset();
+        Notices = nullptr;
+    }
 
     // Makes the settings editor's cards and the image outliner open this editor.
     static void install();

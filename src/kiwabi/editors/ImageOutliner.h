@@ -43,6 +43,11 @@ public:
     // Opens a collection editor on the collection when the outliner leaves (the editor's own
     // code installs it); with none, the main menu shows again.
     static inline std::function<void(const CollectionPtr&)> OpenCollectionEditor;
+    // No outliner and no link to the editor, as at start.
+    static void reset() {
+        Singleton.reset();
+        OpenCollectionEditor = nullptr;
+    }
 
     // The working copy of a photo: the photo scaled (when a side exceeds 2048) into the
     // top-left Width x Height pixels of a black power-of-two bitmap.

@@ -40,6 +40,7 @@ public:
 
     // The row that is recording now.
     static inline std::shared_ptr<ItemEditor> CurrRecording;
+    static void reset() { CurrRecording.reset(); }
 
     // item none: the add row.
     static std::shared_ptr<ItemEditor> create(std::shared_ptr<GameItem> item, std::weak_ptr<CollectionEditor> owner);

@@ -54,6 +54,13 @@ public:
     static inline std::function<void(const CollectionPtr&)> OpenCollectionEditor;
     // Where "SettingsReady" goes; none: the app object (Kiwabi::Singleton).
     static inline platform::EventDispatcher* Notices = nullptr;
+    // The statics above as they start.
+    static void reset() {
+        Singleton.reset();
+        HasCamera = nullptr;
+        OpenCollectionEditor = nullptr;
+        Notices = nullptr;
+    }
 
     // Makes the main menu's settings button open this screen.
     static void install();

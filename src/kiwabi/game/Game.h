@@ -42,6 +42,8 @@ public:
     static constexpr std::array<const char*, 4> NAMES = {"memory", "outline", "puzzle", "trace"};
     // What each game's constructor is; a game not registered yet plays as the bare frame.
     static inline std::array<Maker, 4> Makers;
+    // No game registered, as at start.
+    static void reset() { Makers = {}; }
 
     // Makes game k (0 memory, 1 outline, 2 puzzle, 3 trace) with the loaded collection,
     // stores it in CurrentGame with its name and starts it.

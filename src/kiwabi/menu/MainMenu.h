@@ -58,6 +58,13 @@ public:
     static inline std::function<void()> StartTutorial;
     // Opens the settings editor; it calls show() on the menu when it closes.
     static inline std::function<void()> OpenSettings;
+    // The statics above as they start.
+    static void reset() {
+        CollectionsUpdated = false;
+        HasMicrophone = nullptr;
+        StartTutorial = nullptr;
+        OpenSettings = nullptr;
+    }
 
     // Makes the shell build this menu (Kiwabi::MainMenuFactory).
     static void install();

@@ -123,6 +123,32 @@ Kiwabi::~Kiwabi() {
     if (Singleton == this) Singleton = nullptr;
 }
 
+void Kiwabi::reset() {
+    CurrentGame.reset();
+    MainMenuContainer.reset();
+    CenterStage.reset();
+    Background.reset();
+    GameStage.reset();
+    CollectionIndex = 0;
+    CurrentGameName.clear();
+    AspectRatio = 0;
+    LogicalScreenWidth = 768;
+    LogicalScreenHeight = 1024;
+    LogicalScreenScale = 1;
+    CenterScreenOffset = 0;
+    ScreenDPI = 132;
+    ScreenSizeFactor = 1;
+    DebugScale = 1;
+    BackgroundDensityAdjust = 1;
+    OS.clear();
+    BackButtonHandler = nullptr;
+    Version.clear();
+    DeveloperConsole = false;
+    TutorialActive = nullptr;
+    RefreshSettings = nullptr;
+    MainMenuFactory = nullptr;
+}
+
 void Kiwabi::setAmbientAudio() {
     zuvo::SoundManager::setAmbientMode();
     zuvo::SoundManager::init();

@@ -80,6 +80,9 @@ public:
     static inline std::function<void()> RefreshSettings;
     // Makes the main menu; the menu's own code installs it. With none, the design area stays empty.
     static inline std::function<std::shared_ptr<glim::GlimObjectContainer>()> MainMenuFactory;
+    // The statics above as they start: no stage, layers, menu or game, the design screen's
+    // figures, no hooks (Singleton stays with the app object that set it).
+    static void reset();
     // The platform's density replaced by a known device's when it reports the 72 of "unknown".
     static double reportedDPI(double platformDPI, int windowWidth);
     // The "scale" option: a number, or 1 when it is missing or does not read as one.

@@ -16,6 +16,10 @@ public:
 
     // Events counted in this run (a platform's prompt keeps its own count across runs).
     static inline int Events = 0;
+    static void reset() {
+        StoreIdentifier = "kiwabi";
+        Events = 0;
+    }
 
     // Whether the device offers a rating prompt.
     static bool isAvailable() { return false; }

@@ -28,6 +28,7 @@ public:
     static constexpr int SPOKES = 12;
 
     static inline std::shared_ptr<WaitSpinner> Instance;
+    static void reset() { Instance.reset(); }
 
     static void show();
     static void clear();

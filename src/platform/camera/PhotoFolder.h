@@ -30,6 +30,7 @@ public:
 
     // The folder the picker shows; empty: the default below.
     static void setFolder(std::filesystem::path folder) { Folder = std::move(folder); }
+    static void reset() { Folder.clear(); }
     static std::filesystem::path folder();
     static std::filesystem::path defaultFolder();
 

@@ -12,13 +12,28 @@ std::function<void(std::function<void()>)>& poster() {
     static std::function<void(std::function<void()>)> p;
     return p;
 }
+std::array<Surface*, Surface::COUNT>& surfaces() {
+    static std::array<Surface*, Surface::COUNT> all{};
+    return all;
+}
 } // namespace
 
 Surface& Surface::get(int index) {
-    static std::array<Surface*, COUNT> surfaces{};
     if (index < 0 || index >= COUNT) throw RangeError("Invalid GPU surface index");
-    if (!surfaces[index]) surfaces[index] = new Surface(); // lives for the process, like the window
-    return *surfaces[index];
+    auto& s = surfaces()[index];
+    if (!s) s = new Surface(); // lives for the process, like the window
+    return *s;
+}
+
+void Surface::resetAll() {
+    for (Surface* s : surfaces()) {
+        if (!s) continue;
+        s->reset();
+        s->removeAllListeners();
+        s->window_ = nullptr;
+        s->x = s->y = 0;
+    }
+    poster() = nullptr;
 }
 
 void Surface::setPoster(std::function<void(std::function<void()>)> p) {

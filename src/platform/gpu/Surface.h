@@ -29,6 +29,8 @@ public:
     int x = 0, y = 0;
     // Disposes the context without making a new one (tests and shutdown).
     void reset();
+    // Every surface as at start: no context, listener, window or place; the poster as by default.
+    static void resetAll();
 
 private:
     Surface() = default;

@@ -68,6 +68,19 @@ AppBase::~AppBase() {
     if (TheApp == this) TheApp = nullptr;
 }
 
+void AppBase::reset() {
+    Args = nullptr;
+    IdealFPS = FPS = 60;
+    IdealFrameDelta = FrameDelta = 1.0 / 60;
+    ScreenWidth = ScreenHeight = HalfScreenWidth = HalfScreenHeight = 0;
+    ServerHost.clear();
+    CurrentDir.clear();
+    AppVersion.clear();
+    DeclaredFrameRate = 60;
+    DeclaredVersion = "1.0.0";
+    HostDomain.clear();
+}
+
 std::string AppBase::getFileExtension(const std::string& file, bool compound) {
     auto dot = compound ? file.find('.') : file.rfind('.');
     return dot == std::string::npos ? std::string() : file.substr(dot + 1);

@@ -49,6 +49,8 @@ public:
     static inline std::string DeclaredVersion = "1.0.0";
     // The host domain the platform reports for the app; none on the desktop.
     static inline std::string HostDomain;
+    // Every value above back to its start (TheApp stays with the app object that set it).
+    static void reset();
 
     std::vector<AppCommand> AppBaseCommands;
 

@@ -40,6 +40,11 @@ public:
     static bool init(std::function<void()> onReady = nullptr);
     // Closes the microphone and drops any recording in progress.
     static void cleanup();
+    // cleanup(), and the lead-in back to none.
+    static void reset() {
+        cleanup();
+        LeadIn = 0;
+    }
     // Starts keeping what the microphone hears; nothing unless it is active.
     static void startRecording(double leadInTime = 0);
     // Ends the recording: the samples after the lead-in, each written for left and right.

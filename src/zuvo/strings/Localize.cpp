@@ -183,6 +183,7 @@ bool Localize::addStringsFile(const std::string& path) {
 
 void Localize::reset() {
     PreferredLocales.reset();
+    DefaultLanguage = "en";
     ChosenLocale.clear();
     L.clear();
 }

@@ -160,6 +160,26 @@ void Console::hotCornerTap(double x, double y) {
         show();
 }
 
+void Console::reset() {
+    setTildeTrigger(false);
+    setHotCornerTrigger(false);
+    if (TheWindow) {
+        TheWindow->hide();
+        TheWindow.reset();
+    }
+    TheConsole = nullptr;
+    LogHook = nullptr;
+    DebugOutput = nullptr;
+    InfoColor = 0x000000;
+    WarningColor = 0x606000;
+    ErrorColor = 0xFF0000;
+    InputColor = 0x0000FF;
+    StackColor = 0x000000;
+    HotCornerSize = 10;
+    HotCornerClicks = 0;
+    LastHotCornerClick = 0;
+}
+
 // --- the window ------------------------------------------------------------------------------
 
 ConsoleWindow::ConsoleWindow() {
