@@ -36,9 +36,6 @@ class Kiwabi:
         env = dict(os.environ)
         if display:
             env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11"})
-            # LeakSanitizer's thread stopper can crash at exit while the X11 driver's threads
-            # end with the app; headless runs check the same app for leaks.
-            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
         self.stderr = tempfile.TemporaryFile(mode="w+")

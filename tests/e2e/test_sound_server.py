@@ -26,10 +26,15 @@ class SoundServerTest(unittest.TestCase):
         # A server of this test's own: nothing else on the machine reaches it, nor it them.
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime)
         self.env.pop("PULSE_SERVER", None)
-        subprocess.run(["pulseaudio", "--daemonize=yes", "--exit-idle-time=-1", "-n", "--system=no",
-                        "--load=module-null-sink sink_name=null", "--load=module-native-protocol-unix"],
-                       env=self.env, check=True, timeout=30)
-        self.addCleanup(subprocess.run, ["pulseaudio", "--kill"], env=self.env, timeout=30)
+        # It also ends by itself half a minute after its last client, should this test be cut short.
+        server = subprocess.Popen(["pulseaudio", "--daemonize=no", "--exit-idle-time=30", "-n", "--system=no",
+                                   "--load=module-null-sink sink_name=null", "--load=module-native-protocol-unix"],
+                                  env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (server.terminate(), server.wait(timeout=30)))
+        for _ in range(100):
+            if subprocess.run(["pactl", "info"], env=self.env, capture_output=True).returncode == 0:
+                break
+            time.sleep(0.1)
         r, w = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x900x24", "-nolisten", "tcp"],
                                 pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -46,6 +51,10 @@ class SoundServerTest(unittest.TestCase):
         saved = dict(os.environ)
         os.environ.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime, SDL_AUDIODRIVER="pulseaudio")
         os.environ.pop("PULSE_SERVER", None)
+        # LeakSanitizer reports one block left at exit inside libpulse (88 bytes from its
+        # pa_xmalloc; libpulse has no frame pointers, so the stack ends there), which only SDL's
+        # PulseAudio driver calls; every headless run checks the same app for leaks.
+        os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         try:
             app = Kiwabi(BINARY, window="600x800", display=self.display)
         finally:
