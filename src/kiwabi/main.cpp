@@ -214,6 +214,8 @@ int main(int argc, char** argv) {
     loop.setInvocation(args, std::filesystem::current_path(ec).string());
     // The parents' screens need a microphone: the machine's own, or the headless one of --mic.
     kiwabi::MainMenu::HasMicrophone = options.microphoneCheck();
+    // A desktop always has photos to make collections from, microphone or not.
+    kiwabi::MainMenu::SettingsWithoutMicrophone = true;
     kiwabi::Kiwabi::DeveloperConsole = options.console;
 
     int code = 0;

@@ -92,8 +92,35 @@ class CaptureTest(unittest.TestCase):
         # No second capture while the outliner is open.
         self.assertFalse(app.send({"cmd": "capture", "collection": collection}, check=False)["ok"])
 
-        # Round the ball (its centre at 320, 240 of 640 x 480) with one finger.
+        # A stroke out along a line and back closes with nothing inside: refused on screen,
+        # nothing stored, and the parent draws again.
         cx, cy, r = x + w / 2, y + h / 2, 0.2 * w
+        line = [(cx + 10 * i, cy) for i in range(12)] + [(cx + 10 * i, cy + 0.5) for i in range(11, -1, -1)]
+        app.log()
+        app.press(*line[0])
+        app.frames(1)
+        for p in line[1:]:
+            app.move(*p)
+            app.frames(1)
+        app.release(*line[-1])
+        app.frames(2)
+        tree = app.tree()
+        self.assertFalse(represents(tree, "outliner cut-out"))
+        message = find(tree, lambda n: n["represents"].startswith("dialog message That outline holds almost nothing"))
+        self.assertEqual(len(message), 1, "the refusal is said on screen")
+        self.assertTrue(message[0]["drawn"])
+        self.assertTrue(any(l.startswith("Outline encloses almost nothing") for l in app.log()))
+        shot(app, "capture-empty-outline")
+        app.tap(*centre(represents(tree, "dialog ok")[0]))
+        app.frames(2)
+        tree = app.tree()
+        self.assertFalse(find(tree, lambda n: n["id"] == "ConfirmDialog"))
+        self.assertTrue(represents(tree, "outliner photo")[0]["drawn"], "back to drawing")
+        self.assertFalse(represents(tree, "outliner ok, keep the cut-out")[0]["drawn"])
+        self.assertNotIn('<item id="1"/>', self.manifest() if os.path.exists(
+            os.path.join(self.data, "collections", "collections.xml")) else "")
+
+        # Round the ball (its centre at 320, 240 of 640 x 480) with one finger.
         points = [(cx + r * math.cos(a * math.pi / 36), cy + r * math.sin(a * math.pi / 36)) for a in range(76)]
         app.press(*points[0])
         app.frames(1)

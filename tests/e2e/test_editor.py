@@ -129,6 +129,16 @@ class EditorTest(unittest.TestCase):
         app.frames(2)
         app.tap(*centre(one(app, "outliner ok, keep the cut-out")))
         self.assertTrue(self.editor_ready(app), "a new editor on the collection")
+        # The new row in view, its record button calling for the name.
+        app.frames(20)
+        ids = [int(m.group(1)) for m in re.finditer(r'<item id="(\d+)"/>', self.manifest())]
+        new = str(max(ids))
+        record = one(app, "editor row %s record" % new)
+        x, y, w, h = record["bounds"]
+        self.assertTrue(0 <= y and y + h <= 1024, "the new row's record button in view: %r" % record["bounds"])
+        self.assertGreater(w, 117, "pulsing")
+        one(app, "editor row %s invitation Now record its name!" % new)
+        self.shot(app, "editor-after-ok")
 
     def record(self, app, item, early=False):
         """The row's record button, the beep, then the stop by itself after 2 s (or by the
@@ -138,15 +148,31 @@ class EditorTest(unittest.TestCase):
         self.assertTrue(wait_for(app, lambda: represented(app.tree(), "editor row %s stop" % item), step=1))
         self.assertIn("beep", heard(app))
         self.assertFalse(represented(app.tree(), "editor row %s record" % item))
+        self.assertFalse(represented(app.tree(), "editor row %s invitation Now record its name!" % item))
+        # "Get ready" while the lead-in passes, then "Speak now!" with the level and the time left.
+        one(app, "editor row %s get ready" % item)
+        self.assertFalse(represented(app.tree(), "editor row %s speak now" % item))
+        self.assertTrue(wait_for(app, lambda: represented(app.tree(), "editor row %s speak now" % item), step=1))
+        self.assertFalse(represented(app.tree(), "editor row %s get ready" % item))
+        app.frames(6)
+        level = one(app, "editor row %s level" % item)["bounds"][2]
+        self.assertGreater(level, 0.5 * one(app, "editor row %s level meter" % item)["bounds"][2], "a loud tone")
+        left = one(app, "editor row %s time bar" % item)["bounds"][2]
+        # The other rows look as unusable as they are.
+        others = find(app.tree(), lambda n: n["id"] == "ItemEditor" and not any(
+            c["represents"] == "editor row %s stop" % item for c in n["children"]))
+        self.assertTrue(others and all(abs(n["alpha"] - 0.4) < 0.01 for n in others), [n["alpha"] for n in others])
         self.shot(app, "editor-recording")
+        app.frames(12)
+        self.assertLess(one(app, "editor row %s time bar" % item)["bounds"][2], left, "the time left shrinks")
         if early:
-            app.seconds(1)
+            app.seconds(0.6)
             app.tap(*centre(one(app, "editor row %s stop" % item)))
             app.frames(1)
         else:
-            app.seconds(1.9)
+            app.seconds(1.0)
             self.assertTrue(represented(app.tree(), "editor row %s stop" % item), "still recording")
-            app.seconds(0.2)
+            app.seconds(0.5)
         self.assertFalse(represented(app.tree(), "editor row %s stop" % item))
         app.frames(2)
         one(app, "editor row %s clear" % item)
@@ -192,11 +218,16 @@ class EditorTest(unittest.TestCase):
         self.drag(app, 600, 200, 900)
         for c in BUILTIN:
             switch = represented(app.tree(), "settings switch " + c)
-            if not switch:
+            if not switch or centre(switch[0])[1] > 1000:
                 self.drag(app, 600, 900, 200)
                 switch = represented(app.tree(), "settings switch " + c)
             app.tap(*centre(switch[0]))
         self.assertTrue(represented(app.tree(), "settings card winter off"))
+        # The one collection left on has no switch, and says why.
+        self.assertFalse(represented(app.tree(), "settings switch " + collection))
+        one(app, "settings hint Always on: the games need one")
+        self.drag(app, 600, 900, 200)
+        self.shot(app, "settings-last-on")
         app.tap(*centre(one(app, "back to the main menu")))
         self.assertTrue(wait_for(app, lambda: app.state()["screen"] == "menu"))
         app.seconds(1.5)

@@ -127,7 +127,13 @@ class SettingsTest(unittest.TestCase):
                 self.shot(app, "settings-end")
                 tree = self.drag(app, 600, 200, 900)
                 animals, = represented(tree, "settings card animals on")
-                self.assertAlmostEqual(animals["bounds"][1], 40, delta=2)
+                self.assertAlmostEqual(animals["bounds"][1], 120, delta=2)
+                back, = represented(tree, "back to the main menu")
+                self.assertLess(back["bounds"][1] + back["bounds"][3], animals["bounds"][1],
+                                "the back button clear of the first card")
+                names = [n["represents"] for n in find(tree, lambda n: n["represents"].startswith("settings name "))]
+                self.assertIn("settings name animals Animals", names)
+                self.assertEqual(len(names), len(BUILTIN), "every card has its name")
 
                 for collection in OFF:
                     switch, = represented(tree, "settings switch " + collection)
@@ -158,12 +164,42 @@ class SettingsTest(unittest.TestCase):
                 tree = self.settled_menu(app)
                 self.assertEqual(menu_collections(tree), ACTIVE)
 
-    def test_without_a_microphone_there_is_no_settings_button(self):
-        with Kiwabi(BINARY) as app:
-            tree = self.settled_menu(app)
-            self.assertEqual(find_id(tree, "SettingsButton"), [])
-            self.assertTrue(any(line.startswith("No microphone in a headless run") for line in app.log()))
+    def test_without_a_microphone_the_settings_still_switch_and_the_tutorial_waits(self):
+        """A desktop without a microphone: the settings button is offered all the same (the
+        tutorial, which records a name, does not start); collections switch, and an editor
+        opens with its names to play but no record button, saying why."""
+        with tempfile.TemporaryDirectory() as data:
+            with Kiwabi(BINARY, data_dir=data) as app:
+                tree = self.settled_menu(app)
+                self.assertTrue(any(line.startswith("No microphone in a headless run without --mic: names cannot")
+                                    for line in app.log()))
+                app.seconds(1.5)
+                tree = app.tree()
+                self.assertEqual(find_id(tree, "TutorialDialog"), [], "no tutorial without a microphone")
+                tree = self.open_settings(app, tree)
+                self.assertTrue(represented(tree, "settings card animals on"))
+                self.shot(app, "settings-no-microphone")
+                switch, = represented(tree, "settings switch numbers")
+                app.tap(*centre(switch))
+                self.assertEqual(cards(app.tree())["numbers"], "off")
 
+                card, = represented(app.tree(), "settings card animals on")
+                app.tap(*centre(card))
+                for _ in range(60):
+                    if find_id(app.tree(), "CollectionEditor") and not find_id(app.tree(), "WaitSpinner"):
+                        break
+                    app.frames(3)
+                tree = app.tree()
+                self.assertEqual(find_id(tree, "WaitSpinner"), [], "the editor opens without a microphone")
+                hint = represented(tree, "editor hint Connect a microphone to record names")
+                self.assertEqual(len(hint), 1)
+                self.assertTrue(represented(tree, "editor row alligator play"))
+                self.assertEqual(find(tree, lambda n: n["represents"].endswith(" record") and n["drawn"]), [])
+                self.shot(app, "editor-no-microphone")
+                back, = represented(tree, "back to the settings")
+                app.tap(*centre(back))
+                app.frames(3)
+                self.assertTrue(represented(app.tree(), "settings card animals on"))
 
 if __name__ == "__main__":
     BINARY = binary_from_argv()

@@ -36,6 +36,7 @@ const std::vector<ImageEntry> ENTRIES = {
     {"ConfirmButton", 3, "confirm"},
     {"CancelButton", 3, "cancel"},
     {"RetryButton", 3, "retry"},
+    {"DeleteButton", 3, "binbutton"},
 };
 
 const std::vector<SheetText> TEXTS = {

@@ -46,6 +46,7 @@ Images::TexturePtr* member(std::string_view name) {
         {"ConfirmButton", &Images::ConfirmButton},
         {"CancelButton", &Images::CancelButton},
         {"RetryButton", &Images::RetryButton},
+        {"DeleteButton", &Images::DeleteButton},
     };
     for (const auto& [n, m] : members)
         if (n == name) return m;

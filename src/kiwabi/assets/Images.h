@@ -32,7 +32,8 @@ public:
     static inline TexturePtr Background;
     static inline TexturePtr Title, ContinueButton, BackButton, SettingsButton, PlayIcon, RecordIcon, StopIcon,
         ClearButton, PlusButton, MicButtonsBackground, Card, CardBack, Ribbon, Dot, NextDot, Panel, Star, Sparkle,
-        Confetti, SpinnerBG, Spinner, ToggleOn, ToggleOff, ConfirmDialog, ConfirmButton, CancelButton, RetryButton;
+        Confetti, SpinnerBG, Spinner, ToggleOn, ToggleOff, ConfirmDialog, ConfirmButton, CancelButton, RetryButton,
+        DeleteButton;
     static inline BuiltinCollectionMap BuiltinCollections;
 
     // The three atlas pages (index 0 is "page1"); they live as long as the app.

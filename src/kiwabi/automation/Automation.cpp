@@ -19,8 +19,8 @@
 #include "platform/vector/Overlay.h"
 #include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
+#include "zuvo/graphic/GraphicUtil.h"
 #include "zuvo/ui/ConsoleWindow.h"
-#include "zuvo/ui/GraphicUtil.h"
 
 namespace kiwabi {
 

@@ -4,6 +4,7 @@
 
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
+#include "glim/display/GlimImage.h"
 #include "glim/display/GlimStage.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Sounds.h"
@@ -21,8 +22,10 @@
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "kiwabi/ui/RatePrompt.h"
 #include "kiwabi/ui/WaitSpinner.h"
+#include "zuvo/Console.h"
 #include "zuvo/ext/Harbix.h"
 #include "zuvo/sound/MicCapture.h"
+#include "zuvo/strings/Localize.h"
 
 namespace kiwabi {
 
@@ -31,9 +34,9 @@ void CollectionEditor::install() {
     // After the outliner the parent is back in the editor, to record the new item's name.
     // Without a settings screen behind (a capture started by the test automation) there is
     // no editor to come back to: the main menu shows again.
-    ImageOutliner::OpenCollectionEditor = [](const CollectionPtr& c) {
+    ImageOutliner::OpenCollectionEditor = [](const CollectionPtr& c, const std::shared_ptr<GameItem>& added) {
         if (SettingsEditor::Singleton) {
-            open(c);
+            open(c, added);
         } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer)) {
             menu->show();
         } else {
@@ -42,9 +45,11 @@ void CollectionEditor::install() {
     };
 }
 
-std::shared_ptr<CollectionEditor> CollectionEditor::open(const CollectionPtr& collection) {
+std::shared_ptr<CollectionEditor> CollectionEditor::open(const CollectionPtr& collection,
+                                                         std::shared_ptr<GameItem> focus) {
     if (Singleton) Singleton->close();
     auto editor = std::make_shared<CollectionEditor>(collection);
+    editor->FocusItem = std::move(focus);
     if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(editor);
     editor->start();
     return editor;
@@ -79,14 +84,23 @@ void CollectionEditor::start() {
     zuvo::Harbix::setAudioCategory(zuvo::Harbix::PlayAndRecord);
 
     const auto collection = CollectionToEdit;
-    if (collection && !collection->Items.empty()) {
-        // Without a microphone the wheel stays (the back key still leaves).
-        zuvo::MicCapture::init([self] {
-            if (auto editor = self()) {
-                editor->MicReady = true;
-                editor->checkReady();
-            }
-        });
+    // Without a microphone at all the editor still opens: pictures can be added and names
+    // played, only recording is not offered. A microphone that is there but never becomes
+    // active (access refused) keeps the wheel; the back key still leaves.
+    NoMicrophone = !zuvo::MicCapture::isSupported();
+    if (NoMicrophone) {
+        zuvo::Console::info("No microphone: names cannot be recorded");
+        MicReady = true;
+    } else if (collection && !collection->Items.empty()) {
+        if (!zuvo::MicCapture::init([self] {
+                if (auto editor = self()) {
+                    editor->MicReady = true;
+                    editor->checkReady();
+                }
+            })) {
+            NoMicrophone = true;
+            MicReady = true;
+        }
     } else {
         MicReady = true;
     }
@@ -109,16 +123,52 @@ void CollectionEditor::checkReady() {
         ItemEditors.push_back(ItemEditor::create(nullptr, self));
     for (const auto& row : ItemEditors) Scroller->Content->addChild(row);
     layout();
+    if (NoMicrophone) {
+        MicrophoneHint = EditorPage::label(zuvo::L["NoMicrophone"], 28, Kiwabi::LogicalScreenWidth - 160);
+        MicrophoneHint->ID = "MicrophoneHint";
+        MicrophoneHint->Represents = "editor hint " + zuvo::L["NoMicrophone"];
+        MicrophoneHint->setX(140 + (Kiwabi::LogicalScreenWidth - 160 - MicrophoneHint->width()) / 2);
+        MicrophoneHint->setY(HINT_Y - MicrophoneHint->height() / 2);
+        addChild(MicrophoneHint);
+    }
+    if (FocusItem) {
+        for (const auto& row : ItemEditors)
+            if (row->Item == FocusItem) bringIntoView(row);
+    }
     WaitSpinner::clear();
     notify(COLLECTION_EDITOR_READY);
+}
+
+double CollectionEditor::rowY(std::size_t i) {
+    return EditorPage::TOP_MARGIN + ROW_STEP * double(i);
 }
 
 void CollectionEditor::layout() {
     for (std::size_t i = 0; i < ItemEditors.size(); ++i) {
         ItemEditors[i]->setX(ROW_X);
-        ItemEditors[i]->setY(ROW_STEP * double(i));
+        ItemEditors[i]->setY(rowY(i));
     }
-    Scroller->ContentHeight = int(ROW_STEP * double(ItemEditors.size()));
+    Scroller->ContentHeight = int(EditorPage::TOP_MARGIN + ROW_STEP * double(ItemEditors.size()));
+}
+
+void CollectionEditor::bringIntoView(const std::shared_ptr<ItemEditor>& row) {
+    // The row in the middle of the view where the list allows, at the bottom when it is last.
+    const double y = row->y() + ROW_STEP / 2 - Scroller->ViewHeight / 2.0;
+    Scroller->scrollTo(0, std::max(0.0, y));
+    // During the tutorial its own arrow and words point at the button, which holds still.
+    const bool tutorial = Kiwabi::TutorialActive && Kiwabi::TutorialActive();
+    if (!NoMicrophone && !tutorial) row->invite();
+}
+
+void CollectionEditor::updateRows() {
+    bool busy = false;
+    for (const auto& row : ItemEditors) busy = busy || row->SavePending;
+    const auto& recording = ItemEditor::CurrRecording;
+    busy = busy || recording;
+    for (const auto& row : ItemEditors) {
+        const bool mine = row == recording || row->SavePending;
+        row->alpha = busy && !mine ? DIMMED : 1;
+    }
 }
 
 void CollectionEditor::removeItem(const std::shared_ptr<ItemEditor>& row) {
@@ -180,6 +230,7 @@ void CollectionEditor::backToMain() {
         if (settings) settings->removeCollection(c);
     } else if (c && settings) {
         settings->addCollection(c);
+        settings->refreshCollection(c); // its first picture may have changed
     }
     WaitSpinner::clear();
     Sounds::play(Sounds::Click);

@@ -9,6 +9,12 @@
 // "CollectionEditorReady". Leaving (the back button or key) goes back to the settings editor:
 // a parent's collection left without items is deleted, one with items gets its card there.
 //
+// Opened on an item just made (after the outliner's OK), the editor scrolls that row into
+// view and its record button pulses a few times under "Now record its name!". Without a
+// microphone the rows offer no record button and a line at the top says to connect one;
+// pictures can still be added and names played. While a row records, the other rows are
+// dimmed: they take no taps until it is done.
+//
 //   CollectionEditor::open(collection);
 #include <memory>
 #include <vector>
@@ -17,6 +23,7 @@
 
 namespace glim {
 class GlimButton;
+class GlimImage;
 class GlimTouchScroller;
 } // namespace glim
 namespace platform {
@@ -27,6 +34,7 @@ namespace kiwabi {
 
 class Collection;
 class ConfirmDialog;
+class GameItem;
 class ItemEditor;
 
 class CollectionEditor : public glim::GlimObjectContainer {
@@ -37,6 +45,8 @@ public:
     static constexpr const char* RECORDING_DONE = "RecordingDone";
     static constexpr std::size_t MAX_ITEMS_WITH_ADD_ROW = 20;
     static constexpr double ROW_X = 40, ROW_STEP = 300;
+    static constexpr double DIMMED = 0.4;
+    static constexpr double HINT_Y = 62;
 
     static inline std::shared_ptr<CollectionEditor> Singleton;
     // Where the editor's notices go; none: the app object (Kiwabi::Singleton).
@@ -50,7 +60,9 @@ public:
     // Makes the settings editor's cards and the image outliner open this editor.
     static void install();
     // Makes an editor on the collection, adds it to the game stage and starts loading.
-    static std::shared_ptr<CollectionEditor> open(const CollectionPtr& collection);
+    // focus: the row to bring into view with its record button pulsing (a new item).
+    static std::shared_ptr<CollectionEditor> open(const CollectionPtr& collection,
+                                                  std::shared_ptr<GameItem> focus = nullptr);
     // Sends a notice ("CollectionEditorReady", "RecordingDone", ...) on the app object.
     static void notify(const char* type);
 
@@ -67,6 +79,10 @@ public:
     void addItem();
     // The delete button of a row asks first; the dialog goes when the editor does.
     void askToDelete(const std::shared_ptr<ItemEditor>& row);
+    // Dims every row but the recording one while a name is being recorded or saved.
+    void updateRows();
+    // Where row i stands in the list.
+    static double rowY(std::size_t i);
 
     CollectionPtr CollectionToEdit;
     std::shared_ptr<glim::GlimTouchScroller> Scroller;
@@ -76,11 +92,16 @@ public:
     bool MicReady = false;
     bool Cancelled = false;
     bool Ready = false;
+    std::shared_ptr<GameItem> FocusItem;
+    // No microphone: names cannot be recorded here.
+    bool NoMicrophone = false;
+    std::shared_ptr<glim::GlimImage> MicrophoneHint;
 
 private:
     void start();
     void checkReady();
     void layout();
+    void bringIntoView(const std::shared_ptr<ItemEditor>& row);
     std::weak_ptr<ConfirmDialog> Dialog;
     bool Closed = false;
 };

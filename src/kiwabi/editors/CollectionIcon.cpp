@@ -47,6 +47,7 @@ void CollectionIcon::showSwitch(bool on, bool offerSwitch) {
     On = on;
     ToggleOn->visible = offerSwitch && on;
     ToggleOff->visible = offerSwitch && !on;
+    if (LastOnHint) LastOnHint->visible = !offerSwitch;
     CollectionButton->setShade(on ? 1 : OFF_SHADE);
     const std::string id = IconCollection ? IconCollection->ID : std::string();
     CollectionButton->Represents = "settings card " + id + (on ? " on" : " off");

@@ -30,9 +30,12 @@ public:
     // None for the new-collection card.
     std::shared_ptr<Collection> IconCollection;
     std::shared_ptr<glim::GlimButton> CollectionButton, ToggleOn, ToggleOff;
+    // Shown in the switch's place when the collection cannot be switched off.
+    std::shared_ptr<glim::GlimObject> LastOnHint;
 
     // On: the on switch and the card at full brightness; off: the off switch and the card
-    // dimmed. Without a switch (the last collection switched on) neither switch shows.
+    // dimmed. Without a switch (the last collection switched on) neither switch shows, and
+    // LastOnHint says why.
     void showSwitch(bool on, bool offerSwitch);
     bool isOn() const { return On; }
 

@@ -2,8 +2,13 @@
 
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
+#include "glim/display/GlimImage.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "platform/vector/Shape.h"
+#include "platform/vector/TextFormat.h"
+
+#include <cmath>
 
 namespace kiwabi {
 
@@ -34,6 +39,30 @@ std::shared_ptr<glim::GlimButton> EditorPage::addBackButton(glim::GlimObjectCont
     page.addChild(button);
     Kiwabi::BackButtonHandler = std::move(back);
     return button;
+}
+
+std::shared_ptr<glim::GlimImage> EditorPage::label(const std::string& text, double size, double maxWidth,
+                                                   std::uint32_t colour, bool bold) {
+    platform::vector::TextFormat format("Arial", size, colour, bold, false, platform::vector::TextAlign::Left);
+    auto line = glim::GlimImage::fromText(text, format, true);
+    if (line->width() > maxWidth && line->width() > 0) {
+        // Drawn again at the size that fits, rather than scaled, so the letters stay sharp.
+        format.size = std::floor(size * maxWidth / line->width() * 4) / 4;
+        line = glim::GlimImage::fromText(text, format, true);
+    }
+    line->interactive = false;
+    return line;
+}
+
+std::shared_ptr<glim::GlimImage> EditorPage::bar(double w, double h, std::uint32_t colour) {
+    auto shape = platform::vector::Shape::create("Bar");
+    auto& g = shape->graphics();
+    g.beginFill(colour);
+    g.drawRoundRect(0, 0, w, h, h);
+    g.endFill();
+    auto image = glim::GlimImage::fromDisplayObject(shape, true, glim::Rectangle{0, 0, w, h});
+    image->interactive = false;
+    return image;
 }
 
 } // namespace kiwabi

@@ -17,6 +17,7 @@
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/ui/ConfirmDialog.h"
 #include "kiwabi/ui/WaitSpinner.h"
 #include "platform/codec/JpegXr.h"
 #include "platform/vector/BitmapNode.h"
@@ -267,8 +268,11 @@ void ImageOutliner::closeOutline() {
 
     FinalImage = cutOut(*SourceImage, glim::GlimUtils::ScreenPixelDensity, CurrPath);
     if (!FinalImage) {
-        Console::warning("Outline too small to cut out");
-        tryAgainClicked();
+        refuseCutOut("Outline too small to cut out");
+        return;
+    }
+    if (const double share = opaqueShare(*FinalImage); share < MinOpaqueShare) {
+        refuseCutOut("Outline encloses almost nothing, cut-out refused: " + std::to_string(share * 100) + " % opaque");
         return;
     }
     CutOutTexture = pageOf(FinalImage, true, PictureSize, PictureSize);
@@ -290,6 +294,30 @@ void ImageOutliner::closeOutline() {
     TryAgainButton->visible = true;
 }
 
+double ImageOutliner::opaqueShare(const platform::Bitmap& picture) {
+    const int w = picture.width(), h = picture.height();
+    if (w <= 0 || h <= 0) return 0;
+    std::size_t opaque = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = picture.row(y);
+        for (int x = 0; x < w; ++x)
+            if ((row[x] >> 24) >= 128) ++opaque;
+    }
+    return double(opaque) / (double(w) * double(h));
+}
+
+void ImageOutliner::refuseCutOut(const std::string& why) {
+    Console::warning(why);
+    releaseCutOut();
+    // The outline stays in sight under the message, so the parent sees what went wrong; OK
+    // takes it away and the parent draws again.
+    Done = true;
+    std::weak_ptr<ImageOutliner> weak = std::static_pointer_cast<ImageOutliner>(shared_from_this());
+    ConfirmDialog::showMessage(zuvo::L["EmptyOutline"], [weak] {
+        if (auto self = weak.lock(); self && self->Singleton == self) self->tryAgainClicked();
+    });
+}
+
 void ImageOutliner::releaseCutOut() {
     if (ClippedPicture) ClippedPicture->removeFromParent();
     ClippedPicture.reset();
@@ -299,6 +327,7 @@ void ImageOutliner::releaseCutOut() {
 
 void ImageOutliner::okClicked() {
     if (!Done || !FinalImage) return;
+    if (opaqueShare(*FinalImage) < MinOpaqueShare) return; // never stored: refused on closing
     Sounds::play(Sounds::Click);
     auto encoded = platform::codec::JpegXr::encode(*FinalImage);
     if (!encoded) {
@@ -307,12 +336,16 @@ void ImageOutliner::okClicked() {
         tryAgainClicked();
         return;
     }
-    if (CurrCollection && !CurrCollection->Builtin && !CurrCollection->addItem(*encoded)) {
-        // Not stored (the reason is logged): the cut-out stays for another try.
-        Console::warning("Picture not saved, the cut-out is kept");
-        return;
+    std::shared_ptr<GameItem> added;
+    if (CurrCollection && !CurrCollection->Builtin) {
+        added = CurrCollection->addItem(*encoded);
+        if (!added) {
+            // Not stored (the reason is logged): the cut-out stays for another try.
+            Console::warning("Picture not saved, the cut-out is kept");
+            return;
+        }
     }
-    leave();
+    leave(added);
 }
 
 void ImageOutliner::tryAgainClicked() {
@@ -336,7 +369,7 @@ void ImageOutliner::backClicked() {
     leave();
 }
 
-void ImageOutliner::leave() {
+void ImageOutliner::leave(const std::shared_ptr<GameItem>& added) {
     auto self = std::static_pointer_cast<ImageOutliner>(shared_from_this());
     auto collection = CurrCollection;
     Kiwabi::BackButtonHandler = nullptr; // the next screen sets its own
@@ -352,7 +385,7 @@ void ImageOutliner::leave() {
     if (HeadlineText) HeadlineText->removeFromParent();
     removeChildren();
     if (OpenCollectionEditor) {
-        OpenCollectionEditor(collection);
+        OpenCollectionEditor(collection, added);
     } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer)) {
         menu->show();
     } else {

@@ -26,6 +26,7 @@ class GlimTexture;
 namespace kiwabi {
 
 class Collection;
+class GameItem;
 
 class ImageOutliner : public glim::GlimObjectContainer {
 public:
@@ -39,10 +40,15 @@ public:
     static constexpr int PictureSize = 512;
     static constexpr double OutlineSpan = 506;
     static constexpr double PhotoSpan = 700;
+    // A cut-out with fewer than 1 % of its pixels at least half opaque is refused: an outline
+    // out along a line and back encloses nothing, and the games would show a blank picture.
+    static constexpr double MinOpaqueShare = 0.01;
 
     // Opens a collection editor on the collection when the outliner leaves (the editor's own
     // code installs it); with none, the main menu shows again.
-    static inline std::function<void(const CollectionPtr&)> OpenCollectionEditor;
+    // added: the item OK has just made, none when the parent came back without one.
+    static inline std::function<void(const CollectionPtr&, const std::shared_ptr<GameItem>& added)>
+        OpenCollectionEditor;
     // No outliner and no link to the editor, as at start.
     static void reset() {
         Singleton.reset();
@@ -86,6 +92,9 @@ public:
     static std::shared_ptr<platform::Bitmap> cutOut(const platform::Bitmap& source, double pixelDensity,
                                                     const std::vector<platform::vector::PathCommand>& path);
 
+    // The share of the picture's pixels that are at least half opaque.
+    static double opaqueShare(const platform::Bitmap& picture);
+
     void okClicked();
     void tryAgainClicked();
     void backClicked();
@@ -93,7 +102,9 @@ public:
 private:
     void build();
     void closeOutline();
-    void leave();
+    void leave(const std::shared_ptr<GameItem>& added = nullptr);
+    // The cut-out was refused: the message, then the parent draws again.
+    void refuseCutOut(const std::string& why);
     void releaseCutOut();
 
     std::shared_ptr<glim::GlimTexture> PhotoTexture, CutOutTexture;

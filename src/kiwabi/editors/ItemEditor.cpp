@@ -8,9 +8,15 @@
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/CollectionEditor.h"
+#include "kiwabi/editors/EditorPage.h"
 #include "platform/audio/SoundChannel.h"
+#include "zuvo/easing/EaseAny.h"
+#include "zuvo/easing/Easers.h"
 #include "zuvo/sound/DynamicSound.h"
 #include "zuvo/sound/MicCapture.h"
+#include "zuvo/strings/Localize.h"
+
+#include <algorithm>
 
 namespace kiwabi {
 
@@ -51,6 +57,12 @@ void ItemEditor::build() {
     Background->interactive = false;
     addChild(Background);
 
+    if (Item) {
+        Tile = std::make_shared<glim::GlimImage>(Images::Card, false);
+        Tile->ID = "Tile";
+        Tile->interactive = false;
+        addChild(Tile);
+    }
     if (Item && Item->Image) {
         Picture = std::make_shared<glim::GlimImage>(Item->Image, false);
         Picture->Represents = name + " picture";
@@ -67,7 +79,7 @@ void ItemEditor::build() {
     RecordButton->ID = "RecordButton";
     ClearButton = button(Images::ClearButton, CLEAR_X, BUTTONS_Y, 1, false, name + " clear", &ItemEditor::clear);
     DeleteButton =
-        button(Images::ClearButton, DELETE_X, DELETE_Y, DELETE_SCALE, true, name + " delete", &ItemEditor::deleteItem);
+        button(Images::DeleteButton, DELETE_X, DELETE_Y, DELETE_SCALE, true, name + " delete", &ItemEditor::deleteItem);
 
     Stop = std::make_shared<glim::GlimImage>(Images::StopIcon, false);
     Stop->setX(STOP_X);
@@ -77,6 +89,122 @@ void ItemEditor::build() {
                                if (auto row = self()) row->stopRecording();
                            }));
     addChild(Stop);
+    if (Item) buildCue();
+}
+
+void ItemEditor::buildCue() {
+    const std::string name = "editor row " + Item->ID;
+    Cue = std::make_shared<glim::GlimObjectContainer>();
+    Cue->ID = "RecordingCue";
+    Cue->interactive = false;
+    Cue->setX(CUE_X);
+    Cue->setY(CUE_Y);
+    GetReadyText = EditorPage::label(zuvo::L["GetReady"], 26, METER_WIDTH);
+    GetReadyText->Represents = name + " get ready";
+    SpeakNowText = EditorPage::label(zuvo::L["SpeakNow"], 26, METER_WIDTH, 0xC9473D);
+    SpeakNowText->Represents = name + " speak now";
+    Cue->addChild(GetReadyText);
+    Cue->addChild(SpeakNowText);
+
+    auto track = [&](double y, double h) {
+        auto t = EditorPage::bar(METER_WIDTH, h, 0xDCE3EC);
+        t->setY(y);
+        Cue->addChild(t);
+        return t;
+    };
+    track(48, METER_HEIGHT)->Represents = name + " level meter";
+    LevelBar = EditorPage::bar(METER_WIDTH, METER_HEIGHT, 0x5CC46A);
+    LevelBar->ID = "LevelBar";
+    LevelBar->Represents = name + " level";
+    LevelBar->setY(48);
+    Cue->addChild(LevelBar);
+    track(86, 12)->Represents = name + " time left";
+    TimeBar = EditorPage::bar(METER_WIDTH, 12, 0xFFA24A);
+    TimeBar->ID = "TimeBar";
+    TimeBar->Represents = name + " time bar";
+    TimeBar->setY(86);
+    Cue->addChild(TimeBar);
+    Cue->visible = false;
+    addChild(Cue);
+
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    Meter = zuvo::FrameListener(platform::fnKey(this, "meter"), [weak](zuvo::TimeEvent& e) {
+        if (auto row = std::static_pointer_cast<ItemEditor>(weak.lock())) row->meterFrame(e);
+    });
+}
+
+void ItemEditor::showCue(bool shown) {
+    if (!Cue) return;
+    Cue->visible = shown;
+    SinceBeep = 0;
+    GetReadyText->visible = true;
+    for (auto* part : {&SpeakNowText, &LevelBar, &TimeBar}) (*part)->visible = false;
+    LevelBar->setScaleX(0);
+    TimeBar->setScaleX(1);
+    if (shown)
+        zuvo::Time::frameListen(Meter);
+    else
+        zuvo::Time::stopFrameListen(Meter);
+}
+
+bool ItemEditor::invited() const {
+    return InviteText && InviteText->visible;
+}
+
+bool ItemEditor::speaking() const {
+    return Cue && Cue->visible && SpeakNowText->visible;
+}
+
+void ItemEditor::meterFrame(zuvo::TimeEvent& e) {
+    if (!Stop->visible) return; // the beep still plays: "Get ready..."
+    SinceBeep += e.UpdateDelta;
+    // "Speak now!" from the moment what is heard is kept: nothing said after it is lost.
+    if (!SpeakNowText->visible && zuvo::MicCapture::keptSeconds() > 0) {
+        GetReadyText->visible = false;
+        SpeakNowText->visible = true;
+        LevelBar->visible = true;
+        TimeBar->visible = true;
+    }
+    if (!SpeakNowText->visible) return;
+    LevelBar->setScaleX(std::max(0.04, zuvo::MicCapture::Level));
+    const double window = Sounds::RecordMax - LEAD_IN;
+    const double left = std::clamp((Sounds::RecordMax - SinceBeep) / window, 0.0, 1.0);
+    TimeBar->setScaleX(left);
+}
+
+void ItemEditor::invite() {
+    if (!Item || !RecordButton) return;
+    if (!InviteText) {
+        InviteText = EditorPage::label(zuvo::L["RecordItsName"], 30, 360, 0xC9473D);
+        InviteText->ID = "InviteText";
+        InviteText->Represents = "editor row " + Item->ID + " invitation " + zuvo::L["RecordItsName"];
+        InviteText->setX(INVITE_X);
+        InviteText->setY(INVITE_Y);
+        addChild(InviteText);
+    }
+    InviteText->visible = true;
+    // The button pulses about its centre.
+    const double w = RecordButton->ButtonImage ? RecordButton->ButtonImage->width() : 0;
+    const double h = RecordButton->ButtonImage ? RecordButton->ButtonImage->height() : 0;
+    RecordButton->setOffsetX(w / 2);
+    RecordButton->setOffsetY(h / 2);
+    RecordButton->setX(RECORD_X + w / 2);
+    RecordButton->setY(BUTTONS_Y + h / 2);
+    if (Pulse) Pulse->stop();
+    Pulse = zuvo::EaseAny::start(RecordButton, zuvo::Easers::sine, PULSE_TIME);
+    Pulse->add("scaleX", 1, PULSE_SCALE).add("scaleY", 1, PULSE_SCALE).setLoops(PULSES);
+}
+
+void ItemEditor::stopInvite() {
+    if (Pulse) Pulse->stop();
+    Pulse = nullptr;
+    RecordButton->setScaleX(1);
+    RecordButton->setScaleY(1);
+    if (InviteText) InviteText->visible = false;
+}
+
+void ItemEditor::rowsChanged() {
+    if (auto editor = Owner.lock()) editor->updateRows();
 }
 
 void ItemEditor::updateState() {
@@ -90,8 +218,10 @@ void ItemEditor::updateState() {
     }
     AddButton->visible = false;
     const bool recording = CurrRecording.get() == this || SavePending;
+    auto editor = Owner.lock();
+    const bool microphone = !(editor && editor->NoMicrophone);
     PlayButton->visible = !recording && Item->Recording != nullptr;
-    RecordButton->visible = !recording;
+    RecordButton->visible = !recording && microphone;
     ClearButton->visible = !recording && Item->Recording && Item->IsUserRecording;
     DeleteButton->visible = Item->isUserAdded();
 }
@@ -103,8 +233,12 @@ void ItemEditor::play() {
 
 void ItemEditor::record() {
     if (CurrRecording || SavePending || !Item) return;
+    if (auto editor = Owner.lock(); editor && editor->NoMicrophone) return;
     CurrRecording = std::static_pointer_cast<ItemEditor>(shared_from_this());
+    stopInvite();
     updateState();
+    showCue(true);
+    rowsChanged();
     std::weak_ptr<glim::GlimObject> weak = weak_from_this();
     auto channel = std::make_shared<std::shared_ptr<platform::audio::SoundChannel>>();
     *channel = Sounds::play(Sounds::Beep, [weak, channel] {
@@ -129,11 +263,13 @@ void ItemEditor::stopRecording() {
     if (CurrRecording.get() != this || !Stop->visible) return; // before the beep has ended
     zuvo::Time::cancelCall(StopCall);
     Stop->visible = false;
+    showCue(false);
     CurrRecording = nullptr;
     auto sound = zuvo::MicCapture::stopRecording();
     if (!sound) {
         // Nothing after the lead-in: the item keeps the name it had.
         updateState();
+        rowsChanged();
         CollectionEditor::notify(CollectionEditor::RECORDING_DONE);
         return;
     }
@@ -142,6 +278,7 @@ void ItemEditor::stopRecording() {
     Item->IsUserRecording = true;
     SavePending = true;
     updateState();
+    rowsChanged();
     auto row = std::static_pointer_cast<ItemEditor>(shared_from_this());
     // The rows show their new state first; the encoding follows on the next frame.
     zuvo::Time::callInNextFrame(zuvo::TimeCallback([row, sound] { row->saveRecording(sound); }));
@@ -156,6 +293,7 @@ void ItemEditor::saveRecording(std::shared_ptr<platform::audio::Sound> sound) {
         Item->loadSound();
     }
     updateState();
+    rowsChanged();
     CollectionEditor::notify(CollectionEditor::RECORDING_DONE);
 }
 
@@ -164,7 +302,9 @@ void ItemEditor::abandonRecording() {
     zuvo::Time::cancelCall(StopCall);
     CurrRecording = nullptr;
     Stop->visible = false;
+    showCue(false);
     updateState();
+    rowsChanged();
 }
 
 void ItemEditor::clear() {

@@ -4,6 +4,7 @@
 
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
+#include "glim/display/GlimImage.h"
 #include "glim/display/GlimStage.h"
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
@@ -24,6 +25,7 @@
 #include "platform/vector/Group.h"
 #include "platform/vector/SvgSheet.h"
 #include "zuvo/Console.h"
+#include "zuvo/strings/Localize.h"
 
 namespace kiwabi {
 
@@ -32,6 +34,36 @@ namespace {
 constexpr double CARD_SCALE = 1;
 constexpr double PICTURE_SCALE = 0.5;
 constexpr double PLUS_SCALE = 1.4, PLUS_X = 30, PLUS_Y = 30;
+std::string collectionName(const Collection& c) {
+    if (c.Builtin) {
+        const std::string key = "CollectionName_" + c.ID;
+        if (zuvo::L.has(key)) return zuvo::L[key];
+        return c.ID;
+    }
+    std::string text = zuvo::L["MyCollection"];
+    if (text.empty()) text = "%1";
+    if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, c.ID);
+    return text;
+}
+
+// Where the switch would be on the last collection switched on: a short line saying why not.
+std::shared_ptr<glim::GlimObjectContainer> lastOnHint() {
+    auto hint = std::make_shared<glim::GlimObjectContainer>();
+    hint->ID = "LastOnHint";
+    hint->Represents = "settings hint " + zuvo::L["LastOnHint"];
+    hint->interactive = false;
+    constexpr double W = 236, H = 44;
+    auto pill = EditorPage::bar(W, H, 0xEEF1F6);
+    hint->addChild(pill);
+    auto text = EditorPage::label(zuvo::L["LastOnHint"], 20, W - 16);
+    text->setX((W - text->width()) / 2);
+    text->setY((H - text->height()) / 2);
+    hint->addChild(text);
+    hint->setX((SettingsEditor::ICON_SIZE - W) / 2);
+    hint->setY(CollectionIcon::TOGGLE_Y + 6);
+    hint->visible = false;
+    return hint;
+}
 } // namespace
 
 // One place of the grid: the collection it is for (none for the plus card) and its icon once
@@ -71,12 +103,12 @@ SettingsEditor::SettingsEditor() {
 SettingsEditor::~SettingsEditor() = default;
 
 std::pair<double, double> SettingsEditor::placeOf(std::size_t i) {
-    return {FIRST_X + STEP_X * double(i % 2), STEP_Y * double(i / 2)};
+    return {FIRST_X + STEP_X * double(i % 2), EditorPage::TOP_MARGIN + STEP_Y * double(i / 2)};
 }
 
 int SettingsEditor::contentHeightFor(std::size_t count) {
     if (count == 0) return 0;
-    return int(placeOf(count - 1).second + ICON_HEIGHT);
+    return int(placeOf(count - 1).second + ICON_HEIGHT + NAME_ROOM);
 }
 
 std::shared_ptr<platform::vector::Node> SettingsEditor::sheetPart(int sheet, const char* part) {
@@ -124,11 +156,11 @@ void SettingsEditor::build() {
     if (slots.empty()) layout();
 }
 
-void SettingsEditor::makeCardIcon(const std::shared_ptr<Slot>& slot) {
+void SettingsEditor::makeCardIcon(const std::shared_ptr<Slot>& slot, std::function<void()> ready) {
     const CollectionPtr collection = slot->SlotCollection;
     Displayed[collection] = true;
     std::weak_ptr<glim::GlimObject> weak = weak_from_this();
-    auto finish = [weak, slot](std::shared_ptr<platform::vector::Node> picture) {
+    auto finish = [weak, slot, ready](std::shared_ptr<platform::vector::Node> picture) {
         auto self = std::static_pointer_cast<SettingsEditor>(weak.lock());
         if (!self || self->Closed) return; // the screen closed while the picture was on its way
         auto art = platform::vector::Group::create();
@@ -156,8 +188,28 @@ void SettingsEditor::makeCardIcon(const std::shared_ptr<Slot>& slot) {
         };
         icon->ToggleOn->ClickHandler = toggle;
         icon->ToggleOff->ClickHandler = toggle;
+        // The name on a soft white pill, readable over the sky and the hills alike.
+        auto text = EditorPage::label(collectionName(*c), 26, ICON_SIZE - 24);
+        auto name = std::make_shared<glim::GlimObjectContainer>();
+        name->ID = "CollectionName";
+        name->Represents = "settings name " + c->ID + " " + collectionName(*c);
+        name->interactive = false;
+        const double w = text->width() + 24, h = text->height() + 6;
+        auto pill = EditorPage::bar(w, h, 0xFFFFFF);
+        pill->alpha = 0.8;
+        name->addChild(pill);
+        text->setX(12);
+        text->setY(3);
+        name->addChild(text);
+        name->setX((ICON_SIZE - w) / 2);
+        name->setY(NAME_Y);
+        icon->addChild(name);
+        icon->showSwitch(c->Active, true);
         slot->Icon = icon;
-        self->iconReady();
+        if (ready)
+            ready();
+        else
+            self->iconReady();
     };
 
     std::shared_ptr<GameItem> first = collection->Items.empty() ? nullptr : collection->Items.front();
@@ -223,6 +275,11 @@ void SettingsEditor::updateSwitches() {
     for (const auto& icon : CollectionButtons) {
         const auto& c = icon->IconCollection;
         if (!c) continue;
+        if (c == lastOn && !icon->LastOnHint) {
+            // Made for the one card that needs it, when it first does.
+            icon->LastOnHint = lastOnHint();
+            icon->addChild(icon->LastOnHint);
+        }
         icon->showSwitch(c->Active, c != lastOn);
     }
 }
@@ -254,7 +311,7 @@ void SettingsEditor::editCollection(const CollectionPtr& collection) {
 }
 
 void SettingsEditor::newCollection() {
-    if (Closed) return;
+    if (Closed || CollectionDB::UserCollections.size() >= MAX_USER_COLLECTIONS) return;
     Sounds::play(Sounds::Click);
     auto collection = CollectionDB::makeNewCollection();
     if (!collection) return;
@@ -272,8 +329,55 @@ void SettingsEditor::addCollection(const CollectionPtr& collection) {
     if (HasAddButton && !Slots.empty() && !Slots.back()->SlotCollection) at = Slots.end() - 1;
     Slots.insert(at, slot);
     MainMenu::CollectionsUpdated = true;
+    updateAddButton();
     IconsToLoad = 1;
     makeCardIcon(slot);
+}
+
+bool SettingsEditor::updateAddButton() {
+    const bool camera = !HasCamera || HasCamera();
+    const bool offer = camera && CollectionDB::UserCollections.size() < MAX_USER_COLLECTIONS;
+    const bool shown = !Slots.empty() && !Slots.back()->SlotCollection;
+    if (offer && !shown) {
+        auto slot = std::make_shared<Slot>();
+        Slots.push_back(slot);
+        HasAddButton = true;
+        ++IconsToLoad;
+        makeNewCollectionIcon(slot); // ready at once: the grid is laid out again
+        return true;
+    }
+    if (!offer && shown) {
+        if (Slots.back()->Icon) Slots.back()->Icon->removeFromParent();
+        Slots.pop_back();
+        HasAddButton = false;
+    }
+    return false;
+}
+
+void SettingsEditor::refreshCollection(const CollectionPtr& collection) {
+    if (!collection || Closed || !Displayed.count(collection)) return;
+    auto it = std::find_if(Slots.begin(), Slots.end(),
+                           [&](const std::shared_ptr<Slot>& s) { return s->SlotCollection == collection; });
+    if (it == Slots.end() || !(*it)->Icon) return; // still being made: it shows the items as they are
+    auto slot = *it;
+    auto old = slot->Icon;
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    makeCardIcon(slot, [weak, old] {
+        auto self = std::static_pointer_cast<SettingsEditor>(weak.lock());
+        if (!self) return;
+        // The new card takes the old one's place; the old card's texture goes with it.
+        old->removeFromParent();
+        const auto texture = old->CollectionButton ? old->CollectionButton->ButtonImage : nullptr;
+        if (texture && texture->Texture) {
+            auto& all = self->CollectionTextures;
+            auto gone = std::find(all.begin(), all.end(), texture->Texture);
+            if (gone != all.end()) {
+                if ((*gone)->Page) (*gone)->Page->dispose();
+                all.erase(gone);
+            }
+        }
+        if (self->IconsToLoad == 0) self->layout();
+    });
 }
 
 void SettingsEditor::removeCollection(const CollectionPtr& collection) {
@@ -286,7 +390,7 @@ void SettingsEditor::removeCollection(const CollectionPtr& collection) {
         MainMenu::CollectionsUpdated = true;
     }
     Displayed.erase(collection);
-    if (IconsToLoad == 0) layout();
+    if (IconsToLoad == 0 && !updateAddButton()) layout();
 }
 
 void SettingsEditor::backToMain() {

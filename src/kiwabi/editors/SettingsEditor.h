@@ -2,10 +2,12 @@
 // The parents' settings: every collection as a large card in a two-column grid that scrolls
 // up and down, the built-in collections first, then the parents' own. Each card shows the
 // collection's first picture and its on/off switch, which decides whether the games play
-// it; the last collection switched on has no switch, so one always stays on. Tapping a card
+// it; the last collection switched on has no switch, so one always stays on (a short line
+// in its place says why). Each card carries the collection's name below it. Tapping a card
 // opens the collection editor on it; the plus card after the last one makes a new
-// collection (while there are fewer than 20 of the parents' own). The back button and the
-// back key return to the main menu, rebuilt when the switches changed.
+// collection while there are fewer than 20 of the parents' own: it goes the moment the
+// 20th is kept and comes back when one goes. The back button and the back key return to
+// the main menu, rebuilt when the switches changed.
 //
 // The screen lies on the game stage at its top-left, over the hidden main menu. While a
 // collection editor is open it is hidden; the editor calls unhide, and addCollection or
@@ -45,6 +47,8 @@ public:
     static constexpr std::size_t MAX_USER_COLLECTIONS = 20;
     static constexpr double FIRST_X = 60, STEP_X = 300, LAST_X = 360, STEP_Y = 360, ICON_HEIGHT = 300;
     static constexpr double ICON_SIZE = 256;
+    // The name under each card, below its switch; the grid's height leaves room for the last.
+    static constexpr double NAME_Y = 286, NAME_ROOM = 40;
 
     static inline std::shared_ptr<SettingsEditor> Singleton;
     // Whether the device can take photos (the plus card needs it); none: the desktop's photo
@@ -76,6 +80,9 @@ public:
     void addCollection(const CollectionPtr& collection);
     // The collection's card leaves the grid, which is laid out again.
     void removeCollection(const CollectionPtr& collection);
+    // The collection's card is drawn again from its items as they are now (its first picture
+    // may have gone); nothing for a collection without a card.
+    void refreshCollection(const CollectionPtr& collection);
 
     // Where the grid's icon i stands inside the scroller's content, and the content's height
     // for count icons.
@@ -101,7 +108,10 @@ private:
 
     void build();
     // Makes the card for the collection in the slot; it is ready now or once its picture is.
-    void makeCardIcon(const std::shared_ptr<Slot>& slot);
+    void makeCardIcon(const std::shared_ptr<Slot>& slot, std::function<void()> ready = nullptr);
+    // Offers the plus card while the parents have fewer than 20 collections, and not otherwise.
+    // True when it added the plus card (and so laid the grid out).
+    bool updateAddButton();
     void iconReady();
     void makeNewCollectionIcon(const std::shared_ptr<Slot>& slot);
     void layout();

@@ -143,7 +143,7 @@ void MainMenu::build() {
     addChild(footer);
 
     bool microphone = HasMicrophone && HasMicrophone();
-    if (microphone) {
+    if (microphone || SettingsWithoutMicrophone) {
         double s = (Kiwabi::ScreenSizeFactor - 1) * 0.5 + 1;
         SettingsButton = std::make_shared<glim::GlimButton>(nullptr, Images::SettingsButton);
         SettingsButton->ID = "SettingsButton";

@@ -54,6 +54,10 @@ public:
 
     // Whether the device has a microphone (the settings button and the tutorial need one).
     static inline std::function<bool()> HasMicrophone;
+    // The settings button without a microphone too: on the desktop a parent may have none but
+    // always has photos, so collections can still be switched and made (without recorded
+    // names). The tutorial, which records a name, still needs a microphone.
+    static inline bool SettingsWithoutMicrophone = false;
     // Starts the parents' tutorial (when the settings store says it has not been shown).
     static inline std::function<void()> StartTutorial;
     // Opens the settings editor; it calls show() on the menu when it closes.
@@ -62,6 +66,7 @@ public:
     static void reset() {
         CollectionsUpdated = false;
         HasMicrophone = nullptr;
+        SettingsWithoutMicrophone = false;
         StartTutorial = nullptr;
         OpenSettings = nullptr;
     }

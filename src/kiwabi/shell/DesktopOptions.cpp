@@ -43,8 +43,9 @@ const char* DesktopOptions::usage() {
            "  -scale X          draw everything X times as large (a debugging aid)\n"
            "\n"
            "Parents reach the settings (which collections the games play, and their own collections)\n"
-           "through the settings button at the top right of the main menu. It is offered when the\n"
-           "machine has a microphone (see --mic), since parents record the names of their pictures.\n"
+           "through the settings button at the top right of the main menu. Parents record the names of\n"
+           "their pictures with a microphone (see --mic); without one, collections are still made from\n"
+           "photos and switched, only names cannot be recorded, and the first-run tutorial waits.\n"
            "\n"
            "With --child-lock, a child mashing keys or tapping cannot leave the app or open the\n"
            "settings: keys do nothing (in a game, Escape still goes back to the menu), and the window's\n"
@@ -214,9 +215,8 @@ std::function<bool()> DesktopOptions::microphoneCheck(std::function<std::optiona
         else if (mic)
             zuvo::Console::info("No microphone found; --mic reports one anyway");
         else
-            zuvo::Console::info(
-                headless ? "No microphone in a headless run without --mic: the settings button is not offered"
-                         : "No microphone found: the settings button is not offered");
+            zuvo::Console::info(headless ? "No microphone in a headless run without --mic: names cannot be recorded"
+                                         : "No microphone found: names cannot be recorded");
         *known = found.has_value() || mic;
         return **known;
     };

@@ -42,7 +42,7 @@ struct DesktopOptions {
     // The configuration server to ask: --config-url, else the machine's setting, else none ("").
     std::string configServer(const std::filesystem::path& systemConfig = SYSTEM_CONFIG) const;
 
-    // Whether the machine has a microphone, which the parents' settings need. A headless run
+    // Whether the machine has a microphone, which recording names and the tutorial need. A headless run
     // has one only with --mic, so scripted runs never depend on the machine; a windowed run
     // asks the sound layer (find; the machine's first microphone when none is given), and --mic
     // vouches for one it does not see. Found and logged on the first call, then remembered.

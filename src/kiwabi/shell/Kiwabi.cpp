@@ -39,7 +39,7 @@
 #include "zuvo/ext/Vorbis.h"
 #include "zuvo/sound/SoundManager.h"
 #include "zuvo/strings/Localize.h"
-#include "zuvo/ui/GraphicUtil.h"
+#include "zuvo/graphic/GraphicUtil.h"
 
 namespace kiwabi {
 

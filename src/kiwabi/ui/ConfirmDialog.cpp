@@ -4,9 +4,16 @@
 #include "glim/controls/GlimTapTarget.h"
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimStage.h"
+#include "glim/texture/GlimTexture.h"
+#include "kiwabi/assets/ImageTable.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "platform/Files.h"
+#include "platform/vector/SvgSheet.h"
+#include "platform/vector/TextField.h"
+#include "zuvo/Console.h"
+#include "zuvo/ZuvoUtil.h"
 #include "zuvo/strings/Localize.h"
 
 namespace kiwabi {
@@ -17,6 +24,32 @@ std::shared_ptr<ConfirmDialog> ConfirmDialog::show(Done onDone) {
     if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(dialog);
     return dialog;
 }
+
+std::shared_ptr<ConfirmDialog> ConfirmDialog::showMessage(const std::string& text, std::function<void()> onDone) {
+    auto dialog = std::make_shared<ConfirmDialog>([onDone = std::move(onDone)](bool) {
+        if (onDone) onDone();
+    });
+    dialog->Message = text.empty() ? std::string(" ") : text;
+    dialog->build();
+    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(dialog);
+    return dialog;
+}
+
+namespace {
+// The dialog panel drawn afresh with another text in it; none when the art cannot be read.
+std::shared_ptr<glim::GlimImage> panelWith(const std::string& text) {
+    const auto path = (platform::Files::appFolder() / ImageTable::sheetPath(3)).string();
+    auto sheet = platform::vector::SvgSheet::fromFile(path);
+    if (!sheet) {
+        zuvo::Console::error("Couldn't read drawing " + path + ": " + sheet.error());
+        return nullptr;
+    }
+    auto part = (*sheet)->makePart("dialog");
+    if (!part) return nullptr;
+    if (auto field = part->childAs<platform::vector::TextField>("BodyText")) zuvo::ZuvoUtil::setText(*field, text);
+    return glim::GlimImage::fromDisplayObject(part, false);
+}
+} // namespace
 
 ConfirmDialog::ConfirmDialog(Done onDone) : OnDone(std::move(onDone)) {
     ID = "ConfirmDialog";
@@ -31,9 +64,11 @@ void ConfirmDialog::build() {
 
     Panel = std::make_shared<glim::GlimObjectContainer>();
     Panel->ID = "Panel";
-    Question = std::make_shared<glim::GlimImage>(Images::ConfirmDialog, false);
+    if (!Message.empty()) Question = panelWith(Message);
+    if (!Question) Question = std::make_shared<glim::GlimImage>(Images::ConfirmDialog, false);
     Question->ID = "Question";
-    Question->Represents = "dialog question " + zuvo::L["ConfirmDelete"];
+    Question->Represents =
+        Message.empty() ? "dialog question " + zuvo::L["ConfirmDelete"] : "dialog message " + Message;
     Question->stopClicks = true;
     Panel->addChild(Question);
     Panel->setX((Kiwabi::LogicalScreenWidth - Question->width()) * 0.5);
@@ -54,6 +89,12 @@ void ConfirmDialog::build() {
         Panel->addChild(button);
         return button;
     };
+    if (!Message.empty()) {
+        const double w = Images::ConfirmButton ? double(Images::ConfirmButton->Width) : 0;
+        ConfirmButton = makeButton(Images::ConfirmButton, "ConfirmButton", "dialog ok", (Question->width() - w) / 2,
+                                   CONFIRM_Y, true);
+        return;
+    }
     CancelButton = makeButton(Images::CancelButton, "CancelButton", "dialog cancel", CANCEL_X, CANCEL_Y, false);
     ConfirmButton = makeButton(Images::ConfirmButton, "ConfirmButton", "dialog confirm", CONFIRM_X, CONFIRM_Y, true);
 }

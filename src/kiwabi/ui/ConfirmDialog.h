@@ -5,8 +5,14 @@
 // and then reports the answer. The dialog leaves the back key to whoever holds it.
 //
 //   ConfirmDialog::show([](bool confirmed) { if (confirmed) deleteIt(); });
+//
+// The same dialog also tells the parent something plainly: the text in the panel and one
+// OK button, which takes it away and then calls onDone with true.
+//
+//   ConfirmDialog::showMessage(zuvo::L["EmptyOutline"], [] { startAgain(); });
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "glim/display/GlimObjectContainer.h"
 
@@ -27,8 +33,13 @@ public:
 
     // Makes a dialog and adds it on top of Kiwabi::GameStage.
     static std::shared_ptr<ConfirmDialog> show(Done onDone);
+    // A message with an OK button alone, on top of Kiwabi::GameStage.
+    static std::shared_ptr<ConfirmDialog> showMessage(const std::string& text, std::function<void()> onDone = nullptr);
 
     explicit ConfirmDialog(Done onDone);
+
+    // The message shown, empty for the delete question.
+    std::string Message;
 
     Done OnDone;
     std::shared_ptr<glim::GlimTapTarget> Blocker;

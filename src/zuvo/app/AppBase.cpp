@@ -14,7 +14,7 @@
 #include "zuvo/ConfigProperties.h"
 #include "zuvo/Console.h"
 #include "zuvo/Time.h"
-#include "zuvo/ui/GraphicUtil.h"
+#include "zuvo/graphic/GraphicUtil.h"
 
 namespace zuvo {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Operations on the platform's vector display objects: curve conversions, fitting and
-// centring, the side of a line, colour transforms and searches in the display tree.
+// centring, the side of a line, colour transforms, searches in the display tree, and its text
+// descriptions (the overlay with the console, for the console's display commands).
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,16 @@ struct GraphicUtil {
     // coordinates); drawings of containers count below their children. Null if none.
     static std::shared_ptr<platform::vector::Node> findDisplayObjectAtPoint(const platform::vector::Group& root,
                                                                             double x, double y);
+
+    // The class name, a space, the name in double quotes and the bounds in its own space:
+    // ZuvoLog "log"(x=0, y=0, w=768, h=186)
+    static std::string describe(const platform::vector::Node& node);
+    // One line per node, depth first, one space of indentation per level below the root;
+    // a group with children adds " N children:".
+    static std::string debugDisplayList(const platform::vector::Node& root);
+    // The path from the topmost node under the point (in the root's coordinates) up to and
+    // including the root, one description per line; "" when nothing is under the point.
+    static std::string probeDisplayList(const platform::vector::Node& root, double x, double y);
 };
 
 } // namespace zuvo

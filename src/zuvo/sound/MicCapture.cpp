@@ -1,11 +1,19 @@
 #include "zuvo/sound/MicCapture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "platform/audio/Microphone.h"
 #include "zuvo/sound/DynamicSound.h"
 
 namespace zuvo {
 
 using platform::audio::Microphone;
+
+bool MicCapture::isSupported() {
+    return Microphone::isSupported();
+}
 
 bool MicCapture::init(std::function<void()> onReady) {
     if (!Microphone::isSupported()) return false;
@@ -45,6 +53,31 @@ void MicCapture::onActivity(bool active) {
 void MicCapture::onSamples(const std::vector<std::uint8_t>& block) {
     if (!SoundData || block.empty()) return;
     SoundData->writeBytes(block.data(), block.size());
+    Level = levelOf(block);
+}
+
+double MicCapture::levelOf(const std::vector<std::uint8_t>& block) {
+    const std::size_t n = block.size() / BYTES_PER_SAMPLE;
+    if (n == 0) return 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* b = block.data() + i * BYTES_PER_SAMPLE;
+        const std::uint32_t bits =
+            std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) sum += double(v) * double(v);
+    }
+    const double rms = std::sqrt(sum / double(n));
+    if (!(rms > 0)) return 0;
+    // -60 dB (a quiet room) is empty, 0 dB (full scale) full.
+    return std::clamp((20 * std::log10(rms) + 60) / 60, 0.0, 1.0);
+}
+
+double MicCapture::keptSeconds() {
+    if (!SoundData) return 0;
+    const double recorded = double(SoundData->position()) / double(SAMPLE_RATE * BYTES_PER_SAMPLE);
+    return std::max(0.0, recorded - LeadIn);
 }
 
 void MicCapture::cleanup() {
@@ -55,11 +88,13 @@ void MicCapture::cleanup() {
     }
     SoundData = nullptr;
     Active = false;
+    Level = 0;
 }
 
 void MicCapture::startRecording(double leadInTime) {
     if (!Active) return;
     LeadIn = leadInTime > 0 ? leadInTime : 0;
+    Level = 0;
     SoundData = std::make_shared<ByteArray>();
     SoundData->setLength(PRESET_BYTES);
     SoundData->setPosition(0);

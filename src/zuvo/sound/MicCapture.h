@@ -7,8 +7,10 @@
 //
 //   MicCapture::init([] { MicCapture::startRecording(0.3); });
 //   auto sound = MicCapture::stopRecording();   // none when nothing usable was recorded
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "zuvo/ByteArray.h"
 
@@ -33,22 +35,32 @@ public:
     static inline std::shared_ptr<ByteArray> SoundData; // mono samples of the recording in progress
     static inline bool Active = false;
     static inline double LeadIn = 0;
+    // How loud the last block heard while recording was: its RMS on a 60 dB scale, 0 to 1.
+    static inline double Level = 0;
 
     // Opens the microphone. False (and onReady never comes) when the device has none;
     // otherwise true, and onReady runs once the microphone is active (at once when it
     // already is). Without onReady the microphone is closed again once it is active.
     static bool init(std::function<void()> onReady = nullptr);
+    // Whether the device has a microphone to open at all.
+    static bool isSupported();
     // Closes the microphone and drops any recording in progress.
     static void cleanup();
     // cleanup(), and the lead-in back to none.
     static void reset() {
         cleanup();
         LeadIn = 0;
+        Level = 0;
     }
     // Starts keeping what the microphone hears; nothing unless it is active.
     static void startRecording(double leadInTime = 0);
     // Ends the recording: the samples after the lead-in, each written for left and right.
     static std::shared_ptr<DynamicSound> stopRecording();
+    // Seconds of the recording in progress that will be kept: what came after the lead-in.
+    // 0 before the lead-in has passed (and when not recording).
+    static double keptSeconds();
+    // The level meter's value for a block of samples (big-endian float32).
+    static double levelOf(const std::vector<std::uint8_t>& block);
 
     MicCapture() = delete;
 

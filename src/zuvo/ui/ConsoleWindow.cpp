@@ -20,7 +20,7 @@
 #include "platform/Window.h"
 #include "platform/vector/Overlay.h"
 #include "zuvo/app/AppBase.h"
-#include "zuvo/ui/GraphicUtil.h"
+#include "zuvo/graphic/GraphicUtil.h"
 #include "zuvo/ui/StyleManager.h"
 #include "zuvo/ui/UIEvent.h"
 

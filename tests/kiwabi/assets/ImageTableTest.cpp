@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(SheetsTest, EveryMemberIsAPartOfItsSheet) {
-    ASSERT_EQ(ImageTable::entries().size(), 27u);
+    ASSERT_EQ(ImageTable::entries().size(), 28u);
     for (const auto& e : ImageTable::entries()) {
         SCOPED_TRACE(std::string(e.Member));
         ASSERT_GE(e.Sheet, 1);
@@ -107,7 +107,7 @@ TEST_F(SheetsTest, EveryMemberIsAPartOfItsSheet) {
     EXPECT_EQ(ImageTable::find("Background"), nullptr); // a whole drawing, not a part
     EXPECT_EQ(ImageTable::find("cardfront"), nullptr);  // members by member name only
     EXPECT_EQ(ImageTable::find("Card")->Part, "cardfront");
-    EXPECT_EQ(ImageTable::onSheet(3).size(), 4u);
+    EXPECT_EQ(ImageTable::onSheet(3).size(), 5u);
 }
 
 TEST_F(SheetsTest, PartsHaveTheSizesTheirLayoutsUse) {
@@ -136,7 +136,8 @@ TEST_F(SheetsTest, PartsHaveTheSizesTheirLayoutsUse) {
     EXPECT_TRUE(near(part("RetryButton").ink.w, confirm.ink.w, 1));
     EXPECT_LE(confirm.ink.w, 320 - 8);
     // Finger-sized buttons.
-    for (auto m : {"BackButton", "SettingsButton", "PlayIcon", "RecordIcon", "ClearButton", "PlusButton"}) {
+    for (auto m :
+         {"BackButton", "SettingsButton", "PlayIcon", "RecordIcon", "ClearButton", "PlusButton", "DeleteButton"}) {
         EXPECT_GE(std::min(part(m).ink.w, part(m).ink.h), 88) << m;
     }
     // Editor row: play, record and clear stand 128 apart.

@@ -153,10 +153,10 @@ TEST_F(CollectionEditorTest, ABuiltInItemsRecordingAndItsClear) {
     EXPECT_FALSE(kiwabi::WaitSpinner::isShown());
     ASSERT_EQ(editor->ItemEditors.size(), 10u) << "no add row for a built-in collection";
     for (std::size_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(editor->ItemEditors[i]->y(), 300.0 * double(i));
+        EXPECT_EQ(editor->ItemEditors[i]->y(), 80 + 300.0 * double(i)) << "clear of the back button";
         EXPECT_EQ(shows(editor->ItemEditors[i]), "PR---") << "no delete for a built-in item";
     }
-    EXPECT_EQ(editor->Scroller->ContentHeight, 3000);
+    EXPECT_EQ(editor->Scroller->ContentHeight, 3080);
     auto lion = row("alligator"), bunny = row("bunny");
     ASSERT_TRUE(lion && bunny);
     const auto builtinName = lion->Item->Recording;
@@ -286,7 +286,7 @@ TEST_F(CollectionEditorTest, TheAddRowAndTheMicrophoneFollowTheNumberOfItems) {
         ASSERT_EQ(editor->ItemEditors.size(), c.items + (c.addRow ? 1 : 0)) << c.items << " items";
         auto last = editor->ItemEditors.back();
         EXPECT_EQ(last->Item == nullptr, c.addRow) << c.items << " items";
-        EXPECT_EQ(editor->Scroller->ContentHeight, int(300 * editor->ItemEditors.size()));
+        EXPECT_EQ(editor->Scroller->ContentHeight, int(80 + 300 * editor->ItemEditors.size()));
         if (c.addRow) EXPECT_EQ(last->findChild("AddNewItemButton"), last->AddButton);
         editor->backToMain();
         EXPECT_EQ(bool(CollectionDB::getCollection(collection->ID)), c.items > 0)
@@ -325,8 +325,8 @@ TEST_F(CollectionEditorTest, DeletingAsksFirstAndTakesTheFilesAndTheRow) {
     EXPECT_NE(manifest.find("<item id=\"2\"/>"), std::string::npos);
     ASSERT_EQ(editor->ItemEditors.size(), 2u);
     EXPECT_EQ(editor->ItemEditors[0], row("2"));
-    EXPECT_EQ(editor->ItemEditors[0]->y(), 0);
-    EXPECT_EQ(editor->ItemEditors[1]->y(), 300);
+    EXPECT_EQ(editor->ItemEditors[0]->y(), 80);
+    EXPECT_EQ(editor->ItemEditors[1]->y(), 380);
     EXPECT_FALSE(first->parent());
 
     // A dialog still open when the editor goes is taken away with it, unanswered.
@@ -365,7 +365,7 @@ TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
     // A capture without the parents' screens behind it goes back to the menu.
     kiwabi::Game::showMainMenu();
     frames(2);
-    kiwabi::ImageOutliner::OpenCollectionEditor(collection);
+    kiwabi::ImageOutliner::OpenCollectionEditor(collection, nullptr);
     EXPECT_FALSE(CollectionEditor::Singleton);
 
     kiwabi::Settings::ShowedTutorial = true;
@@ -375,7 +375,7 @@ TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
     auto first = CollectionEditor::Singleton;
     ASSERT_TRUE(first);
     for (int i = 0; i < 60 && !first->Ready; ++i) frames(1);
-    kiwabi::ImageOutliner::OpenCollectionEditor(collection);
+    kiwabi::ImageOutliner::OpenCollectionEditor(collection, nullptr);
     auto second = CollectionEditor::Singleton;
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
@@ -385,3 +385,104 @@ TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
 }
 
 } // namespace
+
+TEST_F(CollectionEditorTest, RecordingSaysWhenToSpeakAndShowsTheLevelAndTheTimeLeft) {
+    auto editor = openReady(builtin("animals"));
+    auto lion = row("alligator"), bunny = row("bunny");
+    ASSERT_TRUE(lion && bunny);
+    tapObject(lion->RecordButton);
+    ASSERT_TRUE(lion->Cue->visible);
+    EXPECT_TRUE(lion->GetReadyText->visible) << "during the beep";
+    EXPECT_FALSE(lion->speaking());
+    EXPECT_DOUBLE_EQ(lion->alpha, 1);
+    EXPECT_DOUBLE_EQ(bunny->alpha, CollectionEditor::DIMMED) << "the other rows look as unusable as they are";
+
+    // Through the lead-in it still says "Get ready"; "Speak now!" comes with the first sound kept.
+    untilStopShows(lion);
+    int frame = 0;
+    for (; frame < 60 && !lion->speaking(); ++frame) {
+        // The microphone's block of a frame may land just after the frame's drawing: the cue
+        // then shows on the next one, with that block kept. Nothing after the cue is lost.
+        EXPECT_LE(zuvo::MicCapture::keptSeconds(), 1.0 / 60 + 1e-9) << "the cue follows the first sound kept";
+        frames(1);
+    }
+    ASSERT_TRUE(lion->speaking());
+    EXPECT_GE(frame, 15) << "the 0.3 s lead-in passes first";
+    EXPECT_GT(zuvo::MicCapture::keptSeconds(), 0);
+    EXPECT_FALSE(lion->GetReadyText->visible);
+
+    // The tone is loud (RMS -9 dB): the meter stands high; the time left shrinks with the clock.
+    frames(2);
+    EXPECT_NEAR(lion->LevelBar->scaleX(), 0.85, 0.05);
+    const double left = lion->TimeBar->scaleX();
+    EXPECT_GT(left, 0.8);
+    frames(30);
+    EXPECT_NEAR(lion->TimeBar->scaleX(), left - 0.5 / 1.7, 0.03);
+
+    // What was heard after the cue is what the recording keeps.
+    const double kept = zuvo::MicCapture::keptSeconds();
+    tapObject(lion->Stop);
+    auto sound = std::dynamic_pointer_cast<zuvo::DynamicSound>(lion->Item->Recording);
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(double(sound->getData()->length()) / 8 / 44100, kept, 2.0 / 60);
+    EXPECT_FALSE(lion->Cue->visible);
+    frames(2); // saved
+    EXPECT_DOUBLE_EQ(bunny->alpha, 1);
+    EXPECT_DOUBLE_EQ(lion->alpha, 1);
+}
+
+TEST_F(CollectionEditorTest, ANewItemsRowComesIntoViewWithItsRecordButtonPulsingAFewTimes) {
+    auto collection = userCollection(8);
+    auto added = collection->Items.back();
+    auto editor = CollectionEditor::open(collection, added);
+    for (int i = 0; i < 60 && !editor->Ready; ++i) frames(1);
+    ASSERT_TRUE(editor->Ready);
+    auto r = row(added->ID);
+    ASSERT_TRUE(r);
+    auto b = r->RecordButton->getBounds(stage.get());
+    EXPECT_GE(b->y, 40);
+    EXPECT_LE(b->y + b->height, 1024) << "its record button in view";
+    EXPECT_TRUE(r->invited());
+    for (auto& other : editor->ItemEditors)
+        if (other != r) EXPECT_FALSE(other->invited());
+    double biggest = 1;
+    for (int i = 0; i < 60; ++i) {
+        frames(1);
+        biggest = std::max(biggest, r->RecordButton->scaleX());
+    }
+    EXPECT_GT(biggest, 1.1) << "it pulses";
+    seconds(ItemEditor::PULSES * ItemEditor::PULSE_TIME);
+    EXPECT_DOUBLE_EQ(r->RecordButton->scaleX(), 1) << "a few pulses, then it rests";
+    EXPECT_TRUE(r->invited()) << "the words stay";
+    auto c = centre(r->RecordButton);
+    tap(c.first, c.second);
+    EXPECT_EQ(ItemEditor::CurrRecording, r);
+    EXPECT_FALSE(r->invited());
+    untilStopShows(r); // the beep over
+
+    // Opened from the settings (no new item): the list at its top, nothing pulsing.
+    editor = openReady(collection);
+    EXPECT_DOUBLE_EQ(editor->Scroller->Content->y(), 0);
+    for (auto& row : editor->ItemEditors) EXPECT_FALSE(row->invited());
+}
+
+TEST_F(CollectionEditorTest, WithoutAMicrophoneNamesPlayButCannotBeRecorded) {
+    Microphone::useNone();
+    auto editor = openReady(builtin("animals"));
+    EXPECT_FALSE(kiwabi::WaitSpinner::isShown()) << "no wait for a microphone that is not there";
+    EXPECT_TRUE(editor->NoMicrophone);
+    ASSERT_TRUE(editor->MicrophoneHint);
+    EXPECT_TRUE(editor->MicrophoneHint->visible);
+    auto lion = row("alligator");
+    EXPECT_EQ(shows(lion), "P----");
+    lion->record();
+    EXPECT_FALSE(ItemEditor::CurrRecording);
+    played();
+    tapObject(lion->PlayButton);
+    EXPECT_EQ(played(), std::vector<std::string>{"alligator"});
+
+    // A parent's collection still takes pictures: the add row is there.
+    editor = openReady(userCollection(1));
+    EXPECT_EQ(shows(editor->ItemEditors[0]), "---D-");
+    EXPECT_FALSE(editor->ItemEditors.back()->Item) << "the add row";
+}

@@ -2,6 +2,7 @@
 // outline, the cut-out, and what OK, Try again and Back leave behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -10,8 +11,10 @@
 #include "glim/lines/GlimLine.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/ImageOutliner.h"
+#include "kiwabi/ui/ConfirmDialog.h"
 #include "platform/codec/JpegXr.h"
 #include "zuvo/Console.h"
+#include "zuvo/strings/Localize.h"
 
 using kiwabi::ImageOutliner;
 namespace fs = std::filesystem;
@@ -67,6 +70,10 @@ protected:
             n += !atlas && !weak.expired();
         }
         return n;
+    }
+    void tapObject(const std::shared_ptr<glim::GlimObject>& o) {
+        auto [x, y] = centre(o);
+        tap(x, y);
     }
     std::shared_ptr<kiwabi::Collection> collection;
     std::vector<std::string> log;
@@ -229,7 +236,9 @@ TEST_F(ImageOutlinerTest, ATallNarrowOutlineGivesACutOut506HighCentredAcross) {
 TEST_F(ImageOutlinerTest, OKWritesTheCutOutAsANewItem) {
     const auto pagesBefore = ownPages();
     std::shared_ptr<kiwabi::Collection> reopened;
-    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>& c) { reopened = c; };
+    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>& c, const auto&) {
+        reopened = c;
+    };
     auto& o = open(1000, 700);
     stroke(o, loop(250, 100, 450, 400));
     ASSERT_TRUE(o.Done);
@@ -293,7 +302,7 @@ TEST_F(ImageOutlinerTest, APictureThatCannotBeWrittenKeepsTheCutOut) {
 
 TEST_F(ImageOutlinerTest, TryAgainStartsOverAndBackAddsNothing) {
     int reopened = 0;
-    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>&) { ++reopened; };
+    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>&, const auto&) { ++reopened; };
     auto& o = open();
     stroke(o, loop(100, 100, 300, 300));
     ASSERT_TRUE(o.Done);
@@ -329,4 +338,67 @@ TEST_F(ImageOutlinerTest, OnlyOneOutlinerAndNoBackButtonDuringTheTutorial) {
     for (auto& c : kiwabi::Kiwabi::CenterStage->Children) outliners += dynamic_cast<ImageOutliner*>(c.get()) != nullptr;
     EXPECT_EQ(outliners, 1);
     kiwabi::Kiwabi::TutorialActive = nullptr;
+}
+
+TEST_F(ImageOutlinerTest, ACutOutWithAlmostNothingInsideIsRefusedOnScreenAndTheParentDrawsAgain) {
+    int reopened = 0;
+    ImageOutliner::OpenCollectionEditor = [&](const std::shared_ptr<kiwabi::Collection>&, const auto&) { ++reopened; };
+    auto findDialog = [&]() -> std::shared_ptr<kiwabi::ConfirmDialog> {
+        for (int i = stage->numChildren() - 1; i >= 0; --i)
+            if (auto d = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->getChildAt(i))) return d;
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> points;
+    };
+    std::vector<std::pair<double, double>> outAndBack, sliver;
+    for (int i = 0; i <= 20; ++i) outAndBack.push_back({100 + 10.0 * i, 200});
+    for (int i = 20; i >= 0; --i) outAndBack.push_back({100 + 10.0 * i, 200.5});
+    // A long thin loop: 300 wide, 2 high, fitted into 506 x 3 of the 512 x 512 picture.
+    sliver = loop(100, 200, 400, 202);
+    for (const Case& c : {Case{"out along a line and back", outAndBack}, Case{"a sliver", sliver}}) {
+        SCOPED_TRACE(c.what);
+        auto& o = open();
+        log.clear();
+        stroke(o, c.points);
+        auto dialog = findDialog();
+        ASSERT_TRUE(dialog) << "the refusal is said on screen";
+        EXPECT_EQ(dialog->Message, zuvo::L["EmptyOutline"]);
+        EXPECT_FALSE(dialog->CancelButton) << "a message, with OK alone";
+        EXPECT_FALSE(o.FinalImage);
+        EXPECT_FALSE(o.OKButton->visible) << "nothing to keep";
+        EXPECT_TRUE(o.Outline->visible) << "the outline stays in sight under the message";
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [](auto& l) { return l.rfind("Outline encloses almost nothing", 0) == 0; }));
+        // Touches go to the message, not to the outliner below it.
+        const auto points = o.Outline->numPoints();
+        tap(384, 900);
+        EXPECT_EQ(o.Outline->numPoints(), points);
+        tapObject(dialog->ConfirmButton);
+        EXPECT_FALSE(dialog->parent());
+        EXPECT_FALSE(o.Done);
+        EXPECT_EQ(o.Outline->numPoints(), 0u) << "the parent draws again";
+        stroke(o, loop(100, 100, 300, 300));
+        EXPECT_TRUE(o.Done);
+        ASSERT_TRUE(o.FinalImage);
+        EXPECT_GT(ImageOutliner::opaqueShare(*o.FinalImage), 0.5);
+        o.backClicked();
+    }
+    EXPECT_EQ(reopened, 2);
+    EXPECT_TRUE(collection->Items.empty()) << "no invisible picture is stored";
+}
+
+TEST(OpaqueShare, CountsThePixelsAtLeastHalfOpaque) {
+    struct Case {
+        int opaque;         // pixels drawn of 100 x 100
+        std::uint32_t argb; // what they are drawn in
+        double share;
+    };
+    for (const Case& c : {Case{0, 0xFF000000, 0}, Case{99, 0xFFFFFFFF, 0.0099}, Case{100, 0x80808080, 0.01},
+                          Case{100, 0x7F7F7F7F, 0}, Case{10000, 0xFF102030, 1}}) {
+        platform::Bitmap b(100, 100, true, 0x00000000);
+        for (int i = 0; i < c.opaque; ++i) b.row(i / 100)[i % 100] = c.argb;
+        EXPECT_DOUBLE_EQ(ImageOutliner::opaqueShare(b), c.share) << c.opaque << " of " << std::hex << c.argb;
+    }
 }

@@ -191,6 +191,8 @@ TEST_F(SettingsScreen, SwitchRules) {
             EXPECT_EQ(switchOf(id), !on ? "off" : c.on.size() == 1 ? "none" : "on");
             EXPECT_EQ(icon->CollectionButton->tint(), on ? 0xFFFFFFu : 0x999999u) << "off cards are dimmed (0.6)";
             EXPECT_EQ(icon->CollectionButton->Represents, "settings card " + id + (on ? " on" : " off"));
+            EXPECT_EQ(icon->LastOnHint && icon->LastOnHint->visible, switchOf(id) == "none")
+                << "the card without a switch says why";
         }
         editor->backToMain();
     }
@@ -262,16 +264,25 @@ TEST_F(SettingsScreen, SixBuiltInsOneOfTheParentsAndThePlusCardMakeFourRows) {
     auto& seventh = editor->CollectionButtons[6];
     EXPECT_EQ(seventh->IconCollection, own);
     EXPECT_DOUBLE_EQ(seventh->x(), 60);
-    EXPECT_DOUBLE_EQ(seventh->y(), 1080);
+    EXPECT_DOUBLE_EQ(seventh->y(), 80 + 1080) << "the grid starts clear of the back button";
     auto& plus = editor->CollectionButtons[7];
     EXPECT_FALSE(plus->IconCollection);
     EXPECT_DOUBLE_EQ(plus->x(), 360);
-    EXPECT_DOUBLE_EQ(plus->y(), 1080);
-    EXPECT_EQ(editor->Scroller->ContentHeight, 1380);
+    EXPECT_DOUBLE_EQ(plus->y(), 80 + 1080);
+    EXPECT_EQ(editor->Scroller->ContentHeight, 80 + 1380 + 40) << "room for the last row's names";
     EXPECT_DOUBLE_EQ(editor->CollectionButtons[1]->x(), 360);
-    EXPECT_DOUBLE_EQ(editor->CollectionButtons[2]->y(), 360);
+    EXPECT_DOUBLE_EQ(editor->CollectionButtons[2]->y(), 80 + 360);
 
-    editor->Scroller->scrollTo(0, 1380);
+    // Every card carries its collection's name.
+    auto nameOf = [](const std::shared_ptr<CollectionIcon>& icon) {
+        auto name = icon->findChild("CollectionName");
+        return name ? name->Represents : std::string("none");
+    };
+    EXPECT_EQ(nameOf(editor->CollectionButtons[0]), "settings name animals Animals");
+    EXPECT_EQ(nameOf(seventh), "settings name " + own->ID + " My collection " + own->ID);
+    EXPECT_EQ(nameOf(plus), "none");
+
+    editor->Scroller->scrollTo(0, 1500);
     frames(1);
     auto bitmap = shot("settings-end");
     // The blank card is the card art alone: white in its middle. Window pixels = units here.
@@ -298,7 +309,7 @@ TEST_F(SettingsScreen, ThePlusCardNeedsACameraAndFewerThanTwentyCollectionsOfThe
         ASSERT_EQ(editor->CollectionButtons.size(), cards + (c.plus ? 1 : 0));
         EXPECT_EQ(readyCount, readyBefore + 1) << "laid out with every card all the same";
         EXPECT_EQ(editor->Scroller->ContentHeight, SettingsEditor::contentHeightFor(editor->CollectionButtons.size()));
-        if (c.users == 20) EXPECT_EQ(editor->Scroller->ContentHeight, 12 * 360 + 300);
+        if (c.users == 20) EXPECT_EQ(editor->Scroller->ContentHeight, 80 + 12 * 360 + 300 + 40);
         editor->backToMain();
     }
 }
@@ -307,7 +318,7 @@ TEST_F(SettingsScreen, ThePlusCardMakesACollectionThatLeavesNoCardWhenLeftEmpty)
     auto editor = SettingsEditor::open();
     frames(1);
     int ready = readyCount;
-    editor->Scroller->scrollTo(0, 1380); // the plus card is below the view at first
+    editor->Scroller->scrollTo(0, 1500); // the plus card is below the view at first
     frames(1);
     tapObject(editor->findChild("NewCollectionButton"));
     ASSERT_EQ(CollectionDB::UserCollections.size(), 1u);
@@ -345,7 +356,7 @@ TEST_F(SettingsScreen, CardsComeAndGoForTheCollectionEditor) {
     EXPECT_EQ(editor->CollectionButtons[6]->IconCollection, own) << "after the last card, before the plus card";
     EXPECT_DOUBLE_EQ(editor->CollectionButtons[6]->x(), 60);
     EXPECT_DOUBLE_EQ(editor->CollectionButtons[7]->x(), 360);
-    EXPECT_DOUBLE_EQ(editor->CollectionButtons[7]->y(), 1080);
+    EXPECT_DOUBLE_EQ(editor->CollectionButtons[7]->y(), 80 + 1080);
     EXPECT_EQ(readyCount, ready + 1);
     EXPECT_EQ(switchOf(own->ID), "on");
     EXPECT_EQ(switchOf("food"), "off");
@@ -359,7 +370,7 @@ TEST_F(SettingsScreen, CardsComeAndGoForTheCollectionEditor) {
     EXPECT_FALSE(iconOf(own->ID));
     EXPECT_FALSE(editor->Displayed.count(own));
     EXPECT_DOUBLE_EQ(editor->CollectionButtons[6]->x(), 60) << "the plus card moves up";
-    EXPECT_EQ(editor->Scroller->ContentHeight, 1380);
+    EXPECT_EQ(editor->Scroller->ContentHeight, 80 + 1380 + 40);
     EXPECT_EQ(readyCount, ready + 2);
 }
 
@@ -396,6 +407,67 @@ TEST_F(SettingsScreen, TheGridWaitsForSlowPicturesAndAClosedScreenTakesNoneOfThe
     EXPECT_GT(made, 0u);
     EXPECT_FALSE(SettingsEditor::Singleton);
     EXPECT_EQ(readyCount, 1);
+}
+
+TEST_F(SettingsScreen, ThePlusCardGoesTheMomentTheTwentiethIsKeptAndComesBackWhenOneGoes) {
+    while (CollectionDB::UserCollections.size() < 19) CollectionDB::makeNewCollection();
+    auto editor = SettingsEditor::open();
+    frames(1);
+    ASSERT_TRUE(editor->HasAddButton);
+    // The plus card makes the 20th; the parent leaves its editor with an item in it.
+    editor->Scroller->scrollTo(0, editor->Scroller->ContentHeight);
+    frames(1);
+    tapObject(editor->findChild("NewCollectionButton"));
+    ASSERT_EQ(CollectionDB::UserCollections.size(), 20u);
+    auto twentieth = CollectionDB::UserCollections.back();
+    twentieth->Items.push_back(std::make_shared<kiwabi::GameItem>("1", twentieth));
+    kiwabi::CollectionEditor::Singleton->backToMain();
+    EXPECT_FALSE(editor->HasAddButton);
+    EXPECT_FALSE(editor->findChild("NewCollectionButton")) << "no way to a 21st";
+    ASSERT_EQ(editor->CollectionButtons.size(), 26u);
+    EXPECT_EQ(editor->CollectionButtons.back()->IconCollection, twentieth);
+    EXPECT_EQ(editor->Scroller->ContentHeight, SettingsEditor::contentHeightFor(26));
+
+    // One of them goes (left empty in its editor): the plus card is back, last.
+    auto first = CollectionDB::UserCollections.front();
+    CollectionDB::removeCollection(first);
+    editor->removeCollection(first);
+    EXPECT_TRUE(editor->HasAddButton);
+    ASSERT_EQ(editor->CollectionButtons.size(), 26u);
+    EXPECT_FALSE(editor->CollectionButtons.back()->IconCollection);
+    EXPECT_TRUE(editor->findChild("NewCollectionButton"));
+}
+
+TEST_F(SettingsScreen, ACardIsDrawnAgainFromTheCollectionsItemsAsTheyAreNow) {
+    auto editor = SettingsEditor::open();
+    frames(1);
+    auto animals = builtin("animals");
+    auto before = iconOf("animals");
+    ASSERT_TRUE(before);
+    const std::size_t textures = editor->CollectionTextures.size();
+    auto [x, y] = centre(before->CollectionButton);
+    auto cardPixels = [&, x = x, y = y] {
+        auto bitmap = capture();
+        std::vector<std::uint32_t> out;
+        for (int dy = -60; dy <= 60; dy += 6)
+            for (int dx = -60; dx <= 60; dx += 6) out.push_back(bitmap.getPixel(int(x) + dx, int(y) + dy));
+        return out;
+    };
+    const auto shown = cardPixels();
+
+    // Its first item went (as deleting it in the collection editor does).
+    auto gone = animals->Items.front();
+    animals->Items.erase(animals->Items.begin());
+    editor->refreshCollection(animals);
+    frames(2);
+    auto after = iconOf("animals");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before);
+    EXPECT_FALSE(before->parent()) << "the old card left the grid";
+    EXPECT_DOUBLE_EQ(after->y(), before->y());
+    EXPECT_EQ(editor->CollectionTextures.size(), textures) << "the old card's texture went with it";
+    EXPECT_NE(cardPixels(), shown) << "the card shows the new first picture";
+    animals->Items.insert(animals->Items.begin(), gone);
 }
 
 } // namespace

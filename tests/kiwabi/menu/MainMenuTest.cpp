@@ -228,6 +228,23 @@ TEST_F(MainMenuScreen, WithAMicrophoneTheSettingsButtonSitsTopRightAndTheTutoria
     EXPECT_FALSE(m->visible);
 }
 
+TEST_F(MainMenuScreen, WithoutAMicrophoneTheSettingsButtonFollowsTheDesktopRuleAndTheTutorialWaits) {
+    MainMenu::HasMicrophone = [] { return false; };
+    kiwabi::Settings::ShowedTutorial = false;
+    int tutorials = 0;
+    MainMenu::StartTutorial = [&] { ++tutorials; };
+    for (bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "a device that needs a microphone");
+        MainMenu::SettingsWithoutMicrophone = desktop;
+        auto m = open();
+        EXPECT_EQ(bool(m->SettingsButton), desktop) << "photos are enough for the settings on the desktop";
+        frames(90);
+        EXPECT_EQ(tutorials, 0) << "the tutorial records a name: it needs a microphone";
+        m->removeFromParent();
+        Kiwabi::MainMenuContainer.reset();
+    }
+}
+
 TEST_F(MainMenuScreen, TheTutorialWaitsWhenAlreadyShown) {
     MainMenu::HasMicrophone = [] { return true; };
     kiwabi::Settings::ShowedTutorial = true;

@@ -19,7 +19,7 @@ TEST(MicrophoneCheck, HeadlessRunsNeedMicAndWindowsAskTheMachine) {
         {{"--headless", "--mic"}, std::nullopt, true, "Microphone: the headless one (--mic)"},
         {{"--headless", "--mic-file", "m.wav"}, std::nullopt, true, "Microphone: the headless one, hearing m.wav"},
         {{}, "USB Mic", true, "Microphone: USB Mic"},
-        {{}, std::nullopt, false, "No microphone found: the settings button is not offered"},
+        {{}, std::nullopt, false, "No microphone found: names cannot be recorded"},
         {{"--mic"}, std::nullopt, true, "No microphone found; --mic reports one anyway"},
     };
     std::vector<std::string> log;

@@ -85,6 +85,40 @@ TEST_F(Dialogs, EachButtonAnswersOnceAndTakesTheDialogAway) {
     }
 }
 
+TEST_F(Dialogs, AMessageSaysItsTextAndItsOKAloneTakesItAway) {
+    int done = 0;
+    auto dialog = ConfirmDialog::showMessage("Connect a microphone to record names", [&] { ++done; });
+    frames(1);
+    EXPECT_EQ(dialog->Question->Represents, "dialog message Connect a microphone to record names");
+    EXPECT_FALSE(dialog->CancelButton);
+    ASSERT_TRUE(dialog->ConfirmButton);
+    EXPECT_DOUBLE_EQ(dialog->ConfirmButton->x() * 2 + dialog->ConfirmButton->ButtonImage->width(),
+                     dialog->Question->width())
+        << "centred under the text";
+    // The text drawn in is not the delete question's: the panels differ.
+    auto question = ConfirmDialog::show(nullptr);
+    frames(1);
+    auto pixels = [&](const std::shared_ptr<ConfirmDialog>& d) {
+        auto bitmap = capture();
+        auto b = d->Question->getBounds(stage.get());
+        std::vector<std::uint32_t> out;
+        for (int y = int(b->y) + 30; y < int(b->y) + 160; y += 4)
+            for (int x = int(b->x) + 40; x < int(b->right()) - 40; x += 4) out.push_back(bitmap.getPixel(x, y));
+        return out;
+    };
+    const auto asked = pixels(question);
+    question->removeFromParent();
+    frames(1);
+    EXPECT_NE(pixels(dialog), asked);
+    shot("message-dialog");
+
+    tapAt(below);
+    EXPECT_EQ(belowClicks, 0) << "the screen is blocked below it";
+    tapAt(dialog->ConfirmButton);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(dialog->parent());
+}
+
 TEST(RatePrompt, CountsEachEventAndShowsNothingOnTheDesktop) {
     kiwabi::RatePrompt::init();
     EXPECT_FALSE(kiwabi::RatePrompt::isAvailable());

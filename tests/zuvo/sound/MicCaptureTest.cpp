@@ -3,6 +3,9 @@
 // and closing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "platform/Clock.h"
 #include "platform/Loop.h"
 #include "platform/audio/Microphone.h"
@@ -140,6 +143,49 @@ TEST_F(MicCaptureTest, OpeningAndClosing) {
     auto sound = MicCapture::stopRecording();
     ASSERT_TRUE(sound);
     for (float f : PcmFormat::toFloats(sound->getData()->data(), sound->getData()->length())) ASSERT_EQ(f, 0.0f);
+}
+
+TEST(MicLevel, TheMeterReadsABlocksLoudnessOnSixtyDecibels) {
+    auto block = [](float amplitude, bool square) {
+        std::vector<std::uint8_t> out;
+        for (int i = 0; i < 1024; ++i) {
+            float v = square ? (i % 2 ? amplitude : -amplitude) : amplitude * float(std::sin(i * 2 * M_PI / 64));
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            for (int k = 3; k >= 0; --k) out.push_back(std::uint8_t(bits >> (8 * k)));
+        }
+        return out;
+    };
+    struct Case {
+        float amplitude;
+        bool square;
+        double level;
+    } cases[] = {
+        {0, true, 0},            // silence
+        {1, true, 1},            // full scale
+        {0.1f, true, 40.0 / 60}, // -20 dB
+        {0.001f, true, 0},       // -60 dB: the bottom of the scale
+        {0.5f, false, (20 * std::log10(0.5 / std::sqrt(2)) + 60) / 60},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(MicCapture::levelOf(block(c.amplitude, c.square)), c.level, 1e-3) << c.amplitude << c.square;
+    EXPECT_EQ(MicCapture::levelOf({}), 0);
+    EXPECT_EQ(MicCapture::levelOf({1, 2, 3}), 0) << "less than a sample";
+}
+
+TEST_F(MicCaptureTest, KeptSecondsCountOnlyWhatFollowsTheLeadIn) {
+    ASSERT_TRUE(MicCapture::init([] {}));
+    frames(2);
+    ASSERT_TRUE(MicCapture::Active);
+    EXPECT_EQ(MicCapture::keptSeconds(), 0) << "not recording";
+    MicCapture::startRecording(0.3);
+    frames(12); // 0.2 s heard
+    EXPECT_EQ(MicCapture::keptSeconds(), 0);
+    frames(30); // 0.7 s heard
+    EXPECT_NEAR(MicCapture::keptSeconds(), 0.4, 1.0 / 60);
+    auto sound = MicCapture::stopRecording();
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(MicCapture::keptSeconds(), 0);
 }
 
 } // namespace

@@ -10,8 +10,8 @@
 #include "platform/vector/Overlay.h"
 #include "zuvo/Console.h"
 #include "zuvo/app/AppBase.h"
+#include "zuvo/graphic/GraphicUtil.h"
 #include "zuvo/ui/ConsoleWindow.h"
-#include "zuvo/ui/GraphicUtil.h"
 
 #include <sstream>
 
