@@ -9,7 +9,7 @@ BUILD_PKG  := build/package
 # missing) and what earlier runs found there. A crash stops the run and leaves
 # build/fuzz/crash-<target>-<hash>.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= messages manifest store strings localparams svg images jpegxr vorbis wav fvg respack
+FUZZ_TARGETS ?= messages manifest store strings localparams svg images jpegxr vorbis wav fvg respack resjson
 BUILD_FUZZ := build/fuzz
 
 .PHONY: all setup run test test-shuffle build bench package fuzz clean
@@ -65,7 +65,8 @@ fuzz: setup
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(BUILD_FUZZ)/corpus-run/$$t && cp -n fuzz/corpus/$$t/* $(BUILD_FUZZ)/corpus-run/$$t/; \
 	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
-	  (cd $(BUILD_FUZZ) && ./fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 \
+	  dict=""; [ -f fuzz/$$t.dict ] && dict="-dict=$(CURDIR)/fuzz/$$t.dict"; \
+	  (cd $(BUILD_FUZZ) && ./fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=30 -print_final_stats=1 $$dict \
 	    -artifact_prefix=crash-$$t- corpus-run/$$t 2>&1 | grep -E "^#[0-9]+.*DONE|stat::number_of_executed_units|ERROR|SUMMARY|Test unit written" ; \
 	    exit $${PIPESTATUS[0]}) || exit 1; \
 	done

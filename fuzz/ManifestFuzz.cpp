@@ -1,11 +1,19 @@
 // A parents' manifest through the real collection database: started on the bytes, saved,
 // started again. The second start must find the same collections and items as the first,
+// the second save must write what the first wrote (what the reader did not know stays),
 // only plain IDs may come through, nothing may be made outside the storage folder, and the
-// folder of every listed collection keeps its files unless the parent emptied it (an entry
-// without any <item>).
+// folder of every listed collection keeps its files unless the parent emptied it (nothing
+// at all under its <items>).
+//
+// Mutations are aware of the format: half of them are one-bit slips in an element or
+// attribute name (<iten>, <collectiom>, iD=), the damage a disk or a copy does most; the
+// others are libFuzzer's own, fed with the format's words (manifest.dict).
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +52,64 @@ bool empty(const fs::path& dir) {
 
 } // namespace
 
+namespace {
+
+// The spans of element and attribute names in the text.
+std::vector<std::pair<std::size_t, std::size_t>> names(const std::uint8_t* data, std::size_t size) {
+    auto nameChar = [](std::uint8_t c) { return std::isalnum(c) || c == '_' || c == '-' || c == ':' || c >= 0x80; };
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    bool inTag = false;
+    for (std::size_t i = 0; i < size;) {
+        const std::uint8_t c = data[i];
+        if (c == '<') {
+            inTag = true;
+            ++i;
+            if (i < size && data[i] == '/') ++i;
+        } else if (c == '>') {
+            inTag = false;
+            ++i;
+            continue;
+        } else if (inTag && c == '"') {
+            while (++i < size && data[i] != '"') {
+            }
+            ++i;
+            continue;
+        } else if (!inTag || !nameChar(c)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < size && nameChar(data[i])) ++i;
+        if (i > start) out.emplace_back(start, i - start);
+    }
+    return out;
+}
+
+std::string manifestText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// libFuzzer's own mutations; absent where the seeds are only replayed.
+extern "C" __attribute__((weak)) std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size,
+                                                              std::size_t maxSize);
+
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                                               unsigned int seed) {
+    std::minstd_rand rng(seed);
+    if (rng() % 2) {
+        const auto spans = names(data, size);
+        if (!spans.empty()) {
+            const auto [start, length] = spans[rng() % spans.size()];
+            data[start + rng() % length] ^= std::uint8_t(1u << (rng() % 8));
+            return size;
+        }
+    }
+    return LLVMFuzzerMutate ? LLVMFuzzerMutate(data, size, maxSize) : size;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fs::path root = fuzz::scratch("manifest");
     static bool quiet = (fuzz::quietLog(), true);
@@ -64,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!CollectionManifest::isPlainID(entry.ID) || entry.ID.size() > 64) continue;
             fs::create_directories(storage / "collections" / entry.ID, ec);
             std::ofstream(storage / "collections" / entry.ID / "photo.jxr") << "photo";
-            if (entry.ItemElements > 0) withItems.push_back(entry.ID);
+            if (!entry.emptied()) withItems.push_back(entry.ID);
         }
     }
 
@@ -80,8 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CollectionDB::init(setup);
     const auto first = describe();
     CollectionDB::saveManifest();
+    const std::string written = manifestText(storage / "collections" / "collections.xml");
     CollectionDB::init(setup);
     fuzz::check(describe() == first);
+    CollectionDB::saveManifest();
+    fuzz::check(manifestText(storage / "collections" / "collections.xml") == written);
     for (const auto& id : withItems) fuzz::check(fs::is_regular_file(storage / "collections" / id / "photo.jxr"));
     // Nothing outside the storage folder.
     fuzz::check(empty(app) && empty(documents));

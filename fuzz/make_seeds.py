@@ -54,6 +54,19 @@ put("manifest", "indented", '<?xml version="1.0"?>\n<collections>\n  <collection
 put("manifest", "large-5000-items", manifest([("1", [str(k) for k in range(1, 5001)])]))
 put("manifest", "large-deep", "<collections><collection id=\"1\"><items><item id=\"1\"/></items>"
     + "<g>" * 20000 + "<item id=\"2\"/>" + "</g>" * 20000 + "</collection></collections>")
+# one-bit slips in element names at every level, unknown attributes, text in odd places
+put("manifest", "slip-item", '<collections><collection id="1"><items><iten id="1"/><item id="2"/></items>'
+    '</collection></collections>')
+put("manifest", "slip-only-item", '<collections><collection id="1"><items><iten id="1"/></items></collection>'
+    '</collections>')
+put("manifest", "slip-items", '<collections><collection id="1"><itens><item id="1"/></itens></collection>'
+    '</collections>')
+put("manifest", "slip-collection", '<collections><collectiom id="1"><items><item id="1"/></items></collectiom>'
+    '<collection id="2"><items><item id="3"/></items></collection></collections>')
+put("manifest", "unknown-attributes", '<collections v="2"><collection id="1" colour="red"><items sort="x">'
+    '<item id="1" name="Rex"/></items></collection></collections>')
+put("manifest", "text-in-odd-places", '<collections>top<collection id="1">in<items>items<item id="1">one &amp; '
+    'only</item></items></collection></collections>')
 
 # --- the key-value store's file
 def store(values):
@@ -275,6 +288,14 @@ put("respack", "stored", package([("a.txt", "stored"), ("b.json", "[1, 2]")], zi
 put("respack", "empty-archive", package([]))
 put("respack", "bad-members", package([("broken.png", b"\x89PNG\r\n\x1a\nnot really"), ("broken.json", "{"),
                                        ("broken.ogg", b"OggS" + b"\x00" * 40), ("broken.svg", "<svg")]))
+# --- the JSON members of packages, as their text (fuzz_resjson)
+put("resjson", "object", json.dumps({"a": [1, 2.5, {"b": None}], "c": "text", "d": True, "e": -7}))
+put("resjson", "array", "[1, [2, [3, []]], {}, \"\\u00e9\", 1e308]")
+put("resjson", "limit", "[" * 256 + "1" + "]" * 256)
+put("resjson", "beyond-limit", "[" * 257 + "1" + "]" * 257)
+put("resjson", "deep-50000", '{"a":' * 25000 + "[" * 25000 + "1" + "]" * 25000 + "}" * 25000)
+put("resjson", "numbers", "[0, -0, 18446744073709551615, -9223372036854775808, 1.7976931348623157e308, 5e-324]")
+
 bad_crc = bytearray(package([("a.txt", "the crc of this member is wrong")], zipfile.ZIP_STORED))
 bad_crc[14] ^= 0xFF  # the local header's CRC
 put("respack", "bad-crc", bytes(bad_crc))

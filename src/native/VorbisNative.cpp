@@ -9,6 +9,10 @@
 namespace native {
 
 namespace {
+// Why the last encodePCMtoFile wrote nothing, for "lastError" and "lastErrorCode".
+std::string LastError;
+int LastErrorCode = 0;
+
 NativeValue pcmOrNone(const platform::Result<std::vector<float>>& samples) {
     if (!samples) return {};
     return platform::audio::PcmFormat::toBytes(*samples);
@@ -35,11 +39,17 @@ void VorbisNative::define(ExtensionContext& ctx) {
                                        frequency >= 1 && frequency < 1e6 ? int(frequency) : 0);
         auto written = ogg ? platform::Files::writeBytes(path, *ogg) : ogg.status();
         if (!written) {
-            std::fprintf(stderr, "Vorbis encodePCMtoFile: %s\n", written.error().c_str());
+            LastError = written.error();
+            LastErrorCode = written.code();
             return -1.0;
         }
+        LastError.clear();
+        LastErrorCode = 0;
         return double(ogg->size());
     });
+    // Why the last file was not written (its message, the system's error number or 0).
+    ctx.define("lastError", [](const NativeArgs&) -> NativeValue { return LastError; });
+    ctx.define("lastErrorCode", [](const NativeArgs&) -> NativeValue { return double(LastErrorCode); });
 }
 
 } // namespace native

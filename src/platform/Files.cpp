@@ -263,7 +263,10 @@ Status Files::writeBytes(const Path& file, const std::uint8_t* data, std::size_t
     struct stat old {};
     mode_t mode = (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ? (old.st_mode & 07777) : 0644;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return Status::failure(failText("Couldn't write", file, errno));
+    if (fd < 0) {
+        const int e = errno;
+        return Status::failure(failText("Couldn't write", file, e), e);
+    }
     int err = 0;
     bool ok = writeAll(fd, data, size, err);
     if (ok && ::fsync(fd) != 0) ok = false, err = errno;
@@ -271,7 +274,7 @@ Status Files::writeBytes(const Path& file, const std::uint8_t* data, std::size_t
     if (ok && ::rename(temp.c_str(), file.c_str()) != 0) ok = false, err = errno;
     if (!ok) {
         ::unlink(temp.c_str());
-        return Status::failure(failText("Couldn't write", file, err));
+        return Status::failure(failText("Couldn't write", file, err), err);
     }
     // The rename itself reaches the disk with the folder's entry.
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -300,7 +303,7 @@ bool Files::isDirectory(const Path& path) {
 Status Files::createDirectory(const Path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return Status::failure("Couldn't create folder " + folder.string() + ": " + ec.message());
+    if (ec) return Status::failure("Couldn't create folder " + folder.string() + ": " + ec.message(), ec.value());
     if (!fs::is_directory(folder, ec))
         return Status::failure("Couldn't create folder " + folder.string() + ": a file is in the way");
     return Status::success();

@@ -19,19 +19,24 @@ class Status {
 public:
     Status() = default;
     static Status success() { return Status(); }
-    static Status failure(std::string message) {
+    // code: the system's error number where there is one (ENOSPC), so that a caller can
+    // tell the user what to do; 0 otherwise.
+    static Status failure(std::string message, int code = 0) {
         Status s;
         s.ok_ = false;
         s.error_ = std::move(message);
+        s.code_ = code;
         return s;
     }
     bool ok() const { return ok_; }
     explicit operator bool() const { return ok_; }
     const std::string& error() const { return error_; }
+    int code() const { return code_; }
 
 private:
     bool ok_ = true;
     std::string error_;
+    int code_ = 0;
 };
 
 // A value, or a failure message.
@@ -39,14 +44,17 @@ template <class T>
 class Result {
 public:
     Result(T value) : value_(std::move(value)) {}
-    static Result failure(std::string message) {
+    static Result failure(std::string message, int code = 0) {
         Result r;
         r.error_ = std::move(message);
+        r.code_ = code;
         return r;
     }
+    static Result failure(const Status& status) { return failure(status.error(), status.code()); }
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }
     const std::string& error() const { return error_; }
+    int code() const { return code_; }
     // Only valid when ok().
     T& value() { return *value_; }
     const T& value() const { return *value_; }
@@ -55,12 +63,13 @@ public:
     T& operator*() { return *value_; }
     const T& operator*() const { return *value_; }
     T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
-    Status status() const { return ok() ? Status::success() : Status::failure(error_); }
+    Status status() const { return ok() ? Status::success() : Status::failure(error_, code_); }
 
 private:
     Result() = default;
     std::optional<T> value_;
     std::string error_;
+    int code_ = 0;
 };
 
 } // namespace platform

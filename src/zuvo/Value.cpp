@@ -260,7 +260,23 @@ std::size_t Value::hash() const {
     return h;
 }
 
-Value Value::fromJson(const nlohmann::json& j) {
+namespace {
+
+// Whether arrays and objects nest deeper than limit, found with a stack of our own.
+bool nestsDeeper(const nlohmann::json& top, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> stack{{&top, 1}};
+    while (!stack.empty()) {
+        auto [j, depth] = stack.back();
+        stack.pop_back();
+        if (depth > limit) return true;
+        for (const auto& e : *j)
+            if (e.is_structured()) stack.push_back({&e, depth + 1});
+    }
+    return false;
+}
+
+// Within the depth limit, checked by the caller.
+Value convert(const nlohmann::json& j) {
     switch (j.type()) {
     case nlohmann::json::value_t::null:
     case nlohmann::json::value_t::discarded: return Value();
@@ -273,16 +289,30 @@ Value Value::fromJson(const nlohmann::json& j) {
     case nlohmann::json::value_t::array: {
         ValueList l;
         l.reserve(j.size());
-        for (const auto& e : j) l.push_back(fromJson(e));
+        for (const auto& e : j) l.push_back(convert(e));
         return Value(std::move(l));
     }
     case nlohmann::json::value_t::object: {
         auto d = Dict::create();
-        for (auto it = j.begin(); it != j.end(); ++it) d->set(it.key(), fromJson(it.value()));
+        for (auto it = j.begin(); it != j.end(); ++it) d->set(it.key(), convert(it.value()));
         return Value(d);
     }
     }
     return Value();
+}
+
+} // namespace
+
+platform::Result<Value> Value::readJson(const nlohmann::json& j) {
+    if (j.is_structured() && nestsDeeper(j, MAX_JSON_DEPTH))
+        return platform::Result<Value>::failure("JSON nests arrays and objects more than " +
+                                                std::to_string(MAX_JSON_DEPTH) + " levels deep");
+    return convert(j);
+}
+
+Value Value::fromJson(const nlohmann::json& j) {
+    auto read = readJson(j);
+    return read ? std::move(*read) : Value();
 }
 
 nlohmann::json Value::toJson() const {

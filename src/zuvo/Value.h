@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/Fn.h"
+#include "platform/Result.h"
 #include "zuvo/Long.h"
 #include "zuvo/ObjectID.h"
 
@@ -156,6 +157,10 @@ public:
     // JSON: objects become Dicts without parent, arrays lists; back again dates and Longs
     // become numbers, ObjectIDs their hex text, bytes a list of numbers, objects and
     // functions null.
+    // Nesting deeper than MAX_JSON_DEPTH arrays and objects is refused: a value that deep
+    // would take the stack with it when read, copied or freed. fromJson gives none then.
+    static constexpr int MAX_JSON_DEPTH = 256;
+    static platform::Result<Value> readJson(const nlohmann::json& j);
     static Value fromJson(const nlohmann::json& j);
     nlohmann::json toJson() const;
 

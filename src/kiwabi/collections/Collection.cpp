@@ -51,7 +51,13 @@ std::vector<std::shared_ptr<GameItem>> Collection::getRandomSelection(std::size_
 }
 
 std::shared_ptr<GameItem> Collection::addItem(const platform::Bytes& encodedImage) {
-    if (Builtin) return nullptr;
+    auto added = saveNewItem(encodedImage);
+    return added ? *added : nullptr;
+}
+
+platform::Result<std::shared_ptr<GameItem>> Collection::saveNewItem(const platform::Bytes& encodedImage) {
+    using R = platform::Result<std::shared_ptr<GameItem>>;
+    if (Builtin) return R::failure("built-in collections take no new items");
     // A new ID takes no file already in the folder: the picture of an item the manifest
     // lost (or one skipped as unreadable) is never overwritten.
     std::vector<std::string> names;
@@ -65,54 +71,74 @@ std::shared_ptr<GameItem> Collection::addItem(const platform::Bytes& encodedImag
                 return true;
         return false;
     };
+    const std::int64_t highest = HighestID;
     std::string id;
     do {
         id = std::to_string(++HighestID);
     } while (taken(id));
     auto item = std::make_shared<GameItem>(id, shared_from_this());
-    if (auto st = Files::createDirectory(UserDir); !st) {
+    auto fail = [&](const platform::Status& st) {
         Console::error("Error writing item picture: " + st.error());
-        return nullptr;
-    }
+        HighestID = highest;
+        return R::failure(st);
+    };
+    if (auto st = Files::createDirectory(UserDir); !st) return fail(st);
     // A recording left by an earlier item of this ID (deleted just before a crash) is not
     // the new item's name.
     if (Files::exists(item->userSoundFile())) {
-        if (auto st = Files::deleteRecursive(item->userSoundFile()); !st) {
-            Console::error("Error writing item picture: " + st.error());
-            return nullptr;
-        }
+        if (auto st = Files::deleteRecursive(item->userSoundFile()); !st) return fail(st);
     }
-    if (auto st = Files::writeBytes(item->userImageFile(), encodedImage); !st) {
-        Console::error("Error writing item picture: " + st.error());
-        return nullptr;
-    }
+    if (auto st = Files::writeBytes(item->userImageFile(), encodedImage); !st) return fail(st);
     Items.push_back(item);
-    CollectionDB::saveManifest();
+    if (auto st = CollectionDB::saveManifest(); !st) {
+        // Not listed, so not saved: the picture would only be a file nothing reaches.
+        Items.pop_back();
+        HighestID = highest;
+        if (auto gone = Files::deleteRecursive(item->userImageFile()); !gone)
+            Console::error("Error deleting file: " + gone.error());
+        return R::failure(st);
+    }
     return item;
 }
 
-void Collection::deleteItem(const std::shared_ptr<GameItem>& doomed) {
-    if (Builtin || !doomed) return;
+platform::Status Collection::deleteItem(const std::shared_ptr<GameItem>& doomed) {
+    using platform::Status;
+    if (Builtin || !doomed) return Status::success();
     const auto item = doomed; // the argument may be the very entry erased below
     auto it = std::find(Items.begin(), Items.end(), item);
-    if (it == Items.end()) return;
+    if (it == Items.end()) return Status::success();
+    const auto at = it - Items.begin();
     Items.erase(it);
-    item->Recording = nullptr;
-    item->IsUserRecording = false;
     // The manifest first: a crash in between leaves unused files, never a listed item
     // without its picture.
-    CollectionDB::saveManifest();
+    if (auto st = CollectionDB::saveManifest(); !st) {
+        Items.insert(Items.begin() + at, item);
+        return st;
+    }
+    item->Recording = nullptr;
+    item->IsUserRecording = false;
     // The files go whether or not the item was loaded: a later item with the same ID must
     // not inherit them.
     for (const auto& file : {item->userSoundFile(), item->userImageFile()}) {
         if (file.empty()) continue;
         if (auto st = Files::deleteRecursive(file); !st) Console::error("Error deleting file: " + st.error());
     }
+    return Status::success();
+}
+
+bool Collection::holdsKept() const {
+    if (!KeptAttributes.empty() || !KeptItemsAttributes.empty() || !KeptInItems.empty() || !KeptItems.empty())
+        return true;
+    for (const auto& item : Items)
+        if (!item->KeptAttributes.empty() || !item->KeptContent.empty()) return true;
+    return false;
 }
 
 std::string Collection::toXMLString() const {
-    std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"><items>";
+    std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"" + KeptAttributes +
+                      "><items" + KeptItemsAttributes + ">";
     for (const auto& item : Items) xml += item->toXMLString();
+    for (const auto& kept : KeptInItems) xml += kept;
     xml += "</items>";
     for (const auto& kept : KeptItems) xml += kept;
     xml += "</collection>";

@@ -25,9 +25,13 @@ public:
     std::filesystem::path UserDir; // a parent's pictures and recordings
     std::vector<std::shared_ptr<GameItem>> Items;
     std::int64_t HighestID = 0;
-    // <item> elements of the manifest entry that gave no usable item (an ID that is not
-    // plain, a second item of one ID, an item outside <items>), as XML: saves keep them.
-    std::vector<std::string> KeptItems;
+    // What the manifest entry holds that gave no usable item, as XML, for saves to write
+    // back: attributes of <collection> besides id and of its <items>; what its <items>
+    // holds besides usable items (an ID that is not plain, a second item of one ID, an
+    // element of another name, text); what the entry holds besides its <items>.
+    std::string KeptAttributes, KeptItemsAttributes;
+    std::vector<std::string> KeptInItems, KeptItems;
+    bool holdsKept() const;
 
     // The collection whose items are loaded, if any.
     static inline std::shared_ptr<Collection> LoadedCollection;
@@ -44,11 +48,16 @@ public:
     // encoded image; the manifest is saved. None when nothing was added (a built-in
     // collection, or the picture could not be written).
     std::shared_ptr<GameItem> addItem(const platform::Bytes& encodedImage);
-    // A parent's collection only: the item leaves Items, its recording and picture files
-    // are deleted and the manifest is saved.
-    void deleteItem(const std::shared_ptr<GameItem>& item);
+    // The same, with the reason when nothing was added. A manifest that cannot be written
+    // undoes the addition: the item leaves Items, its picture file goes, and HighestID is as
+    // it was.
+    platform::Result<std::shared_ptr<GameItem>> saveNewItem(const platform::Bytes& encodedImage);
+    // A parent's collection only: the item leaves Items, the manifest is saved, then its
+    // recording and picture files are deleted. A manifest that cannot be written leaves
+    // the item where it was, files and all.
+    platform::Status deleteItem(const std::shared_ptr<GameItem>& item);
 
-    // <collection id="ID"><items>...</items></collection>, the kept elements after <items>
+    // <collection id="ID"><items>...</items></collection>, with what was kept where it was read
     std::string toXMLString() const;
 };
 

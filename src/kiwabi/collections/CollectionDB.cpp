@@ -1,6 +1,7 @@
 #include "kiwabi/collections/CollectionDB.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -25,6 +26,31 @@ namespace {
 
 constexpr const char* MANIFEST = "collections.xml";
 constexpr const char* EMPTY_MANIFEST = "<collections/>\n";
+
+// What a manifest holds that the reader cannot use, one line each, for telling whether a
+// kept copy already shows a manifest's damage.
+std::set<std::string> damage(const std::string& text) {
+    std::set<std::string> out;
+    auto doc = CollectionManifest::parseDocument(text);
+    if (!doc) return {"unreadable"};
+    out.insert(doc->Problems.begin(), doc->Problems.end());
+    std::set<std::string> ids;
+    for (const auto& c : doc->Collections) {
+        out.insert(c.Problems.begin(), c.Problems.end());
+        if (!CollectionManifest::isPlainID(c.ID) || !ids.insert(c.ID).second) out.insert("collection " + c.Raw);
+        std::set<std::string> items;
+        for (const auto& i : c.Items)
+            if (!CollectionManifest::isPlainID(i.ID) || !items.insert(i.ID).second)
+                out.insert("item " + c.ID + " " + i.Raw);
+    }
+    return out;
+}
+
+bool coveredBy(const std::string& text, const std::string& copy) {
+    const auto now = damage(text), then = damage(copy);
+    if (now.empty()) return false; // a problem of another sort (a link out): only the same bytes
+    return std::includes(then.begin(), then.end(), now.begin(), now.end());
+}
 
 void removeFrom(std::vector<CollectionDB::CollectionPtr>& list, const CollectionDB::CollectionPtr& c) {
     list.erase(std::remove(list.begin(), list.end(), c), list.end());
@@ -57,6 +83,7 @@ void CollectionDB::reset() {
     UserCollections.clear();
     Lookup.clear();
     KeptEntries.clear();
+    RootAttributes.clear();
     Reserved.clear();
     HighestID = 0;
     ManifestLocked = false;
@@ -145,7 +172,7 @@ void CollectionDB::readCollections(const fs::path& dir, bool builtin) {
     const fs::path file = dir / MANIFEST;
     std::string text;
     if (!readManifest(file, builtin, text)) return;
-    auto parsed = CollectionManifest::parse(text);
+    auto parsed = CollectionManifest::parseDocument(text);
     if (!parsed) {
         if (builtin)
             Console::error("Error reading collection manifest " + file.string() + ": " + parsed.error());
@@ -154,19 +181,24 @@ void CollectionDB::readCollections(const fs::path& dir, bool builtin) {
         return;
     }
 
-    // What could not be used: logged (the first few in full), and for the parents' manifest
-    // a copy of the file is kept before anything is written.
-    std::vector<std::string> problems;
+    // What could not be used or was not understood: logged (the first few in full), and for
+    // the parents' manifest a copy of the file is kept before anything is written.
+    std::vector<std::string> problems = parsed->Problems;
+    auto reserve = [&](const std::string& id) {
+        HighestID = std::max(HighestID, CollectionManifest::numericID(id));
+        if (CollectionManifest::isPlainID(id)) Reserved.insert(id);
+    };
     auto keepEntry = [&](const ManifestCollection& entry, const std::string& why) {
         problems.push_back(why);
         if (builtin) return;
         // The entry stays in the manifest as it was and its folder as it is on disk.
         KeptEntries.push_back(entry.Raw);
-        HighestID = std::max(HighestID, CollectionManifest::numericID(entry.ID));
-        if (CollectionManifest::isPlainID(entry.ID)) Reserved.insert(entry.ID);
+        reserve(entry.ID);
     };
+    if (!builtin) RootAttributes = parsed->Attributes;
 
-    for (const auto& entry : *parsed) {
+    for (const auto& entry : parsed->Collections) {
+        problems.insert(problems.end(), entry.Problems.begin(), entry.Problems.end());
         if (!CollectionManifest::isPlainID(entry.ID)) {
             keepEntry(entry, "Skipping collection with unusable ID: \"" + entry.ID + "\"");
             continue;
@@ -186,29 +218,19 @@ void CollectionDB::readCollections(const fs::path& dir, bool builtin) {
         c->ID = entry.ID;
         c->Active = !Config.IsSwitchedOff(c->ID);
         c->Dir = dir / c->ID;
-        if (userDir) {
-            c->UserDir = *userDir;
-            if (auto st = Files::createDirectory(c->UserDir); !st)
-                Console::error("Error creating collection folder: " + st.error());
-            else if (!builtin)
-                Files::removeTemporaries(c->UserDir);
-        } else {
-            // A built-in collection plays on without the parent's recordings.
-            Console::error("Not using the recordings of " + c->ID + ": " + userDir.error());
-        }
 
         std::unordered_set<std::string> seen;
         std::vector<std::string> kept;
-        for (std::size_t k = 0; k < entry.Items.size(); ++k) {
-            const std::string& itemID = entry.Items[k];
+        for (const auto& listed : entry.Items) {
+            const std::string& itemID = listed.ID;
             if (!CollectionManifest::isPlainID(itemID)) {
                 problems.push_back("Skipping item with unusable ID in " + c->ID + ": \"" + itemID + "\"");
-                kept.push_back("<item id=\"" + CollectionManifest::escapeAttribute(itemID) + "\"/>");
+                kept.push_back(listed.Raw);
                 continue;
             }
             if (!seen.insert(itemID).second) {
                 problems.push_back("Skipping second item " + itemID + " in " + c->ID);
-                kept.push_back("<item id=\"" + itemID + "\"/>");
+                kept.push_back(listed.Raw);
                 continue;
             }
             const ItemPicture* picture = nullptr;
@@ -219,27 +241,49 @@ void CollectionDB::readCollections(const fs::path& dir, bool builtin) {
             } else {
                 c->HighestID = std::max(c->HighestID, CollectionManifest::numericID(itemID));
             }
-            c->Items.push_back(std::make_shared<GameItem>(itemID, c, picture));
+            auto item = std::make_shared<GameItem>(itemID, c, picture);
+            item->KeptAttributes = listed.Attributes;
+            item->KeptContent = listed.Content;
+            c->Items.push_back(std::move(item));
         }
-        if (!entry.StrayItems.empty())
-            problems.push_back("Skipping " + std::to_string(entry.StrayItems.size()) + " item(s) of " + c->ID +
-                               " outside its <items>");
-        kept.insert(kept.end(), entry.StrayItems.begin(), entry.StrayItems.end());
+        if (!builtin && c->Items.empty() && !entry.emptied()) {
+            // Not emptied by a parent: what it holds could not be understood.
+            keepEntry(entry, "Keeping collection " + c->ID + " as it is: none of its items can be used");
+            continue;
+        }
+        if (userDir) {
+            c->UserDir = *userDir;
+            if (auto st = Files::createDirectory(c->UserDir); !st)
+                Console::error("Error creating collection folder: " + st.error());
+            else if (!builtin)
+                Files::removeTemporaries(c->UserDir);
+        } else {
+            // A built-in collection plays on without the parent's recordings.
+            Console::error("Not using the recordings of " + c->ID + ": " + userDir.error());
+        }
         if (!builtin) {
-            if (c->Items.empty() && entry.ItemElements > 0) {
-                // Not emptied by a parent: nothing of it could be understood.
-                keepEntry(entry, "Keeping collection " + c->ID + " as it is: none of its items can be used");
-                continue;
-            }
             HighestID = std::max(HighestID, CollectionManifest::numericID(c->ID));
             // Skipped items keep their IDs taken.
-            for (const auto& id : entry.Items) c->HighestID = std::max(c->HighestID, CollectionManifest::numericID(id));
-            c->KeptItems = std::move(kept);
+            for (const auto& listed : entry.Items)
+                c->HighestID = std::max(c->HighestID, CollectionManifest::numericID(listed.ID));
+            c->KeptAttributes = entry.Attributes;
+            c->KeptItemsAttributes = entry.ItemsAttributes;
+            c->KeptInItems = std::move(kept);
+            c->KeptInItems.insert(c->KeptInItems.end(), entry.KeptInItems.begin(), entry.KeptInItems.end());
+            c->KeptItems = entry.Kept;
         }
 
         (builtin ? SystemCollections : UserCollections).push_back(c);
         if (c->Active) Collections.push_back(c);
         Lookup[c->ID] = c;
+    }
+    // What the root holds besides collections (a misspelt <collection>): kept after them,
+    // its ID and folder taken.
+    if (!builtin) {
+        for (const auto& other : parsed->Kept) {
+            KeptEntries.push_back(other.Raw);
+            reserve(other.ID);
+        }
     }
 
     if (problems.empty()) return;
@@ -267,8 +311,9 @@ std::string CollectionDB::keepCopy(const fs::path& file, const std::string& text
             continue;
         }
         if (!latest.empty()) {
+            // The same damage, saved again since (an item added): the copy there shows it.
             auto old = Files::readText(file.parent_path() / latest, Files::MANIFEST_MAX_BYTES);
-            if (old && *old == text) return latest;
+            if (old && (*old == text || coveredBy(text, *old))) return latest;
         }
         if (auto st = Files::writeText(aside, text); !st) {
             Console::error("Error keeping a copy of the collection manifest: " + st.error());
@@ -317,22 +362,43 @@ void CollectionDB::removeCollection(const CollectionPtr& collection) {
         Console::warning("Built-in collections are never removed: " + collection->ID);
         return;
     }
+    if (Collection::LoadedCollection == collection) Collection::unloadCurrent();
+    const auto users = UserCollections, active = Collections;
+    const auto kept = KeptEntries;
+    const auto reserved = Reserved;
+    removeFrom(UserCollections, collection);
+    removeFrom(Collections, collection);
+    const bool keepFolder = collection->holdsKept();
+    if (keepFolder) {
+        // What the manifest held that the app did not understand may name files in the
+        // folder: the entry stays in the manifest with it, and the folder stays.
+        KeptEntries.push_back(collection->toXMLString());
+        Reserved.insert(collection->ID);
+    }
+    // The manifest first: if it cannot be written the collection stays as it was, files and
+    // all, rather than listed without its folder.
+    if (!saveManifest()) {
+        UserCollections = users;
+        Collections = active;
+        KeptEntries = kept;
+        Reserved = reserved;
+        return;
+    }
     if (auto it = Lookup.find(collection->ID); it != Lookup.end() && it->second == collection) Lookup.erase(it);
     Config.ForgetSwitchedOff(collection->ID);
-    if (Collection::LoadedCollection == collection) Collection::unloadCurrent();
     // The folder is always BaseDir / a plain ID; a link there is removed, never followed.
     // A kept entry of the same ID (a second collection "1" that could not be used) still
     // has its files there: the folder stays then.
-    if (Reserved.count(collection->ID)) {
+    if (keepFolder) {
+        Console::warning("Keeping the folder and the manifest entry of collection " + collection->ID +
+                         ": it holds what the app does not understand");
+    } else if (reserved.count(collection->ID)) {
         Console::warning("Keeping the folder of collection " + collection->ID +
                          ": another manifest entry of that ID still refers to it");
     } else if (CollectionManifest::isPlainID(collection->ID)) {
         if (auto st = Files::deleteRecursive(BaseDir / collection->ID); !st)
             Console::error("Error deleting collection folder: " + st.error());
     }
-    removeFrom(UserCollections, collection);
-    removeFrom(Collections, collection);
-    saveManifest();
 }
 
 void CollectionDB::updateCollectionActiveness(const CollectionPtr& collection) {
@@ -345,24 +411,26 @@ void CollectionDB::updateCollectionActiveness(const CollectionPtr& collection) {
     }
 }
 
-void CollectionDB::saveManifest() {
-    if (ManifestFile.empty()) return;
+platform::Status CollectionDB::saveManifest() {
+    using platform::Status;
+    if (ManifestFile.empty()) return Status::success();
     if (ManifestLocked) {
-        Console::error("Error writing collection manifest: the unreadable " + ManifestFile.string() +
-                       " is kept as it is");
-        return;
+        const std::string why = "the unreadable " + ManifestFile.string() + " is kept as it is";
+        Console::error("Error writing collection manifest: " + why);
+        return Status::failure(why);
     }
-    std::string xml = "<collections>";
+    std::string xml = "<collections" + RootAttributes + ">";
     for (const auto& c : UserCollections) xml += c->toXMLString();
     for (const auto& kept : KeptEntries) xml += kept;
     xml += "</collections>";
     auto text = CollectionManifest::format(xml);
     if (!text) {
         Console::error("Error writing collection manifest: " + text.error());
-        return;
+        return text.status();
     }
-    if (auto st = Files::writeText(ManifestFile, *text); !st)
-        Console::error("Error writing collection manifest: " + st.error());
+    auto st = Files::writeText(ManifestFile, *text);
+    if (!st) Console::error("Error writing collection manifest: " + st.error());
+    return st;
 }
 
 } // namespace kiwabi

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace kiwabi {
 
 class Collection;
@@ -49,12 +51,15 @@ public:
 
     static CollectionPtr getCollection(const std::string& id);
     static CollectionPtr makeNewCollection();
-    // A parent's collection and all its files; built-in collections are refused.
+    // A parent's collection and all its files; built-in collections are refused. When the
+    // manifest cannot be written the collection stays, files and all.
     static void removeCollection(const CollectionPtr& collection);
     static void updateCollection() { saveManifest(); }
     static std::size_t getNumCollections() { return SystemCollections.size() + UserCollections.size(); }
     static void updateCollectionActiveness(const CollectionPtr& collection);
-    static void saveManifest();
+    // Writes the parents' manifest; a failure is logged with its cause and returned, and the
+    // old file stays as it was.
+    static platform::Status saveManifest();
 
     static const std::filesystem::path& appFolder() { return Config.AppFolder; }
     static const std::filesystem::path& builtinBaseDir() { return BuiltinBaseDir; }
@@ -79,6 +84,7 @@ private:
     // Entries of the parents' manifest that could not be used, as XML: saves keep them, and
     // their IDs are never handed out again.
     static inline std::vector<std::string> KeptEntries;
+    static inline std::string RootAttributes; // of the parents' <collections>, as XML
     static inline std::set<std::string> Reserved;
     static inline Setup Config;
     // Set when the user manifest could neither be read nor moved aside: it is never

@@ -16,8 +16,9 @@ std::shared_ptr<zuvo::ByteArray> CollectionMedia::decodeSound(const platform::By
     return zuvo::Vorbis::decodeBytesToPCM(ogg);
 }
 
-bool CollectionMedia::encodeSound(const zuvo::ByteArray& pcm, const std::filesystem::path& file) {
-    return zuvo::Vorbis::encodePCMToFile(pcm, file.string()) >= 0;
+platform::Status CollectionMedia::encodeSound(const zuvo::ByteArray& pcm, const std::filesystem::path& file) {
+    if (zuvo::Vorbis::encodePCMToFile(pcm, file.string()) >= 0) return platform::Status::success();
+    return zuvo::Vorbis::lastWriteError();
 }
 
 std::shared_ptr<platform::audio::Sound> CollectionMedia::makeSound(std::shared_ptr<zuvo::ByteArray> pcm,

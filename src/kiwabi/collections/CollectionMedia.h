@@ -41,8 +41,9 @@ public:
     virtual bool canDecodeSound();
     // The whole contents of an Ogg Vorbis file to PCM in the app's sound format, or none.
     virtual std::shared_ptr<zuvo::ByteArray> decodeSound(const platform::Bytes& ogg);
-    // Writes pcm as an Ogg Vorbis file at file (atomically); false when nothing was written.
-    virtual bool encodeSound(const zuvo::ByteArray& pcm, const std::filesystem::path& file);
+    // Writes pcm as an Ogg Vorbis file at file (atomically); the reason when nothing was
+    // written.
+    virtual platform::Status encodeSound(const zuvo::ByteArray& pcm, const std::filesystem::path& file);
     // A playable sound of pcm, labelled for the record of sounds played.
     virtual std::shared_ptr<platform::audio::Sound> makeSound(std::shared_ptr<zuvo::ByteArray> pcm,
                                                               const std::string& label);

@@ -134,26 +134,23 @@ void GameItem::setAside(const std::filesystem::path& file) {
     Console::error("Error setting the recording aside: no free name beside " + file.string());
 }
 
-bool GameItem::saveUserSound() {
-    if (!IsUserRecording) return false;
+platform::Status GameItem::saveUserSound() {
+    using platform::Status;
+    if (!IsUserRecording) return Status::failure("not a parent's recording");
     const auto file = userSoundFile();
-    if (file.empty()) return false;
+    if (file.empty()) return Status::failure("the item has no folder");
     if (!Recording) {
-        if (auto st = Files::deleteRecursive(file); !st) {
-            Console::error("Error deleting file: " + st.error());
-            return false;
-        }
-        return true;
+        auto st = Files::deleteRecursive(file);
+        if (!st) Console::error("Error deleting file: " + st.error());
+        return st;
     }
     auto& media = CollectionDB::media();
     auto pcm = media.soundData(*Recording);
     // The encoder replaces the file atomically: the old recording stays until the new one
     // is whole.
-    if (!pcm || !media.encodeSound(*pcm, file)) {
-        Console::error("Error saving recording " + file.string());
-        return false;
-    }
-    return true;
+    auto st = pcm ? media.encodeSound(*pcm, file) : Status::failure("the recording holds no samples");
+    if (!st) Console::error("Error saving recording " + file.string() + ": " + st.error());
+    return st;
 }
 
 void GameItem::clearUserSound() {
@@ -175,7 +172,8 @@ void GameItem::unload() {
 }
 
 std::string GameItem::toXMLString() const {
-    return "<item id=\"" + CollectionManifest::escapeAttribute(ID) + "\"/>";
+    const std::string start = "<item id=\"" + CollectionManifest::escapeAttribute(ID) + "\"" + KeptAttributes;
+    return KeptContent.empty() ? start + "/>" : start + ">" + KeptContent + "</item>";
 }
 
 } // namespace kiwabi

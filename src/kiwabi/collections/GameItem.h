@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
+
 namespace glim {
 class GlimTexture;
 }
@@ -35,6 +37,9 @@ public:
     std::shared_ptr<glim::GlimTexture> Image;       // while loaded
     std::shared_ptr<platform::audio::Sound> Recording;
     bool IsUserRecording = false;
+    // What the item's manifest element holds besides its id, as XML (attributes, content):
+    // written back as it was read.
+    std::string KeptAttributes, KeptContent;
 
     bool isUserAdded() const { return BuiltinImageClass == nullptr; }
     std::filesystem::path userImageFile() const;    // ID + ".jxr" in the owner's UserDir
@@ -51,14 +56,14 @@ public:
     // the next load); files whose links lead out of the content folders are not read.
     void loadSound();
     // Writes a parent's recording to the recording file (or removes the file when there
-    // is no recording). Only for a parent's recording. False when the file could not be
-    // written (the reason is logged).
-    bool saveUserSound();
+    // is no recording). Only for a parent's recording. The reason when the file could not
+    // be written (it is logged too).
+    platform::Status saveUserSound();
     // Drops a parent's recording and its file, then falls back to the built-in name.
     void clearUserSound();
     // Frees the texture's page and drops the picture and the sound.
     void unload();
-    // <item id="ID"/>
+    // <item id="ID"/>, with what was kept
     std::string toXMLString() const;
 
 private:

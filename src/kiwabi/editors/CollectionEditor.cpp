@@ -187,7 +187,10 @@ void CollectionEditor::askToDelete(const std::shared_ptr<ItemEditor>& row) {
         auto row = std::static_pointer_cast<ItemEditor>(weakRow.lock());
         if (!confirmed || !editor || editor->Closed || !row || !row->Item) return;
         // The files and the manifest first: the row goes once the item is gone from disk.
-        editor->CollectionToEdit->deleteItem(row->Item);
+        if (auto deleted = editor->CollectionToEdit->deleteItem(row->Item); !deleted) {
+            ConfirmDialog::showFailure(deleted, "ItemNotDeleted", "ItemNotDeleted");
+            return;
+        }
         editor->removeItem(row);
     });
 }

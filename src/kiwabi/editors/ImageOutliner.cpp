@@ -338,12 +338,15 @@ void ImageOutliner::okClicked() {
     }
     std::shared_ptr<GameItem> added;
     if (CurrCollection && !CurrCollection->Builtin) {
-        added = CurrCollection->addItem(*encoded);
-        if (!added) {
-            // Not stored (the reason is logged): the cut-out stays for another try.
+        auto saved = CurrCollection->saveNewItem(*encoded);
+        if (!saved) {
+            // Not stored (the reason is logged): the parent is told, and the cut-out stays
+            // for another try.
             Console::warning("Picture not saved, the cut-out is kept");
+            ConfirmDialog::showFailure(saved.status(), "NoSpaceForPicture", "PictureNotSaved");
             return;
         }
+        added = *saved;
     }
     leave(added);
 }

@@ -9,6 +9,7 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/EditorPage.h"
+#include "kiwabi/ui/ConfirmDialog.h"
 #include "platform/audio/SoundChannel.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
@@ -286,11 +287,14 @@ void ItemEditor::stopRecording() {
 
 void ItemEditor::saveRecording(std::shared_ptr<platform::audio::Sound> sound) {
     SavePending = false;
-    if (Item->Recording == sound && !Item->saveUserSound()) {
-        // Not on disk: the item goes back to what its files hold.
-        Item->Recording = nullptr;
-        Item->IsUserRecording = false;
-        Item->loadSound();
+    if (Item->Recording == sound) {
+        if (auto saved = Item->saveUserSound(); !saved) {
+            // Not on disk: the item goes back to what its files hold, and the parent is told.
+            Item->Recording = nullptr;
+            Item->IsUserRecording = false;
+            Item->loadSound();
+            ConfirmDialog::showFailure(saved, "NoSpaceForRecording", "RecordingNotSaved");
+        }
     }
     updateState();
     rowsChanged();

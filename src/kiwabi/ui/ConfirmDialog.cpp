@@ -1,5 +1,7 @@
 #include "kiwabi/ui/ConfirmDialog.h"
 
+#include <cerrno>
+
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTapTarget.h"
 #include "glim/display/GlimImage.h"
@@ -33,6 +35,13 @@ std::shared_ptr<ConfirmDialog> ConfirmDialog::showMessage(const std::string& tex
     dialog->build();
     if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(dialog);
     return dialog;
+}
+
+std::shared_ptr<ConfirmDialog> ConfirmDialog::showFailure(const platform::Status& failure,
+                                                          const std::string& noSpaceKey, const std::string& otherKey,
+                                                          std::function<void()> onDone) {
+    const bool full = failure.code() == ENOSPC || failure.code() == EDQUOT;
+    return showMessage(zuvo::L[full ? noSpaceKey : otherKey], std::move(onDone));
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "glim/display/GlimObjectContainer.h"
+#include "platform/Result.h"
 
 namespace glim {
 class GlimButton;
@@ -35,6 +36,11 @@ public:
     static std::shared_ptr<ConfirmDialog> show(Done onDone);
     // A message with an OK button alone, on top of Kiwabi::GameStage.
     static std::shared_ptr<ConfirmDialog> showMessage(const std::string& text, std::function<void()> onDone = nullptr);
+    // Tells the parent that something was not saved: the text of noSpaceKey when the disk
+    // (or the user's quota) is full, of otherKey for any other reason.
+    static std::shared_ptr<ConfirmDialog> showFailure(const platform::Status& failure, const std::string& noSpaceKey,
+                                                      const std::string& otherKey,
+                                                      std::function<void()> onDone = nullptr);
 
     explicit ConfirmDialog(Done onDone);
 

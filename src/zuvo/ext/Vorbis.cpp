@@ -62,11 +62,24 @@ int Vorbis::encodePCMToFile(const ByteArray& data, const std::string& path, doub
         const auto r = Context->call("encodePCMtoFile", {data.bytes(), path, quality, double(frequency)});
         const int size = std::holds_alternative<double>(r) ? int(std::get<double>(r)) : -1;
         // The caller ignores the result, so a lost recording must at least be in the log.
-        if (size < 0) Console::error("Vorbis could not write " + path);
+        if (size < 0) Console::error("Vorbis could not write " + path + ": " + lastWriteError().error());
         return size;
     } catch (const std::exception& e) {
         Console::error("Vorbis encodePCMtoFile failed: ", e);
         return -1;
+    }
+}
+
+platform::Status Vorbis::lastWriteError() {
+    if (!Context) return platform::Status::failure("the Vorbis codec is not available");
+    try {
+        const auto text = Context->call("lastError");
+        const auto code = Context->call("lastErrorCode");
+        const std::string why = std::holds_alternative<std::string>(text) ? std::get<std::string>(text) : "";
+        return platform::Status::failure(why.empty() ? "the encoder gave no reason" : why,
+                                         std::holds_alternative<double>(code) ? int(std::get<double>(code)) : 0);
+    } catch (const std::exception& e) {
+        return platform::Status::failure(e.what());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
 #include "zuvo/ByteArray.h"
 
 namespace native {
@@ -33,6 +34,9 @@ public:
     static int encodePCMToFile(const ByteArray& data, const std::string& path, double quality = 0.2,
                                int frequency = 44100);
     static std::shared_ptr<ByteArray> decodeFileToPCM(const std::string& path);
+    // Why the last encodePCMToFile wrote nothing: the message with its cause (errno text)
+    // and the system's error number where there is one.
+    static platform::Status lastWriteError();
 
     // Forgets the context (tests).
     static void reset();

@@ -41,8 +41,10 @@ public:
     static constexpr int MAX_DEPTH = 64;
     // A picture read holds at most this many bytes of memory per byte of its file (and
     // never less than MEMORY_FLOOR in all): a file of tiny records is refused rather than
-    // blown up.
-    static constexpr std::size_t MEMORY_PER_BYTE = 64;
+    // blown up. Drawings made by the writer take 3 to 14 bytes a byte (a command is a few
+    // file bytes but a 360-byte record in memory; coordinates go from 4 bytes to 8), so 16
+    // keeps every real picture and holds a 64 MB package member to 1 GB at most.
+    static constexpr std::size_t MEMORY_PER_BYTE = 16;
     static constexpr std::size_t MEMORY_FLOOR = std::size_t(16) << 20;
 
     // A new picture; an empty one when the input is not a readable FVG.

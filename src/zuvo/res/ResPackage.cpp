@@ -154,7 +154,12 @@ Value ResPackage::instanceOf(const Member& m) {
             Console::error("Package member is not JSON: " + m.Name);
             return Value();
         }
-        return Value::fromJson(j);
+        auto value = Value::readJson(j);
+        if (!value) {
+            Console::error("Package member cannot be read: " + m.Name + ": " + value.error());
+            return Value();
+        }
+        return std::move(*value);
     }
     case Kind::Bitmap: {
         auto r = platform::codec::ImageDecoder::decode(m.Data);

@@ -1,14 +1,22 @@
 // The collection database: first start, the two manifests, IDs, switching collections on and
 // off, and keeping a parent's manifest whole through damage and crashes.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "CollectionsTestSupport.h"
 #include "kiwabi/collections/CollectionManifest.h"
 #include "kiwabi/settings/Settings.h"
+#include "platform/audio/Sound.h"
 
 using namespace collections_test;
 using kiwabi::CollectionManifest;
@@ -442,7 +450,7 @@ TEST_F(CollectionsTest, MangledManifestsAreSurvivedAndKept) {
         std::string xml = "<collections>";
         for (const auto& c : *parsed) {
             xml += "<collection id=\"" + CollectionManifest::escapeAttribute(c.ID) + "\"><items>";
-            for (const auto& i : c.Items) xml += "<item id=\"" + CollectionManifest::escapeAttribute(i) + "\"/>";
+            for (const auto& i : c.Items) xml += "<item id=\"" + CollectionManifest::escapeAttribute(i.ID) + "\"/>";
             xml += "</items></collection>";
         }
         auto written = CollectionManifest::format(xml + "</collections>");
@@ -452,7 +460,9 @@ TEST_F(CollectionsTest, MangledManifestsAreSurvivedAndKept) {
         ASSERT_EQ(again->size(), parsed->size());
         for (std::size_t k = 0; k < parsed->size(); ++k) {
             EXPECT_EQ((*again)[k].ID, (*parsed)[k].ID);
-            EXPECT_EQ((*again)[k].Items, (*parsed)[k].Items);
+            ASSERT_EQ((*again)[k].Items.size(), (*parsed)[k].Items.size());
+            for (std::size_t i = 0; i < (*parsed)[k].Items.size(); ++i)
+                EXPECT_EQ((*again)[k].Items[i].ID, (*parsed)[k].Items[i].ID);
         }
     }
     for (int round = 0; round < 150; ++round) {
@@ -625,4 +635,225 @@ TEST_F(CollectionsTest, ManifestsThatAreNotFilesOrTooLargeAreRefused) {
         EXPECT_EQ(ids(CollectionDB::Collections), BUILTIN);
         storage.path.swap(fresh.path);
     }
+}
+
+// One slip at every level of a parent's manifest: every file on disk stays, what the reader
+// does not know is written back as it was, a copy of the damaged bytes is kept once, and a
+// collection only goes when it has nothing at all under its <items>.
+TEST_F(CollectionsTest, DamagedManifestsKeepEveryFileAndWhatTheyCouldNotRead) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> usable; // "id:item,item" of what the app shows
+        std::vector<std::string> kept;   // what every later manifest still holds
+    };
+    auto manifestOf = [](const std::string& c1, const std::string& c2) {
+        return "<collections>\n" + c1 + "\n" + c2 + "\n</collections>\n";
+    };
+    const std::string one = R"(<collection id="1"><items><item id="1"/><item id="2"/></items></collection>)";
+    const std::string two = R"(<collection id="2"><items><item id="3"/></items></collection>)";
+    const std::vector<Case> cases = {
+        {"item name flipped",
+         manifestOf(R"(<collection id="1"><items><iten id="1"/><item id="2"/></items></collection>)", two),
+         {"1:2", "2:3"},
+         {R"(<iten id="1"/>)"}},
+        {"only item flipped",
+         manifestOf(one, R"(<collection id="2"><items><iten id="3"/></items></collection>)"),
+         {"1:1,2"},
+         {R"(<collection id="2"><items><iten id="3"/></items></collection>)"}},
+        {"item case flipped",
+         manifestOf(one, R"(<collection id="2"><items><Item id="3"/></items></collection>)"),
+         {"1:1,2"},
+         {R"(<Item id="3"/>)"}},
+        {"items name flipped",
+         manifestOf(R"(<collection id="1"><itens><item id="1"/><item id="2"/></itens></collection>)", two),
+         {"2:3"},
+         {R"(<itens><item id="1"/><item id="2"/></itens>)"}},
+        {"collection name flipped",
+         manifestOf(R"(<collectiom id="1"><items><item id="1"/><item id="2"/></items></collectiom>)", two),
+         {"2:3"},
+         {R"(<collectiom id="1"><items><item id="1"/><item id="2"/></items></collectiom>)"}},
+        {"unknown element in an item",
+         manifestOf(
+             R"(<collection id="1"><items><item id="1"><note>dog</note></item><item id="2"/></items></collection>)",
+             two),
+         {"1:1,2", "2:3"},
+         {R"(<item id="1"><note>dog</note></item>)"}},
+        {"unknown attributes",
+         R"(<collections version="2"><collection id="1" colour="red"><items sort="name"><item id="1" name="Rex"/><item id="2"/></items></collection>)" +
+             two + "</collections>",
+         {"1:1,2", "2:3"},
+         {R"(<collections version="2">)", R"(<collection id="1" colour="red">)", R"(<items sort="name">)",
+          R"(<item id="1" name="Rex"/>)"}},
+        {"text in odd places",
+         "<collections>top<collection id=\"1\">in collection<items>in items<item id=\"1\">one &amp; only</item><item "
+         "id=\"2\"/></items></collection>" +
+             two + "</collections>",
+         {"1:1,2", "2:3"},
+         {"in collection", "in items", R"(<item id="1">one &amp; only</item>)", "top"}},
+        // The root itself: the whole file is set aside (the copy keeps it) for a fresh one.
+        {"root name flipped", "<collectionr>\n" + one + "\n" + two + "\n</collectionr>\n", {}, {}},
+        {"emptied by a parent and slipped",
+         manifestOf(one, R"(<collection id="2"><items/><junk/></collection>)"),
+         {"1:1,2"},
+         {R"(<collection id="2"><items/><junk/></collection>)"}},
+    };
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"1/1.jxr", "photo 1"}, {"1/1_user.ogg", "voice 1"}, {"1/2.jxr", "photo 2"}, {"2/3.jxr", "photo 3"}};
+    auto describe = [] {
+        std::vector<std::string> out;
+        for (const auto& c : CollectionDB::UserCollections) {
+            std::string line = c->ID + ":";
+            for (const auto& i : c->Items) line += (line.back() == ':' ? "" : ",") + i->ID;
+            out.push_back(line);
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir fresh;
+        storage.path.swap(fresh.path);
+        warnings.clear();
+        errors.clear();
+        writeManifest(c.text);
+        for (const auto& [f, content] : files) {
+            fs::create_directories((base() / f).parent_path());
+            ASSERT_TRUE(Files::writeText(base() / f, content));
+        }
+        start();
+        EXPECT_EQ(describe(), c.usable);
+        EXPECT_EQ(read(base() / "collections.xml.corrupt-1"), c.text);
+        EXPECT_TRUE(logged(errors, "Error reading collection manifest " + manifest().string()));
+        if (!c.kept.empty()) EXPECT_FALSE(warnings.empty()) << "what is kept is named in the log";
+        // A save, a new item and a restart: the files stay and the manifest keeps what it
+        // could not read.
+        CollectionDB::saveManifest();
+        auto made = CollectionDB::makeNewCollection();
+        EXPECT_NE(made->ID, "1");
+        EXPECT_NE(made->ID, "2");
+        ASSERT_TRUE(made->addItem({1, 2, 3}));
+        start();
+        start();
+        for (const auto& [f, content] : files) EXPECT_EQ(read(base() / f), content) << f;
+        auto usable = c.usable;
+        usable.push_back(made->ID + ":1");
+        EXPECT_EQ(describe(), usable);
+        std::string now; // the manifest without its indentation
+        {
+            std::istringstream lines(read(manifest()));
+            for (std::string line; std::getline(lines, line);) now += line.substr(line.find_first_not_of(' '));
+        }
+        for (const auto& k : c.kept) EXPECT_NE(now.find(k), std::string::npos) << k << " not in\n" << now;
+        // The damage was copied once, not again at every save.
+        EXPECT_FALSE(fs::exists(base() / "collections.xml.corrupt-2"));
+        storage.path.swap(fresh.path);
+    }
+}
+
+// A collection with an element the app does not know, emptied by the parent, keeps its
+// folder and that element: it may name files the app cannot see.
+TEST_F(CollectionsTest, EmptyingACollectionKeepsWhatTheAppDoesNotUnderstand) {
+    writeManifest(
+        R"(<collections><collection id="1"><items><item id="1"/><iten id="2"/></items></collection></collections>)");
+    fs::create_directories(base() / "1");
+    ASSERT_TRUE(Files::writeText(base() / "1" / "2.jxr", "photo 2"));
+    start();
+    auto c = CollectionDB::getCollection("1");
+    ASSERT_TRUE(c);
+    c->deleteItem(c->Items.at(0));
+    CollectionDB::removeCollection(c);
+    EXPECT_FALSE(CollectionDB::getCollection("1"));
+    EXPECT_EQ(read(base() / "1" / "2.jxr"), "photo 2");
+    EXPECT_NE(read(manifest()).find(R"(<iten id="2"/>)"), std::string::npos) << read(manifest());
+    EXPECT_EQ(CollectionDB::makeNewCollection()->ID, "2");
+}
+
+namespace {
+
+// A small file system of its own (tmpfs), so that a test can fill it. Mounting needs root:
+// without it the test is skipped.
+struct SmallDisk {
+    TempDir dir;
+    bool mounted = false;
+    std::string why;
+    explicit SmallDisk(const char* size) {
+        const std::string options = std::string("size=") + size;
+        if (::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, options.c_str()) == 0)
+            mounted = true;
+        else
+            why = std::string("cannot mount a small tmpfs here (") + std::strerror(errno) + ")";
+    }
+    ~SmallDisk() {
+        if (mounted) ::umount2(dir.path.c_str(), MNT_DETACH);
+    }
+    std::uint64_t free() const {
+        struct statvfs st {};
+        return ::statvfs(dir.path.c_str(), &st) == 0 ? std::uint64_t(st.f_bavail) * st.f_frsize : 0;
+    }
+    // Fills the disk so that exactly bytes remain free (a multiple of the page size).
+    void leave(std::uint64_t bytes) {
+        unfill();
+        const auto filler = dir.path / "filler";
+        const std::uint64_t size = free() - bytes;
+        std::ofstream(filler, std::ios::binary) << std::string(size, 'x');
+        ASSERT_EQ(fs::file_size(filler), size);
+        ASSERT_EQ(free(), bytes);
+    }
+    void unfill() { fs::remove(dir.path / "filler"); }
+};
+
+} // namespace
+
+// A full disk: a new item whose manifest entry could not be written is undone (not listed,
+// its picture removed, its number free again) and the failure says the disk is full; a
+// recording that cannot be written says why.
+TEST_F(CollectionsTest, FullDiskUndoesTheNewItemAndSaysWhy) {
+    SmallDisk disk("256k");
+    if (!disk.mounted) GTEST_SKIP() << disk.why;
+    storage.path.swap(disk.dir.path);
+    start();
+    auto mine = CollectionDB::makeNewCollection();
+    ASSERT_TRUE(mine->addItem(platform::Bytes(100, 1)));
+    const std::string before = read(manifest());
+    storage.path.swap(disk.dir.path);
+
+    // Room for the picture (three pages) and nothing more.
+    const platform::Bytes picture(3 * 4096, 7);
+    disk.leave(picture.size());
+    errors.clear();
+    auto added = mine->saveNewItem(picture);
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.code(), ENOSPC);
+    EXPECT_NE(added.error().find(std::strerror(ENOSPC)), std::string::npos) << added.error();
+    EXPECT_TRUE(logged(errors, "Error writing collection manifest: ")) << "with its cause";
+    EXPECT_EQ(ids(mine->Items), std::vector<std::string>{"1"});
+    EXPECT_FALSE(fs::exists(mine->UserDir / "2.jxr")) << "no file nothing reaches";
+    EXPECT_EQ(read(disk.dir.path / "collections" / "collections.xml"), before);
+
+    // A recording on the full disk: not written, and the log says why.
+    disk.leave(0);
+    errors.clear();
+    auto item = mine->Items[0];
+    auto pcm = tone(20000);
+    item->Recording = platform::audio::Sound::fromPcm(pcm.data(), pcm.length());
+    item->IsUserRecording = true;
+    auto saved = item->saveUserSound();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.code(), ENOSPC);
+    bool told = false;
+    for (const auto& e : errors)
+        told |= e.rfind("Vorbis could not write " + item->userSoundFile().string() + ": ", 0) == 0 &&
+                e.find(std::strerror(ENOSPC)) != std::string::npos;
+    EXPECT_TRUE(told) << "the writer's log line names the cause";
+    EXPECT_FALSE(fs::exists(item->userSoundFile()));
+
+    // With room again the same picture gets the number the failed one had.
+    disk.unfill();
+    auto again = mine->saveNewItem(picture);
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->ID, "2");
+    storage.path.swap(disk.dir.path);
+    start();
+    EXPECT_EQ(ids(CollectionDB::getCollection(mine->ID)->Items), (std::vector<std::string>{"1", "2"}));
+    storage.path.swap(disk.dir.path);
 }

@@ -22,6 +22,7 @@
 #include "platform/audio/Microphone.h"
 #include "platform/audio/SoundOutput.h"
 #include "zuvo/ext/Vorbis.h"
+#include "zuvo/strings/Localize.h"
 #include "zuvo/sound/DynamicSound.h"
 #include "zuvo/sound/MicCapture.h"
 
@@ -253,7 +254,9 @@ TEST_F(CollectionEditorTest, AnEarlyStopEndsAtOnceAndOneInsideTheLeadInKeepsTheE
 class NoRecordingsMedia : public kiwabitest::StageMedia {
 public:
     using StageMedia::StageMedia;
-    bool encodeSound(const zuvo::ByteArray&, const std::filesystem::path&) override { return false; }
+    platform::Status encodeSound(const zuvo::ByteArray&, const std::filesystem::path& file) override {
+        return platform::Status::failure("Couldn't write " + file.string() + ": No space left on device", ENOSPC);
+    }
 };
 
 TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFilesSay) {
@@ -272,6 +275,15 @@ TEST_F(CollectionEditorTest, ARecordingThatCannotBeWrittenLeavesTheItemAsItsFile
     EXPECT_FALSE(std::dynamic_pointer_cast<zuvo::DynamicSound>(alligator->Item->Recording));
     EXPECT_EQ(alligator->Item->Recording->frames(), builtinName->frames());
     EXPECT_EQ(shows(alligator), "PR---") << "no clear for a recording that is not there";
+    // The parent is told, in the table's words, and the message goes with its button.
+    auto message =
+        std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(kiwabi::Kiwabi::GameStage->findChild("ConfirmDialog"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->Message, zuvo::L["NoSpaceForRecording"]);
+    EXPECT_NE(message->Message, "NoSpaceForRecording") << "the strings table has the text";
+    tapObject(message->ConfirmButton);
+    EXPECT_FALSE(kiwabi::Kiwabi::GameStage->findChild("ConfirmDialog"));
+    EXPECT_EQ(shows(alligator), "PR---");
 }
 
 TEST_F(CollectionEditorTest, TheAddRowAndTheMicrophoneFollowTheNumberOfItems) {
@@ -293,6 +305,46 @@ TEST_F(CollectionEditorTest, TheAddRowAndTheMicrophoneFollowTheNumberOfItems) {
             << "an empty collection left is deleted";
         EXPECT_FALSE(zuvo::MicCapture::Mic) << "released on leaving";
     }
+}
+
+// A deletion whose manifest cannot be written changes nothing: the item, its files and its
+// row stay, and the parent is told.
+TEST_F(CollectionEditorTest, ADeletionThatCannotBeSavedKeepsTheItemAndSaysSo) {
+    auto collection = userCollection(2);
+    auto editor = openReady(collection);
+    auto first = row("1");
+    ASSERT_TRUE(first);
+    const fs::path manifestFile = CollectionDB::manifestFile();
+    const std::string before = *platform::Files::readText(manifestFile);
+    fs::remove(manifestFile);
+    fs::create_directories(manifestFile / "in the way");
+    tapObject(first->DeleteButton);
+    std::shared_ptr<kiwabi::ConfirmDialog> dialog;
+    for (int i = stage->numChildren() - 1; i >= 0 && !dialog; --i)
+        dialog = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->getChildAt(i));
+    ASSERT_TRUE(dialog);
+    tapObject(dialog->ConfirmButton);
+    EXPECT_EQ(collection->Items.size(), 2u);
+    EXPECT_EQ(collection->Items[0], first->Item);
+    EXPECT_TRUE(fs::exists(collection->UserDir / "1.jxr"));
+    EXPECT_EQ(editor->ItemEditors.size(), 3u);
+    EXPECT_TRUE(first->parent());
+    auto message = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->findChild("ConfirmDialog"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->Message, zuvo::L["ItemNotDeleted"]);
+    tapObject(message->ConfirmButton);
+    // With the manifest back, the same row deletes.
+    fs::remove_all(manifestFile);
+    ASSERT_TRUE(platform::Files::writeText(manifestFile, before));
+    tapObject(first->DeleteButton);
+    dialog = nullptr;
+    for (int i = stage->numChildren() - 1; i >= 0 && !dialog; --i)
+        dialog = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->getChildAt(i));
+    ASSERT_TRUE(dialog);
+    tapObject(dialog->ConfirmButton);
+    EXPECT_EQ(collection->Items.size(), 1u);
+    EXPECT_FALSE(fs::exists(collection->UserDir / "1.jxr"));
+    EXPECT_FALSE(first->parent());
 }
 
 TEST_F(CollectionEditorTest, DeletingAsksFirstAndTakesTheFilesAndTheRow) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
@@ -278,25 +279,58 @@ TEST_F(ImageOutlinerTest, OKWritesTheCutOutAsANewItem) {
     EXPECT_EQ(ownPages(), pagesBefore);
 }
 
-// A picture that cannot be written leaves nothing behind and keeps the cut-out for another try.
-TEST_F(ImageOutlinerTest, APictureThatCannotBeWrittenKeepsTheCutOut) {
+// A picture that cannot be written, or whose manifest entry cannot, leaves nothing behind,
+// tells the parent, and keeps the cut-out for another try.
+TEST_F(ImageOutlinerTest, APictureThatCannotBeSavedKeepsTheCutOutAndSaysSo) {
+    const fs::path manifestFile = kiwabi::CollectionDB::manifestFile();
+    const std::string manifestBefore = platform::Files::readText(manifestFile).valueOr("?");
+    struct Fault {
+        const char* name;
+        std::function<void()> make, mend;
+    } faults[] = {
+        {"a file where the folder should be",
+         [&] {
+             fs::remove_all(collection->UserDir);
+             std::ofstream(collection->UserDir) << "a file where the folder should be";
+         },
+         [&] { fs::remove(collection->UserDir); }},
+        {"a manifest that cannot be replaced",
+         [&] {
+             fs::remove(manifestFile);
+             fs::create_directories(manifestFile / "in the way");
+         },
+         [&] {
+             fs::remove_all(manifestFile);
+             ASSERT_TRUE(platform::Files::writeText(manifestFile, manifestBefore));
+         }},
+    };
     auto& o = open();
     stroke(o, loop(100, 100, 300, 300));
     ASSERT_TRUE(o.Done);
-    fs::remove_all(collection->UserDir);
-    { std::ofstream(collection->UserDir) << "a file where the folder should be"; }
-    o.okClicked();
-    EXPECT_TRUE(ImageOutliner::Singleton);
-    EXPECT_TRUE(o.FinalImage);
-    EXPECT_TRUE(collection->Items.empty());
-    auto manifest = platform::Files::readText(kiwabi::CollectionDB::manifestFile());
-    ASSERT_TRUE(manifest);
-    EXPECT_EQ(manifest->find("<item "), std::string::npos) << *manifest;
-    // Once the folder can be made again, OK stores it.
-    fs::remove(collection->UserDir);
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        fault.make();
+        o.okClicked();
+        EXPECT_TRUE(ImageOutliner::Singleton);
+        EXPECT_TRUE(o.FinalImage);
+        EXPECT_TRUE(o.OKButton->visible) << "the parent can try again";
+        EXPECT_TRUE(collection->Items.empty());
+        EXPECT_FALSE(fs::exists(collection->UserDir / "1.jxr"));
+        auto message = std::dynamic_pointer_cast<kiwabi::ConfirmDialog>(stage->findChild("ConfirmDialog"));
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->Message, zuvo::L["PictureNotSaved"]);
+        frames(1);
+        tap(centre(message->ConfirmButton).first, centre(message->ConfirmButton).second);
+        frames(1);
+        EXPECT_FALSE(stage->findChild("ConfirmDialog"));
+        fault.mend();
+    }
+    EXPECT_EQ(platform::Files::readText(manifestFile).valueOr("gone"), manifestBefore);
+    // Once the fault is mended, OK stores it under the first number.
     o.okClicked();
     EXPECT_FALSE(ImageOutliner::Singleton);
     ASSERT_EQ(collection->Items.size(), 1u);
+    EXPECT_EQ(collection->Items[0]->ID, "1");
     EXPECT_TRUE(fs::exists(collection->Items[0]->userImageFile()));
 }
 

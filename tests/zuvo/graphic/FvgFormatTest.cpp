@@ -2,6 +2,7 @@
 // table of malformed files the reader must survive.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
@@ -370,6 +371,52 @@ TEST(FvgFile, MalformedFilesAreRefused) {
         ASSERT_FALSE(ImageDataFVG::readTo(cut, *img)) << "cut at " << n;
         EXPECT_EQ(log.count(2, "Truncated FVG"), 1);
     }
+}
+
+// Past the floor, a file is read only while its picture stays within MEMORY_PER_BYTE bytes of
+// memory a byte: a drawing of long paths (about 2 bytes a byte) is read whole, a file of solid
+// fills of the same size (9 bytes each in the file, a whole command record in memory) is
+// refused before it is built.
+TEST(FvgFile, MemoryStaysWithinAMultipleOfTheFile) {
+    auto file = [](int drawings, const std::function<void(std::vector<uint8_t>&)>& drawing) {
+        std::vector<uint8_t> b = {1, 0, 0, 0, uint8_t(drawings), uint8_t(drawings >> 8)};
+        for (int d = 0; d < drawings; ++d) {
+            b.push_back(ImageDataFVG::ET_GRAPHICS_DATA);
+            drawing(b);
+        }
+        b.insert(b.end(), {0, 0}); // no frames
+        return b;
+    };
+    // Paths of 60000 coordinates each.
+    auto paths = file(10, [](std::vector<uint8_t>& b) {
+        b.insert(b.end(), {1, 0, ImageDataFVG::IGD_PATH, 1, 1, 0, PathCode::MOVE_TO, 0x60, 0xEA});
+        for (int i = 0; i < 60000; ++i) b.insert(b.end(), {0, 0, 0x80, 0x3F});
+    });
+    // Solid fills: 9 bytes in the file, a 360-byte command in memory (40 bytes a byte).
+    auto fills = file(4, [](std::vector<uint8_t>& b) {
+        b.insert(b.end(), {0xFF, 0xFF});
+        for (int i = 0; i < 65535; ++i)
+            b.insert(b.end(), {ImageDataFVG::IGD_SOLID_FILL, 0, 0, 0xFF, 0, 0, 0, 0x80, 0x3F});
+    });
+    ASSERT_GT(paths.size() * ImageDataFVG::MEMORY_PER_BYTE, ImageDataFVG::MEMORY_FLOOR);
+    ASSERT_GT(fills.size() * ImageDataFVG::MEMORY_PER_BYTE, ImageDataFVG::MEMORY_FLOOR);
+    {
+        LogCapture log;
+        ByteArray in = fromBytes(paths);
+        auto img = ImageData::create();
+        ASSERT_TRUE(ImageDataFVG::readTo(in, *img));
+        ASSERT_EQ(img->Entities->size(), 10u);
+        const auto& path = std::get<GraphicsCommandList>(img->Entities->back()).at(0);
+        EXPECT_EQ(path.Data.size(), 60000u);
+        EXPECT_EQ(path.Data.back(), 1.0);
+        EXPECT_EQ(log.errors(), 0);
+    }
+    LogCapture log;
+    ByteArray in = fromBytes(fills);
+    auto img = ImageData::create();
+    EXPECT_FALSE(ImageDataFVG::readTo(in, *img));
+    EXPECT_EQ(log.count(2, "FVG picture too large for its file"), 1);
+    EXPECT_FALSE(img->Entities);
 }
 
 TEST(FvlLibrary, MalformedLibrariesGiveNothing) {

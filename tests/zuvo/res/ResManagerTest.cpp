@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "LoopbackServer.h"
 #include "LogCapture.h"
+#include "LoopbackServer.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/codec/Png.h"
@@ -14,6 +14,7 @@
 #include "zuvo/graphic/ImageDataFVG.h"
 #include "zuvo/res/ResEvent.h"
 #include "zuvo/res/ResManager.h"
+#include "zuvo/res/ResPackage.h"
 #include "zuvo/sound/SoundManager.h"
 
 using namespace zuvo;
@@ -210,6 +211,46 @@ TEST(ResPackage, DamagedArchivesAreRefused) {
     EXPECT_FALSE(ResPackage::fromBytes(flipped.data(), flipped.size()));
     EXPECT_FALSE(ResPackage::fromBytes(nullptr, 0));
     std::filesystem::remove_all(dir);
+}
+
+// JSON members nested ever deeper: read up to the limit, refused and logged beyond it, and a
+// member of fifty thousand levels (a few hundred bytes zipped) takes no stack with it.
+TEST(ResPackage, DeeplyNestedJsonIsRefusedBeyondTheLimit) {
+    struct Case {
+        int depth;
+        const char* open;
+        const char* close;
+        bool read;
+    } cases[] = {
+        {Value::MAX_JSON_DEPTH, "[", "]", true},
+        {Value::MAX_JSON_DEPTH, "{\"a\":", "}", true},
+        {Value::MAX_JSON_DEPTH + 1, "[", "]", false},
+        {Value::MAX_JSON_DEPTH + 1, "{\"a\":", "}", false},
+        {50000, "[", "]", false},
+        {50000, "[{\"a\":", "}]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + " x " + c.open);
+        std::string text;
+        for (int i = 0; i < c.depth; ++i) text += c.open;
+        text += "1.5";
+        for (int i = 0; i < c.depth; ++i) text += c.close;
+        LogCapture log;
+        const ResPackage::Member m{"deep.json", ResPackage::Kind::Data, {text.begin(), text.end()}};
+        const Value v = ResPackage::instanceOf(m);
+        EXPECT_EQ(v.isNullish(), !c.read);
+        EXPECT_EQ(log.count(2, "Package member cannot be read: deep.json: JSON nests"), c.read ? 0 : 1);
+        if (!c.read) continue;
+        // All the way down to the number.
+        Value at = v;
+        int levels = 0;
+        while (!at.isNullish() && (at.isList() || at.isDict())) {
+            at = at.isList() ? at.asList().at(0) : at.asDict()->get(Value(std::string("a")));
+            ++levels;
+        }
+        EXPECT_EQ(levels, c.depth);
+        EXPECT_EQ(at, Value(1.5));
+    }
 }
 
 // A package made by a standard zip tool, loaded from disk through a file:// base.
