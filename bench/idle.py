@@ -9,9 +9,10 @@ threads, pinned to --cores with taskset) in its automation mode, and measures:
 
 - launch: process start to the first drawn frame of the main menu (frames stepped one at a
   time as fast as they come, so this is the app's own work, not the 60 Hz pacing);
-- three screens, each shown for --seconds at the real 60 Hz pace (the automation's "run"
-  command): the main menu with its stars, a memory game at rest (dealt, nothing moving),
-  the celebration at the end of a game. For each: CPU of the whole process (all threads,
+- four screens, each shown for --seconds at the real 60 Hz pace (the automation's "run"
+  command): the main menu with its stars, the same menu once nobody touched it for 75 s of
+  its clock (it rests), a memory game at rest (dealt, nothing moving), the celebration at
+  the end of a game. For each: CPU of the whole process (all threads,
   the rasteriser's included, from /proc/PID/stat) as a share of one core, and frames
   presented per second; on the celebration also the CPU per presented frame (p50, p95, from
   the process CPU clock between frame starts);
@@ -150,6 +151,14 @@ def one_run(binary, extra, display, args):
         app.ask({"cmd": "frames", "n": 120})  # the bounce-in is over
         result["menu"] = app.watch(args.seconds)
         result["menu"]["memory"] = memory_mb(app.proc.pid)
+        # Left alone for 75 s of the app's clock (frames stepped as fast as they come, the
+        # rest at the real pace): the menu rests.
+        ran = 120 + round(args.seconds * 60)
+        if ran < 75 * 60:
+            app.ask({"cmd": "frames", "n": 75 * 60 - ran})
+        result["rest"] = app.watch(args.seconds)
+        app.ask({"cmd": "move", "x": 10, "y": 10})  # someone is back
+        app.ask({"cmd": "frames", "n": 30})
 
         button, = find_id(app.tree(), "MemoryButton")
         app.ask({"cmd": "tap", "x": centre(button)[0], "y": centre(button)[1]})
@@ -209,14 +218,14 @@ def main():
     for i, (binary, extra) in enumerate(variants):
         rs = results[i]
         print("%s %s" % (binary, " ".join(extra)))
-        print("  launch to the first drawn menu frame   %6.0f ms (budget 200)" % med(rs, "launch"))
-        for screen, budget in (("menu", 25), ("game", 2), ("celebration", None)):
+        print("  launch to the first drawn menu frame   %6.0f ms (budget 150)" % med(rs, "launch"))
+        for screen, budget in (("menu", 25), ("rest", 1), ("game", 2), ("celebration", None)):
             print("  %-12s CPU %5.1f %% of a core%s, %5.1f frames presented a second" %
                   (screen, med(rs, screen, "cpu"), " (budget %d %%)" % budget if budget else "",
                    med(rs, screen, "fps")))
-        print("  celebration CPU per drawn frame p50 %.2f ms, p95 %.2f ms (budget p95 8)" %
+        print("  celebration CPU per drawn frame p50 %.2f ms, p95 %.2f ms (budget p95 7)" %
               (med(rs, "celebration", "p50"), med(rs, "celebration", "p95")))
-        print("  anonymous memory: menu %.1f MB, game at rest %.1f MB (budget 40), celebration %.1f MB; "
+        print("  anonymous memory: menu %.1f MB (budget 38), game at rest %.1f MB (budget 45), celebration %.1f MB; "
               "files %.1f MB" % (med(rs, "menu", "memory", "RssAnon"), med(rs, "memory", "RssAnon"),
                                  med(rs, "celebration", "memory", "RssAnon"), med(rs, "memory", "RssFile")))
 

@@ -151,6 +151,44 @@ class MenuTest(unittest.TestCase):
             state = self.wait_for(app, "game")
             self.assertEqual(state["CurrentGame"], "memory")
 
+    def test_left_alone_for_a_minute_the_menu_rests_until_someone_comes_back(self):
+        def stars(tree):
+            return [n for n in find(tree, lambda n: n.get("id") == "Stars")]
+
+        def presented(app, frames):
+            before = app.send({"cmd": "stats"})["stats"]["framesPresented"]
+            app.frames(frames)
+            return app.send({"cmd": "stats"})["stats"]["framesPresented"] - before
+
+        with tempfile.TemporaryDirectory() as tmp, Kiwabi(BINARY) as app:
+            self.settled_menu(app)
+            self.assertEqual(len(stars(app.tree())), 4)
+            self.assertEqual(presented(app, 60), 60, "the stars move every frame")
+            # A minute of the app's clock since the menu came, less a little: still awake.
+            app.seconds(57)
+            self.assertEqual(len(stars(app.tree())), 4)
+            # Past the minute the stars wind down, those in the air finish, and then nothing
+            # more is drawn.
+            app.seconds(5)
+            self.assertEqual(stars(app.tree()), [])
+            self.assertEqual(presented(app, 120), 0)
+            resting = self.shot(app, tmp, "menu-resting")
+            self.assertEqual(len(find_id(app.tree(), "Card")), 4, "the cards stay")
+            # A pointer move brings the stars back at once.
+            app.move(20, 20)
+            app.frames(1)
+            self.assertEqual(len(stars(app.tree())), 4)
+            self.assertEqual(presented(app, 30), 30)
+            awake = self.shot(app, tmp, "menu-awake")
+            self.assertNotEqual(list(resting.getdata()), list(awake.getdata()))
+
+            # Resting again, a key wakes it as well.
+            app.seconds(65)
+            self.assertEqual(stars(app.tree()), [])
+            app.key("space")
+            app.frames(1)
+            self.assertEqual(len(stars(app.tree())), 4)
+
 
 if __name__ == "__main__":
     BINARY = binary_from_argv()

@@ -12,19 +12,27 @@ namespace glim {
 
 namespace {
 
-bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+// The GPU takes the matrix as floats, which puts an edge meant to lie on a pixel edge a few
+// hundred-thousandths of a pixel off; within a thousandth, linear filtering at every pixel
+// centre still returns its texel (to the last of 8 bits), so the quad counts as aligned.
+constexpr double ALIGNED = 1e-3;
+bool whole(double v) { return std::abs(v - std::round(v)) < ALIGNED; }
 
 // Whether the quad puts one texel on each back-buffer pixel, edges on pixel edges, unturned. Then
 // every pixel centre lies on a texel centre, where linear filtering returns the texel itself, and
 // the cheaper nearest sampling draws the same picture (the background, panels, text at 1:1).
 bool texelPerPixel(const Matrix3D& mv, const GlimTexture& t, int viewW, int viewH) {
-    const auto& m = mv.m;
+    // As the GPU is given the matrix: what it draws changes only when these floats do.
+    float m[16];
+    for (int i = 0; i < 16; ++i) m[i] = float(mv.m[i]);
     if (m[1] != 0 || m[4] != 0 || m[12] != 0 || m[13] != 0 || m[15] != 1) return false;
     if (!t.Width || !t.Height || viewW <= 0 || viewH <= 0) return false;
-    double sx = m[0] * viewW / 2, sy = -m[5] * viewH / 2; // back-buffer pixels per local unit
-    if (std::abs(std::abs(sx) * t.Width - t.PixelWidth) > 1e-6 || std::abs(std::abs(sy) * t.Height - t.PixelHeight) > 1e-6)
+    double sx = double(m[0]) * viewW / 2, sy = -double(m[5]) * viewH / 2; // back-buffer pixels per local unit
+    if (std::abs(std::abs(sx) * t.Width - t.PixelWidth) > ALIGNED ||
+        std::abs(std::abs(sy) * t.Height - t.PixelHeight) > ALIGNED)
         return false;
-    double left = (m[0] * t.OffsetX + m[3] + 1) * viewW / 2, top = (1 - (m[5] * t.OffsetY + m[7])) * viewH / 2;
+    double left = (double(m[0]) * t.OffsetX + m[3] + 1) * viewW / 2;
+    double top = (1 - (double(m[5]) * t.OffsetY + m[7])) * viewH / 2;
     return whole(left) && whole(top);
 }
 
@@ -107,8 +115,9 @@ void GlimImage::render(const Matrix3D& modelView, double orientation) {
     ProgramKind = GlimProgram::chooseTextured(m, o);
     Program = GlimProgram::get(stage, ProgramKind);
     bool plain = !Use9Slice || !Texture->SliceRect || !Texture->SliceTextures;
-    ctx.setSamplerLinear(Smoothing &&
-                         !(plain && texelPerPixel(modelView, *Texture, ctx.backBufferWidth(), ctx.backBufferHeight())));
+    const bool linear =
+        Smoothing && !(plain && texelPerPixel(modelView, *Texture, ctx.backBufferWidth(), ctx.backBufferHeight()));
+    ctx.setSamplerLinear(linear);
     ctx.setTextureAt(0, TextureBinding->MyTexture);
     ctx.setProgram(Program);
     ctx.setVertexBufferAt(0, TextureBinding->Vertexes, 0, 2);
@@ -119,6 +128,10 @@ void GlimImage::render(const Matrix3D& modelView, double orientation) {
 
     if (plain) {
         drawQuad(modelView, Texture->TriangleIndex);
+        // Fully opaque where its texture is, it hides whatever was drawn there before.
+        if (a == 1 && m[3] >= 0 && Texture->OpaqueCore)
+            if (auto cover = coverOf(modelView, *Texture, linear, ctx.backBufferWidth(), ctx.backBufferHeight()))
+                ctx.markCovered(*cover);
         return;
     }
     // Nine slices: corners keep their native size, edges and centre stretch.
@@ -149,6 +162,36 @@ void GlimImage::render(const Matrix3D& modelView, double orientation) {
         Matrix3D mv = base * Matrix3D::translation(s.tx, s.ty) * Matrix3D::scale(s.kx, s.ky);
         drawQuad(mv, (*Texture->SliceTextures)[i]->TriangleIndex);
     }
+}
+
+std::optional<platform::gpu::Rect> GlimImage::coverOf(const Matrix3D& mv, const GlimTexture& t, bool linear,
+                                                     int width, int height) {
+    // As the GPU is given the matrix: what it draws changes only when these floats do.
+    float m[16];
+    for (int i = 0; i < 16; ++i) m[i] = float(mv.m[i]);
+    // Only a quad kept upright (moved, scaled, mirrored) covers a box of pixels.
+    if (m[1] != 0 || m[4] != 0 || m[12] != 0 || m[13] != 0 || !(m[15] > 0)) return std::nullopt;
+    if (t.PixelWidth <= 0 || t.PixelHeight <= 0) return std::nullopt;
+    const auto& c = *t.OpaqueCore;
+    // The opaque texels, in the quad's own units; less one at each side when linear filtering
+    // may mix them with their neighbours.
+    const int in = linear ? 1 : 0;
+    const double sx = double(t.Width) / t.PixelWidth, sy = double(t.Height) / t.PixelHeight;
+    const double lx0 = t.OffsetX + (c[0] + in - t.PixelX) * sx, lx1 = t.OffsetX + (c[2] - in - t.PixelX) * sx;
+    const double ly0 = t.OffsetY + (c[1] + in - t.PixelY) * sy, ly1 = t.OffsetY + (c[3] - in - t.PixelY) * sy;
+    if (!(lx1 > lx0) || !(ly1 > ly0)) return std::nullopt;
+    auto px = [&](double x) { return ((double(m[0]) * x + m[3]) / m[15] + 1) * 0.5 * width; };
+    auto py = [&](double y) { return (1 - (double(m[5]) * y + m[7]) / m[15]) * 0.5 * height; };
+    double x0 = px(lx0), x1 = px(lx1), y0 = py(ly0), y1 = py(ly1);
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    // The pixels whose centres lie inside, with room for the rasteriser's rounding of the
+    // corners to its sub-pixel grid.
+    constexpr double ROOM = 0.05;
+    const int ix0 = int(std::ceil(x0 - 0.5 + ROOM)), iy0 = int(std::ceil(y0 - 0.5 + ROOM));
+    const int ix1 = int(std::floor(x1 - 0.5 - ROOM)) + 1, iy1 = int(std::floor(y1 - 0.5 - ROOM)) + 1;
+    if (ix1 <= ix0 || iy1 <= iy0) return std::nullopt;
+    return platform::gpu::Rect{ix0, iy0, ix1 - ix0, iy1 - iy0};
 }
 
 void GlimImage::drawQuad(const Matrix3D& m, int triangleIndex) {

@@ -4,9 +4,11 @@
 // distorting its borders, and is hit on its texture rectangle. An owning image releases its
 // texture's page when it leaves the stage, so it is used once.
 #include <memory>
+#include <optional>
 
 #include "glim/display/GlimObject.h"
 #include "glim/display/GlimProgram.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/vector/Node.h"
 #include "platform/vector/TextFormat.h"
 
@@ -52,6 +54,9 @@ public:
 
 private:
     void drawQuad(const Matrix3D& m, int triangleIndex);
+    // The back-buffer pixels an upright quad of the texture surely paints opaque.
+    static std::optional<platform::gpu::Rect> coverOf(const Matrix3D& modelView, const GlimTexture& texture,
+                                                      bool linear, int width, int height);
 };
 
 } // namespace glim

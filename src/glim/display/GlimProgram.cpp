@@ -119,6 +119,16 @@ constexpr int PAIRS[GlimProgram::COUNT][2] = {
     {ParticleVS, ParticleAddFS},
 };
 
+// The program each kind is drawn with. The two particle kinds differ only in the offset,
+// which is (0, 0, 0, 0) where there is none, giving the very same colours: one GL program serves
+// both. The textured kinds stay apart: a software rasteriser copies a texture that is at most
+// multiplied by a constant several times faster than it runs a general shader (measured: the
+// main menu costs a sixth more CPU with one program for all of them).
+constexpr GlimProgram::Kind BUILT_AS[GlimProgram::COUNT] = {
+    GlimProgram::SolidColor,   GlimProgram::Textured,        GlimProgram::TexturedMult, GlimProgram::TexturedAdd,
+    GlimProgram::TexturedMultAdd, GlimProgram::ParticleAdd, GlimProgram::ParticleAdd,
+};
+
 } // namespace
 
 void GlimProgram::init() {
@@ -147,11 +157,13 @@ GlimProgram::ProgramPtr GlimProgram::get(GlimStage& stage, Kind kind) {
     if (!initialised) init();
     auto& slot = bindings.at(stage.StageID);
     if (!slot) slot.emplace();
+    kind = BUILT_AS[kind];
     ProgramPtr& p = slot->Programs[kind];
     if (p && p->alive()) return p;
     if (!stage.Context) throw platform::Error("No GPU context for program");
     p = stage.Context->createProgram(vertexSource(PAIRS[kind][0]), fragmentSource(PAIRS[kind][1]));
     p->setPlacement(PLACEMENTS[PAIRS[kind][0]]);
+    p->setTexturedQuads(PAIRS[kind][0] == TexturedVS);
     ++ProgramsBuilt;
     return p;
 }

@@ -35,6 +35,8 @@ public:
     static ProgramPtr getTexturedMultAdd(GlimStage& stage) { return get(stage, TexturedMultAdd); }
     static ProgramPtr getParticle(GlimStage& stage) { return get(stage, Particle); }
     static ProgramPtr getParticleAdd(GlimStage& stage) { return get(stage, ParticleAdd); }
+    // The stage's program for that kind. The particle kinds share one program (emitters always
+    // set the colour offset).
     static ProgramPtr get(GlimStage& stage, Kind kind);
     // Releases the stage's programs; the next request builds them on the stage's new context.
     static void dispose(GlimStage& stage);

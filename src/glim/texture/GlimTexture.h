@@ -29,6 +29,9 @@ public:
     int OffsetX = 0, OffsetY = 0;
     double MinU = 0, MinV = 0, MaxU = 0, MaxV = 0;
     std::optional<Rectangle> SliceRect;
+    // Where its pixels are all fully opaque: a box in page pixels (x0, y0, x1, y1, ends
+    // excluded) found when the pixels were last uploaded; none when not known or too small.
+    std::optional<std::array<int, 4>> OpaqueCore;
     std::optional<std::array<std::shared_ptr<GlimTexture>, 9>> SliceTextures;
 
     // A page of its own holding one texture "texture" covering bounds.

@@ -168,16 +168,67 @@ void GlimTexturePage::buildBuffers(GlimStage& stage, GlimTextureBinding& binding
     binding.Indexes->upload(idx.data(), 0, Capacity * 6);
 }
 
+void GlimTexturePage::findOpaqueCores(const platform::Bitmap* pixels) {
+    constexpr int MIN_SIDE = 16; // smaller ones hide too little to be worth looking for
+    auto find = [&](GlimTexture& t) {
+        t.OpaqueCore.reset();
+        if (!pixels) return;
+        if (!SourceTransparent) { // every pixel of an opaque page is
+            t.OpaqueCore = std::array<int, 4>{t.PixelX, t.PixelY, t.PixelX + t.PixelWidth, t.PixelY + t.PixelHeight};
+            return;
+        }
+        const int x0 = std::max(0, t.PixelX), y0 = std::max(0, t.PixelY);
+        const int x1 = std::min({t.PixelX + t.PixelWidth, pixels->width(), int(PixelWidth)});
+        const int y1 = std::min({t.PixelY + t.PixelHeight, pixels->height(), int(PixelHeight)});
+        if (x1 - x0 < MIN_SIDE || y1 - y0 < MIN_SIDE) return;
+        const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+        auto opaque = [&](int x, int y) { return (pixels->row(y)[x] >> 24) == 0xFF; };
+        // From the middle row outwards, the opaque run round the middle column of each row;
+        // the best box is the largest one the runs of consecutive rows have in common.
+        std::vector<std::pair<int, int>> runs(std::size_t(y1 - y0), {0, 0});
+        for (int y = y0; y < y1; ++y) {
+            if (!opaque(cx, y)) continue;
+            int l = cx, r = cx + 1;
+            while (l > x0 && opaque(l - 1, y)) --l;
+            while (r < x1 && opaque(r, y)) ++r;
+            runs[std::size_t(y - y0)] = {l, r};
+        }
+        std::int64_t best = 0;
+        for (int top = cy; top >= y0; --top) {
+            auto [l, r] = runs[std::size_t(top - y0)];
+            if (l >= r) break;
+            for (int bottom = top + 1; bottom <= y1; ++bottom) {
+                const auto& run = runs[std::size_t(bottom - 1 - y0)];
+                l = std::max(l, run.first), r = std::min(r, run.second);
+                if (l >= r) break;
+                const std::int64_t area = std::int64_t(r - l) * (bottom - top);
+                if (bottom - 1 >= cy && area > best) {
+                    best = area;
+                    t.OpaqueCore = std::array<int, 4>{l, top, r, bottom};
+                }
+            }
+        }
+        if (t.OpaqueCore) {
+            const auto& c = *t.OpaqueCore;
+            if (c[2] - c[0] < MIN_SIDE || c[3] - c[1] < MIN_SIDE) t.OpaqueCore.reset();
+        }
+    };
+    for (auto& [name, t] : Textures) find(*t);
+    for (auto& t : Replaced) find(*t);
+}
+
 void GlimTexturePage::uploadPixels(GlimStage& stage, const std::shared_ptr<GlimTextureBinding>& binding,
                                    std::function<void(bool)> onBound) {
     if (auto* loader = TextureSource_.as<std::shared_ptr<TextureLoader>>()) {
-        (*loader)->bind(*stage.Context, [binding, onBound](std::shared_ptr<platform::gpu::Texture> tex) {
+        std::weak_ptr<GlimTexturePage> weak = weak_from_this();
+        (*loader)->bind(*stage.Context, [weak, binding, onBound](std::shared_ptr<platform::gpu::Texture> tex) {
             if (!binding->Live) {
                 platform::gpu::release(tex);
                 return;
             }
             platform::gpu::release(binding->MyTexture);
             binding->MyTexture = tex;
+            if (auto p = weak.lock()) p->findOpaqueCores(nullptr);
             if (onBound) onBound(tex != nullptr);
         });
         return;
@@ -195,6 +246,7 @@ void GlimTexturePage::uploadPixels(GlimStage& stage, const std::shared_ptr<GlimT
                 if (onBound) onBound(false);
                 return;
             }
+            page->findOpaqueCores(bmp.get());
             auto tex = context->createTexture(int(page->PixelWidth), int(page->PixelHeight));
             tex->uploadBGRA(bmp->data(), std::min(bmp->width(), int(page->PixelWidth)),
                             std::min(bmp->height(), int(page->PixelHeight)), bmp->stride());
@@ -263,6 +315,7 @@ void GlimTexturePage::updateContents(std::function<void(bool)> onUpdated) {
                 if (onUpdated) onUpdated(false);
                 return;
             }
+            page->findOpaqueCores(bmp.get());
             for (auto& b : page->Bindings) {
                 if (!b || !b->Live) continue;
                 if (!b->MyTexture || !b->MyTexture->alive()) continue;
@@ -297,6 +350,7 @@ void GlimTexturePage::updateContentsAndRebind(std::function<void(bool)> onUpdate
                 if (onUpdated) onUpdated(false);
                 return;
             }
+            page->findOpaqueCores(bmp.get());
             for (unsigned i = 0; i < page->Bindings.size(); ++i) {
                 auto& b = page->Bindings[i];
                 GlimStage* stage = GlimStage::Stages[i];

@@ -91,6 +91,9 @@ private:
     GlimTexturePage() = default;
     std::shared_ptr<GlimTexture> handle(const std::shared_ptr<GlimTexture>& t);
     void buildBuffers(GlimStage& stage, GlimTextureBinding& binding);
+    // Finds each texture's OpaqueCore in the pixels about to be uploaded (none for pixels
+    // that are not looked at, as from a loader).
+    void findOpaqueCores(const platform::Bitmap* pixels);
     void uploadPixels(GlimStage& stage, const std::shared_ptr<GlimTextureBinding>& binding,
                       std::function<void(bool)> onBound);
 

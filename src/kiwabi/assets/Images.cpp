@@ -58,11 +58,25 @@ std::string appPath(const std::string& relative) { return (platform::Files::appF
 } // namespace
 
 std::shared_ptr<platform::vector::Group> Images::drawSheet(int sheet) {
-    if (sheet < 1 || sheet > ImageTable::SHEETS || !Sheets[sheet - 1]) return nullptr;
-    auto drawn = Sheets[sheet - 1]->makeSheet();
+    if (sheet < 1 || sheet > ImageTable::SHEETS) return nullptr;
+    auto& kept = Sheets[sheet - 1];
+    std::shared_ptr<platform::vector::SvgSheet> source = kept;
+    if (!source) { // read again: the pixels are needed anew (a lost context, new strings)
+        const auto path = appPath(ImageTable::sheetPath(sheet));
+        auto loaded = platform::vector::SvgSheet::fromFile(path);
+        if (!loaded) {
+            zuvo::Console::error("Error loading sheet: " + path + ": " + loaded.error());
+            return nullptr;
+        }
+        source = *loaded;
+    }
+    auto drawn = source->makeSheet();
     ImageTable::localize(
         sheet, *drawn, [](std::string_view key) { return zuvo::L[std::string(key)]; },
         [](platform::vector::TextField& field, const std::string& text) { zuvo::ZuvoUtil::setText(field, text); });
+    // Once its page is laid out, the parsed document is needed only until this drawing is
+    // rasterised (the drawing holds it): then it is freed.
+    if (Pages[sheet - 1]) kept.reset();
     return drawn;
 }
 

@@ -54,10 +54,14 @@ public:
     // children are the sheet's parts, each at its registration point. Null when the sheet
     // could not be read.
     static std::shared_ptr<platform::vector::Group> drawSheet(int sheet);
+    // Whether sheet n's parsed document is held: from init until its page is first drawn; it
+    // is read from its file again whenever the page is drawn after that.
+    static bool holdsSheet(int sheet) { return sheet >= 1 && sheet <= ImageTable::SHEETS && Sheets[sheet - 1]; }
 
     Images() = delete;
 
 private:
+    // Parsed sheets, kept only until their pages are first drawn.
     static inline std::array<std::shared_ptr<platform::vector::SvgSheet>, ImageTable::SHEETS> Sheets;
 };
 

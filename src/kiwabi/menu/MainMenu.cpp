@@ -1,5 +1,6 @@
 #include "kiwabi/menu/MainMenu.h"
 
+#include <climits>
 #include <cmath>
 
 #include "glim/controls/GlimButton.h"
@@ -18,6 +19,9 @@
 #include "kiwabi/shell/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/vector/TextFormat.h"
+#include "platform/KeyboardEvent.h"
+#include "platform/Loop.h"
+#include "platform/PointerEvent.h"
 #include "zuvo/Console.h"
 #include "zuvo/Time.h"
 #include "zuvo/ZuvoUtil.h"
@@ -68,6 +72,9 @@ MainMenu::MainMenu() {
 }
 
 MainMenu::~MainMenu() {
+    listenForInput(false);
+    if (zuvo::Time::Singleton)
+        zuvo::Time::Singleton->doCancelCall(zuvo::TimeCallback(platform::fnKey(this, "rest"), [] {}));
     removeButtonListeners();
     // A menu dropped before it ever left a stage still lets the shared clock go.
     if (StartClock && zuvo::Time::Singleton) zuvo::Time::Singleton->unpause();
@@ -96,9 +103,77 @@ void MainMenu::endPausedStart() {
 
 void MainMenu::removedFromStage(glim::GlimStage*) {
     endPausedStart();
+    listenForInput(false);
     zuvo::Time::cancelCall(zuvo::TimeCallback(platform::fnKey(this, "tutorial"), [] {}));
+    zuvo::Time::cancelCall(zuvo::TimeCallback(platform::fnKey(this, "rest"), [] {}));
     // Tweens would only notice in their next running frame, holding what they move till then.
     for (auto& child : std::vector<Ptr>(Children)) child->clearEasers();
+}
+
+void MainMenu::addedToStage() {
+    listenForInput(true);
+    LastInput = zuvo::Time::shared().getCurrTime();
+    zuvo::Time::callAfter(zuvo::TimeCallback(platform::fnKey(this, "rest"), [this] { restCheck(); }), RestAfter);
+}
+
+void MainMenu::listenForInput(bool on) {
+    if (on == ListeningForInput) return;
+    ListeningForInput = on;
+    auto& loop = platform::Loop::main();
+    auto listener = platform::fn(this, &MainMenu::onInput);
+    // Ahead of everything else: a key the app keeps for itself still counts as someone there.
+    constexpr int FIRST = INT_MAX;
+    for (const char* type : {platform::PointerEvent::POINTER_DOWN, platform::PointerEvent::POINTER_MOVE,
+                             platform::PointerEvent::POINTER_UP, platform::KeyboardEvent::KEY_DOWN}) {
+        if (on)
+            loop.addEventListener(type, listener, false, FIRST);
+        else
+            loop.removeEventListener(type, listener);
+    }
+}
+
+void MainMenu::onInput(platform::Event&) {
+    LastInput = zuvo::Time::shared().getCurrTime();
+    if (Resting) wake();
+}
+
+// Runs RestAfter seconds after the last input it knew of; input meanwhile moves it on.
+void MainMenu::restCheck() {
+    const double quiet = zuvo::Time::shared().getCurrTime() - LastInput;
+    if (quiet >= RestAfter - 1e-9) {
+        rest();
+        return;
+    }
+    zuvo::Time::callAfter(zuvo::TimeCallback(platform::fnKey(this, "rest"), [this] { restCheck(); }),
+                          RestAfter - quiet);
+}
+
+void MainMenu::rest() {
+    if (Resting) return;
+    Resting = true;
+    // Stopped, the stars finish their lives and remove themselves from their buttons.
+    for (auto& stars : ButtonStars)
+        if (stars) stars->stop();
+}
+
+void MainMenu::wake() {
+    if (!Resting) return;
+    Resting = false;
+    for (std::size_t k = 0; k < ButtonStars.size(); ++k) {
+        auto& stars = ButtonStars[k];
+        auto& button = GameButtons[k];
+        if (!stars || !button) continue;
+        if (stars->parent() == button.get()) {
+            // Still winding down: the cycle goes on where it is.
+            stars->WindingDown = false;
+        } else {
+            if (stars->parent()) stars->removeFromParent();
+            stars->start();
+            button->addChildAt(stars, 0); // behind the card again
+        }
+    }
+    zuvo::Time::cancelCall(zuvo::TimeCallback(platform::fnKey(this, "rest"), [] {}));
+    zuvo::Time::callAfter(zuvo::TimeCallback(platform::fnKey(this, "rest"), [this] { restCheck(); }), RestAfter);
 }
 
 int MainMenu::collectionIndexFor(int k, int rotationIndex, int count) {
@@ -193,6 +268,7 @@ void MainMenu::addGameButton(int k) {
         stars->setX(128);
         stars->setY(128);
         button->addChild(stars);
+        ButtonStars[std::size_t(k)] = stars;
     }
 
     auto card = std::make_shared<glim::GlimImage>(Images::Card, true);

@@ -10,6 +10,10 @@
 //
 // The whole menu waits a third of a second, with the shared clock paused, before the title
 // and the buttons bounce in together from below the screen.
+//
+// A menu nobody touches rests: after REST_AFTER seconds without a touch, a pointer move or a
+// key its stars stop emitting, those in the air finish their lives and nothing is drawn any
+// more. The next input brings the stars back at once.
 #include <array>
 #include <functional>
 #include <memory>
@@ -19,6 +23,7 @@
 
 namespace glim {
 class GlimButton;
+class GlimEmitter;
 class GlimImage;
 class TouchEvent;
 } // namespace glim
@@ -43,6 +48,9 @@ public:
     static constexpr double BounceInTime = 0.6;
     static constexpr double PAUSED_START = 1.0 / 3;
     static constexpr double TUTORIAL_DELAY = 0.6;
+    static constexpr double REST_AFTER = 60;
+    // The quiet time a menu waits before it rests (REST_AFTER; tests make it shorter).
+    static inline double RestAfter = REST_AFTER;
 
     struct ButtonPlace {
         const char* ID;
@@ -69,6 +77,7 @@ public:
         SettingsWithoutMicrophone = false;
         StartTutorial = nullptr;
         OpenSettings = nullptr;
+        RestAfter = REST_AFTER;
     }
 
     // Makes the shell build this menu (Kiwabi::MainMenuFactory).
@@ -94,9 +103,17 @@ public:
     void startGame(int k, double stageX, double stageY);
     bool isZooming() const { return Zooming; }
 
+    // Resting: the stars wind down (rest) or come back (wake); any input wakes the menu and
+    // starts the quiet time anew.
+    bool isResting() const { return Resting; }
+    void rest();
+    void wake();
+
     std::shared_ptr<glim::GlimButton> SettingsButton;
     std::array<std::shared_ptr<glim::GlimObjectContainer>, 4> GameButtons;
     std::array<CollectionPtr, 4> ButtonCollections;
+    // The stars of each button, kept while they are wound down and gone from the button.
+    std::array<std::shared_ptr<glim::GlimEmitter>, 4> ButtonStars;
 
     MainMenu();
     ~MainMenu() override;
@@ -104,6 +121,7 @@ public:
     // A menu that leaves the stage stops at once whatever it still had running: its bounce-in,
     // its hold on the shared clock and the tutorial it would have started.
     void removedFromStage(glim::GlimStage* stage) override;
+    void addedToStage() override;
 
 private:
     void resumeSharedClockAfter(double seconds);
@@ -113,11 +131,17 @@ private:
     void decorate(int k, const std::shared_ptr<platform::vector::Node>& picture);
     void removeButtonListeners();
     void settingsClicked();
+    void onInput(platform::Event& event);
+    void restCheck();
+    void listenForInput(bool on);
 
     std::vector<std::pair<std::shared_ptr<glim::GlimObjectContainer>, platform::Listener>> ButtonListeners;
     bool Zooming = false;
     // Runs the paused first third of a second; gone once the shared clock runs again.
     std::shared_ptr<zuvo::Time> StartClock;
+    bool Resting = false;
+    bool ListeningForInput = false;
+    double LastInput = 0; // shared clock time of the last input (or of the menu's start)
 };
 
 } // namespace kiwabi

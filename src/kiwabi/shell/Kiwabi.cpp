@@ -345,6 +345,10 @@ void Kiwabi::onActivate(platform::Event&) {
     if (RefreshSettings) RefreshSettings();
 }
 
+namespace {
+constexpr int RELEASE_EVERY_FRAMES = 180;
+}
+
 void Kiwabi::frameLoop() {
     if (!StageReady || !GameStage) return;
     keepFPSBoxOnTop();
@@ -355,7 +359,13 @@ void Kiwabi::frameLoop() {
     // freed; the heap gives its free pages back in a frame that costs nothing else.
     static bool drewLastFrame = false;
     const bool drew = GameStage->FramesPresented != presented;
-    if (drewLastFrame && !drew) platform::Memory::releaseFreePages();
+    // A screen that draws every frame frees and allocates the rasteriser's per-frame memory
+    // as it goes: its free pages go back every few seconds.
+    static int drawnSinceRelease = 0;
+    if ((drewLastFrame && !drew) || (drew && ++drawnSinceRelease >= RELEASE_EVERY_FRAMES)) {
+        platform::Memory::releaseFreePages();
+        drawnSinceRelease = 0;
+    }
     drewLastFrame = drew;
 }
 

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -118,6 +119,8 @@ void Context::disposeNow() {
     backIsLast_ = false;
     program_.reset();
     texture0_.reset();
+    clipBuffer_.reset();
+    clipIndexBuffer_.reset();
     life_.reset(); // every resource of this context is dead from here on
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(gl_));
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_));
@@ -262,10 +265,29 @@ bool Context::endFrame() {
     if (!recording_) return true; // drawn as it went (error checking, or an upload came mid-frame)
     recording_ = false;
     if (lastKnown_ && current_.sameAs(last_)) return false;
+    // Where the window cannot be drawn in part, frames are not looked into at all.
+    if (!partialAllowed_ || preserved_ == 0) {
+        currentDraws_.draws.clear();
+        return true;
+    }
     analyse(current_, currentDraws_);
-    if (lastKnown_ && backIsLast_ && partialAllowed_ && preserved_ != 0 && findDamage() && preserved_ < 0) {
-        preserved_ = probePreserved() ? 1 : 0;
-        damage_.clear(); // the trial drew into the back buffer: this frame is drawn whole
+    if (lastKnown_ && backIsLast_) {
+        if (preserved_ < 0) {
+            // Tried once, at the first chance; the trial draws into the back buffer, so this
+            // frame is drawn whole.
+            preserved_ = probePreserved() ? 1 : 0;
+        } else if (!lastDraws_.draws.empty()) {
+            samePicture_ = false;
+            findDamage();
+            if (samePicture_) {
+                // The window goes on showing the picture of this frame.
+                std::swap(last_, current_);
+                std::swap(lastDraws_, currentDraws_);
+                last_.refs.clear();
+                current_.clear();
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -273,18 +295,22 @@ bool Context::endFrame() {
 void Context::drawFrame() {
     if (flushed_ || errorChecking_ || recording_) return;
     if (damage_.empty()) {
-        replay(current_);
+        replay(current_, &currentDraws_);
     } else {
-        // Each part is drawn from the frame's start: the clear, then every draw, kept inside it.
-        const std::optional<Rect> scissor = scissor_;
-        for (const Rect& r : damage_) {
-            clip_ = r;
-            setScissorNow(scissor);
-            replay(current_, &currentDraws_);
+        // One pass over the frame: each draw is made only where the frame changed.
+        if (!clipIndices_.empty()) {
+            // Fresh buffers every frame: the last frame's may still be read by the rasteriser.
+            const int vertices = int(clipVertices_.size() / 4), indices = int(clipIndices_.size());
+            clipBuffer_ = createVertexBuffer(vertices, 4);
+            clipIndexBuffer_ = createIndexBuffer(indices);
+            clipBuffer_->upload(clipVertices_.data(), 0, vertices);
+            clipIndexBuffer_->upload(clipIndices_.data(), 0, indices);
         }
+        replay(current_, &currentDraws_);
         clip_.reset();
         setScissorNow(scissor_);
     }
+    drawnStats_ = damage_.empty() ? PartStats{} : stats_;
     drawnDamage_ = std::move(damage_);
     damage_.clear();
     frameDrawn_ = true;
@@ -319,12 +345,14 @@ Rect unite(const Rect& a, const Rect& b) {
 
 void Context::analyse(const Frame& frame, Analysis& out) const {
     out.draws.clear();
+    out.covers.clear();
     out.selfContained = true;
     const float* pool = frame.floats.data();
     // What the frame has set so far; UNSET where a draw would use what an earlier frame left.
     std::uint32_t blend[2] = {UNSET, UNSET}, cull = UNSET, sampler = UNSET;
     std::uint32_t scissor[5] = {UNSET, 0, 0, 0, 0};
     std::uint64_t texture = 0, programStamp = 0;
+    const Texture* textureObject = nullptr;
     bool textureSet = false, programSet = false;
     const Program* program = nullptr;
     struct StreamState {
@@ -397,10 +425,25 @@ void Context::analyse(const Frame& frame, Analysis& out) const {
         case Command::BindTexture:
             texture = c.stamp;
             textureSet = true;
+            textureObject = c.ref >= 0 ? static_cast<const Texture*>(frame.refs[std::size_t(c.ref)].get()) : nullptr;
             break;
         case Command::Sampler:
             sampler = std::uint32_t(c.a);
             break;
+        case Command::Cover: {
+            // Within the frame's scissor, when it set one (one it did not set clips the draws
+            // before just the same).
+            if (out.draws.empty()) break;
+            Rect r{c.a, c.b, c.c, c.d};
+            if (scissor[0] != UNSET && scissor[0]) {
+                const Rect s{int(scissor[1]), int(scissor[2]), int(scissor[3]), int(scissor[4])};
+                const int x0 = std::max(r.x, s.x), y0 = std::max(r.y, s.y);
+                const int x1 = std::min(r.x + r.width, s.x + s.width), y1 = std::min(r.y + r.height, s.y + s.height);
+                r = Rect{x0, y0, x1 - x0, y1 - y0};
+            }
+            if (r.width > 0 && r.height > 0) out.covers.push_back({out.draws.size() - 1, r});
+            break;
+        }
         case Command::Draw: {
             if (first) out.selfContained = false; // drawn over what was there: no picture of its own
             first = false;
@@ -448,10 +491,13 @@ void Context::analyse(const Frame& frame, Analysis& out) const {
                     offsets[s] = streams[s].offset;
                     sizes[s] = streams[s].numFloats;
                 }
-                if (known)
-                    d.reach = reachOf(*program, k->vc, buffers, offsets, sizes,
-                                      *static_cast<const IndexBuffer*>(frame.refs[std::size_t(c.ref)].get()), c.a, c.b,
-                                      d.parts);
+                const auto& indexes = *static_cast<const IndexBuffer*>(frame.refs[std::size_t(c.ref)].get());
+                if (known) d.reach = reachOf(*program, k->vc, buffers, offsets, sizes, indexes, c.a, c.b, d.parts);
+                // Sampled nearest, texel for pixel: drawn in pieces, the same texels land on the same pixels.
+                if (known && d.reach && program->texturedQuads_ && c.b == 2 && sampler == 0 && textureObject &&
+                    sizes[0] >= 2 && sizes[1] >= 2)
+                    d.quad = quadOf(k->vc, *buffers[0], offsets[0], *buffers[1], offsets[1], indexes, c.a,
+                                    textureObject->width_, textureObject->height_);
             }
             out.draws.push_back(std::move(d));
             break;
@@ -460,6 +506,115 @@ void Context::analyse(const Frame& frame, Analysis& out) const {
             break;
         }
     }
+    // Draws that lie wholly under a later opaque one show nothing.
+    if (out.covers.empty()) return;
+    for (std::size_t d = 0; d < out.draws.size(); ++d) {
+        DrawInfo& info = out.draws[d];
+        if (!info.reach || info.parts.empty()) continue;
+        bool hidden = true;
+        for (const Rect& part : info.parts)
+            if (!coveredAfter(out, d, part)) {
+                hidden = false;
+                break;
+            }
+        info.hidden = hidden;
+    }
+}
+
+std::optional<Context::Quad> Context::quadOf(const float* vc, const VertexBuffer& positions, int positionOffset,
+                                             const VertexBuffer& coordinates, int coordinateOffset,
+                                             const IndexBuffer& indexes, int first, int textureWidth,
+                                             int textureHeight) const {
+    if (first < 0 || std::size_t(first) + 6 > indexes.data_.size() || textureWidth <= 0 || textureHeight <= 0)
+        return std::nullopt;
+    struct Corner {
+        std::uint16_t id;
+        double x, y;
+        float u, v;
+    };
+    std::vector<Corner> corners;
+    const std::uint16_t* tri = indexes.data_.data() + first;
+    for (int i = 0; i < 6; ++i) {
+        const std::uint16_t id = tri[i];
+        if (std::any_of(corners.begin(), corners.end(), [&](const Corner& c) { return c.id == id; })) continue;
+        const std::size_t p = std::size_t(id) * std::size_t(positions.floatsPerVertex_) + std::size_t(positionOffset);
+        const std::size_t t =
+            std::size_t(id) * std::size_t(coordinates.floatsPerVertex_) + std::size_t(coordinateOffset);
+        if (id >= positions.numVertices_ || p + 2 > positions.data_.size() || id >= coordinates.numVertices_ ||
+            t + 2 > coordinates.data_.size())
+            return std::nullopt;
+        const float x = positions.data_[p], y = positions.data_[p + 1];
+        // As the vertex program computes it, in floats.
+        const float cx = vc[0] * x + vc[1] * y + vc[3], cy = vc[4] * x + vc[5] * y + vc[7];
+        const float cw = vc[12] * x + vc[13] * y + vc[15];
+        if (!(cw > 0)) return std::nullopt;
+        corners.push_back({id, (double(cx) / cw + 1) * 0.5 * bbWidth_, (1 - double(cy) / cw) * 0.5 * bbHeight_,
+                           coordinates.data_[t], coordinates.data_[t + 1]});
+    }
+    if (corners.size() != 4) return std::nullopt;
+    // Its corners on whole pixels, two columns and two rows.
+    constexpr double EDGE = 1e-3;
+    double xs[2] = {corners[0].x, corners[0].x}, ys[2] = {corners[0].y, corners[0].y};
+    for (const Corner& c : corners) {
+        if (std::abs(c.x - std::round(c.x)) > EDGE || std::abs(c.y - std::round(c.y)) > EDGE) return std::nullopt;
+        xs[0] = std::min(xs[0], c.x), xs[1] = std::max(xs[1], c.x);
+        ys[0] = std::min(ys[0], c.y), ys[1] = std::max(ys[1], c.y);
+    }
+    const int x0 = int(std::round(xs[0])), x1 = int(std::round(xs[1]));
+    const int y0 = int(std::round(ys[0])), y1 = int(std::round(ys[1]));
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    Quad q;
+    q.rect = Rect{x0, y0, x1 - x0, y1 - y0};
+    bool seen[4] = {};
+    float us[2] = {}, vs[2] = {};
+    for (const Corner& c : corners) {
+        const int cx = int(std::round(c.x)) == x1, cy = int(std::round(c.y)) == y1;
+        if (seen[cy * 2 + cx]) return std::nullopt;
+        seen[cy * 2 + cx] = true;
+        // u may follow x only and v y only, the same at both ends of each edge.
+        if (seen[(1 - cy) * 2 + cx] && us[cx] != c.u) return std::nullopt;
+        if (seen[cy * 2 + 1 - cx] && vs[cy] != c.v) return std::nullopt;
+        us[cx] = c.u, vs[cy] = c.v;
+    }
+    // The two triangles share a diagonal, so they cover the rectangle once.
+    int shared = 0;
+    std::uint16_t sharedIds[2] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 3; j < 6; ++j)
+            if (tri[i] == tri[j] && shared < 2) sharedIds[shared++] = tri[i];
+    if (shared != 2) return std::nullopt;
+    const Corner *a = nullptr, *b = nullptr;
+    for (const Corner& c : corners) {
+        if (c.id == sharedIds[0]) a = &c;
+        if (c.id == sharedIds[1]) b = &c;
+    }
+    if (!a || !b || std::round(a->x) == std::round(b->x) || std::round(a->y) == std::round(b->y)) return std::nullopt;
+    // Texel for pixel, pixel centres on texel centres.
+    q.u0 = us[0], q.u1 = us[1], q.v0 = vs[0], q.v1 = vs[1];
+    const double du = (double(q.u1) - q.u0) / q.rect.width * textureWidth;
+    const double dv = (double(q.v1) - q.v0) / q.rect.height * textureHeight;
+    if (std::abs(std::abs(du) - 1) > 1e-4 || std::abs(std::abs(dv) - 1) > 1e-4) return std::nullopt;
+    auto centred = [](double t) { return std::abs(t - std::floor(t) - 0.5) < 0.01; };
+    if (!centred((q.u0 + 0.5 * (double(q.u1) - q.u0) / q.rect.width) * textureWidth) ||
+        !centred((q.v0 + 0.5 * (double(q.v1) - q.v0) / q.rect.height) * textureHeight))
+        return std::nullopt;
+    // How the first triangle turns on screen (y down): positive is clockwise.
+    auto find = [&](std::uint16_t id) -> const Corner& {
+        for (const Corner& c : corners)
+            if (c.id == id) return c;
+        return corners[0];
+    };
+    const Corner &p0 = find(tri[0]), &p1 = find(tri[1]), &p2 = find(tri[2]);
+    q.clockwise = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x) > 0;
+    return q;
+}
+
+bool Context::coveredAfter(const Analysis& analysis, std::size_t draw, const Rect& r) {
+    for (const Cover& c : analysis.covers)
+        if (c.draw > draw && r.x >= c.rect.x && r.y >= c.rect.y && r.x + r.width <= c.rect.x + c.rect.width &&
+            r.y + r.height <= c.rect.y + c.rect.height)
+            return true;
+    return false;
 }
 
 std::optional<Rect> Context::reachOf(const Program& program, const float* constants,
@@ -541,8 +696,13 @@ bool Context::findDamage() {
     const int T = DAMAGE_TILE, cols = (bbWidth_ + T - 1) / T, rows = (bbHeight_ + T - 1) / T;
     std::vector<std::uint8_t> tiles(std::size_t(cols) * std::size_t(rows), 0);
     bool any = false;
-    auto mark = [&](const DrawInfo& d) {
+    // A draw wholly under a later opaque draw of its own frame changes nothing. One that shows
+    // in part counts whole: so it is drawn as it stands, in one call, rather than once in each
+    // rectangle its hidden parts would leave it straddling.
+    auto mark = [&](const Analysis& frame, std::size_t index) {
+        const DrawInfo& d = frame.draws[index];
         if (!d.reach) return false;
+        if (d.hidden) return true;
         for (const Rect& r : d.parts) {
             const int tx1 = (r.x + r.width - 1) / T, ty1 = (r.y + r.height - 1) / T;
             for (int ty = r.y / T; ty <= ty1; ++ty)
@@ -555,64 +715,151 @@ bool Context::findDamage() {
         if (i < wn && j < wm && alike(i, j)) {
             ++i, ++j;
         } else if (j < wm && (i == wn || at(i, j + 1) >= at(i + 1, j))) {
-            if (!mark(now[head + j++])) return false;
+            if (!mark(currentDraws_, head + j++)) return false;
         } else {
-            if (!mark(was[head + i++])) return false;
+            if (!mark(lastDraws_, head + i++)) return false;
         }
     }
-    if (!any) return false; // only state that draws nothing changed: drawn whole, as before
+    if (!any) {
+        // What changed draws nothing that shows (hidden under opaque draws, or empty): the
+        // picture is the same. Taken as shown when both frames set up all they use, so that
+        // the state the next frame finds is the same too; else drawn whole.
+        samePicture_ = currentDraws_.selfContained && lastDraws_.selfContained;
+        return false;
+    }
     // Changed tiles into rectangles: runs along each row, then runs alike in the rows below.
     std::vector<Rect> rects;
-    std::vector<int> open; // rects still growing downwards, by index
-    for (int ty = 0; ty < rows; ++ty) {
-        std::vector<int> next;
-        for (int tx = 0; tx < cols;) {
-            if (!tiles[std::size_t(ty) * std::size_t(cols) + std::size_t(tx)]) {
-                ++tx;
-                continue;
+    {
+        std::vector<int> open; // rects still growing downwards, by index
+        for (int ty = 0; ty < rows; ++ty) {
+            std::vector<int> next;
+            for (int tx = 0; tx < cols;) {
+                if (!tiles[std::size_t(ty) * std::size_t(cols) + std::size_t(tx)]) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx;
+                while (end < cols && tiles[std::size_t(ty) * std::size_t(cols) + std::size_t(end)]) ++end;
+                const Rect run{tx * T, ty * T, (end - tx) * T, T};
+                auto same = std::find_if(open.begin(), open.end(), [&](int k) {
+                    return rects[std::size_t(k)].x == run.x && rects[std::size_t(k)].width == run.width;
+                });
+                if (same != open.end()) {
+                    rects[std::size_t(*same)].height += T;
+                    next.push_back(*same);
+                } else {
+                    rects.push_back(run);
+                    next.push_back(int(rects.size()) - 1);
+                }
+                tx = end;
             }
-            int end = tx;
-            while (end < cols && tiles[std::size_t(ty) * std::size_t(cols) + std::size_t(end)]) ++end;
-            const Rect run{tx * T, ty * T, (end - tx) * T, T};
-            auto same = std::find_if(open.begin(), open.end(), [&](int k) {
-                return rects[std::size_t(k)].x == run.x && rects[std::size_t(k)].width == run.width;
-            });
-            if (same != open.end()) {
-                rects[std::size_t(*same)].height += T;
-                next.push_back(*same);
-            } else {
-                rects.push_back(run);
-                next.push_back(int(rects.size()) - 1);
-            }
-            tx = end;
+            open = std::move(next);
         }
-        open = std::move(next);
     }
-    // Each part costs a pass over the frame: few parts, joined where that adds least.
-    while (rects.size() > std::size_t(MAX_DAMAGE_PARTS)) {
-        std::size_t bi = 0, bj = 1;
-        std::int64_t best = INT64_MAX;
-        for (std::size_t i = 0; i < rects.size(); ++i)
-            for (std::size_t j = i + 1; j < rects.size(); ++j) {
-                const std::int64_t extra = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
-                if (extra < best) best = extra, bi = i, bj = j;
-            }
-        rects[bi] = unite(rects[bi], rects[bj]);
-        rects.erase(rects.begin() + std::ptrdiff_t(bj));
-    }
-    // Parts drawn one after another must each start alike: the frame must set up all it uses.
-    if (rects.size() > 1 && !currentDraws_.selfContained) {
-        Rect all = rects[0];
-        for (const Rect& r : rects) all = unite(all, r);
-        rects.assign(1, all);
-    }
-    std::int64_t total = 0;
     for (Rect& r : rects) {
         r.width = std::min(r.width, bbWidth_ - r.x);
         r.height = std::min(r.height, bbHeight_ - r.y);
-        total += area(r);
     }
-    if (total > std::int64_t(bbWidth_) * bbHeight_ * DAMAGE_LIMIT_PERCENT / 100) return false;
+    // How each draw is made in part, and what that costs by the estimate against drawing the
+    // frame whole: a draw call costs DRAW_COST pixels besides the pixels it covers.
+    //   - wholly inside the changed tiles: as it stands;
+    //   - an upright textured quad drawn texel for pixel: as its pieces inside the rectangles,
+    //     one draw of clipped geometry (the same texels land on the same pixels);
+    //   - anything else: once in each rectangle it reaches, clipped by the scissor.
+    auto inTiles = [&](const Rect& r) {
+        const int tx1 = (r.x + r.width - 1) / T, ty1 = (r.y + r.height - 1) / T;
+        for (int ty = std::max(0, r.y / T); ty <= ty1 && ty < rows; ++ty)
+            for (int tx = std::max(0, r.x / T); tx <= tx1 && tx < cols; ++tx)
+                if (!tiles[std::size_t(ty) * std::size_t(cols) + std::size_t(tx)]) return false;
+        return true;
+    };
+    const Rect screen{0, 0, bbWidth_, bbHeight_};
+    auto covered = [](const Rect& a, const Rect& b) -> std::int64_t {
+        const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+        return x1 > x0 && y1 > y0 ? std::int64_t(x1 - x0) * (y1 - y0) : 0;
+    };
+    std::int64_t whole = 0, partial = 0;
+    stats_ = PartStats{};
+    ways_.assign(now.size(), Way{});
+    partList_.clear();
+    clipVertices_.clear();
+    clipIndices_.clear();
+    for (std::size_t d = 0; d < now.size(); ++d) {
+        const DrawInfo& info = now[d];
+        Way& way = ways_[d];
+        if (info.hidden) {
+            ++stats_.hidden;
+            continue;
+        }
+        const Rect reach = info.reach ? *info.reach : screen;
+        if (reach.width <= 0 || reach.height <= 0) continue;
+        std::int64_t pixels = 0;
+        if (info.reach && !info.parts.empty())
+            for (const Rect& p : info.parts) pixels += covered(p, screen);
+        else
+            pixels = covered(reach, screen);
+        whole += DRAW_COST + pixels;
+        bool inside = info.reach && !info.parts.empty();
+        for (std::size_t k = 0; inside && k < info.parts.size(); ++k) inside = inTiles(info.parts[k]);
+        if (inside) {
+            way.kind = Way::AsItIs;
+            partial += DRAW_COST + pixels;
+            continue;
+        }
+        if (info.quad && clipVertices_.size() / 4 + 4 * rects.size() < 65536) {
+            const Quad& q = *info.quad;
+            way.kind = Way::Clipped;
+            way.first = std::uint32_t(clipIndices_.size());
+            std::int64_t area = 0;
+            for (const Rect& r : rects) {
+                const int x0 = std::max(q.rect.x, r.x), y0 = std::max(q.rect.y, r.y);
+                const int x1 = std::min(q.rect.x + q.rect.width, r.x + r.width);
+                const int y1 = std::min(q.rect.y + q.rect.height, r.y + r.height);
+                if (x1 <= x0 || y1 <= y0) continue;
+                area += std::int64_t(x1 - x0) * (y1 - y0);
+                auto u = [&](int x) {
+                    return float(q.u0 + (double(q.u1) - q.u0) * (x - q.rect.x) / q.rect.width);
+                };
+                auto v = [&](int y) {
+                    return float(q.v0 + (double(q.v1) - q.v0) * (y - q.rect.y) / q.rect.height);
+                };
+                const auto base = std::uint16_t(clipVertices_.size() / 4);
+                clipVertices_.insert(clipVertices_.end(), {float(x0), float(y0), u(x0), v(y0), float(x1), float(y0),
+                                                           u(x1), v(y0), float(x1), float(y1), u(x1), v(y1),
+                                                           float(x0), float(y1), u(x0), v(y1)});
+                // The pieces turn the way the quad did, so that culling treats them alike.
+                if (q.clockwise)
+                    clipIndices_.insert(clipIndices_.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2), base,
+                                                             std::uint16_t(base + 2), std::uint16_t(base + 3)});
+                else
+                    clipIndices_.insert(clipIndices_.end(), {base, std::uint16_t(base + 2), std::uint16_t(base + 1), base,
+                                                             std::uint16_t(base + 3), std::uint16_t(base + 2)});
+            }
+            way.count = std::uint32_t(clipIndices_.size()) - way.first;
+            if (way.count == 0) {
+                way.kind = Way::Skip;
+            } else {
+                partial += DRAW_COST + area;
+                ++stats_.clipped;
+            }
+            continue;
+        }
+        way.kind = Way::PerRect;
+        way.first = std::uint32_t(partList_.size());
+        for (std::size_t r = 0; r < rects.size(); ++r) {
+            const Rect& rect = rects[r];
+            if (!intersect(reach, rect)) continue;
+            bool touches = !info.reach;
+            for (std::size_t k = 0; !touches && k < info.parts.size(); ++k) touches = intersect(info.parts[k], rect);
+            if (!touches) continue;
+            partList_.push_back(std::uint32_t(r));
+            partial += DRAW_COST + covered(reach, rect);
+        }
+        way.count = std::uint32_t(partList_.size()) - way.first;
+        if (way.count) ++stats_.perRect;
+    }
+    if (partial >= whole) return false;
     damage_ = std::move(rects);
     return true;
 }
@@ -685,14 +932,82 @@ void Context::replay(const Frame& frame, const Analysis* analysis) {
         ~Done() { flag = false; }
     } done{replaying_};
     const float* pool = frame.floats.data();
+    const bool inPart = analysis && !damage_.empty();
     std::size_t drawn = 0; // draws (and clears) passed, as the analysis counts them
+    // Drawing in part: the frame's streams 0 and 1 and each program's matrix, to set again
+    // after a quad drawn in pieces.
+    struct StreamShadow {
+        std::shared_ptr<VertexBuffer> buffer;
+        int offset = 0, numFloats = 0;
+        bool set = false;
+    } shadowStreams[2];
+    std::vector<std::pair<const Program*, std::array<float, 16>>> shadowMatrices;
     for (const Command& c : frame.commands) {
-        if (c.op == Command::Draw && analysis && clip_ && drawn < analysis->draws.size()) {
-            // A draw that reaches nowhere near the part being drawn would change nothing there.
-            const auto& reach = analysis->draws[drawn++].reach;
-            if (reach && !intersect(*reach, *clip_)) continue;
-        } else if (c.op == Command::Clear || c.op == Command::Draw) {
+        if (!inPart && (c.op == Command::Draw || c.op == Command::Clear)) {
+            const bool hidden = analysis && c.op == Command::Draw && drawn < analysis->draws.size() &&
+                                analysis->draws[drawn].hidden;
             ++drawn;
+            if (hidden) continue; // under a later opaque draw
+        }
+        if (inPart && (c.op == Command::Draw || c.op == Command::Clear)) {
+            const std::size_t d = drawn++;
+            if (d >= ways_.size()) continue;
+            const Way& way = ways_[d];
+            const auto& ref = c.ref >= 0 ? frame.refs[std::size_t(c.ref)] : nullptr;
+            clip_.reset();
+            switch (way.kind) {
+            case Way::Skip:
+                break;
+            case Way::AsItIs:
+                setScissorNow(scissor_);
+                if (c.op == Command::Clear)
+                    clearNow(pool[c.e], pool[c.e + 1], pool[c.e + 2], pool[c.e + 3]);
+                else
+                    drawTrianglesNow(std::static_pointer_cast<IndexBuffer>(ref), c.a, c.b);
+                break;
+            case Way::Clipped: {
+                // The pieces, placed in back-buffer pixels; then the frame's own streams and
+                // matrix again for what follows.
+                setScissorNow(scissor_);
+                setVertexBufferNow(0, clipBuffer_, 0, 2);
+                setVertexBufferNow(1, clipBuffer_, 2, 2);
+                const float w = float(bbWidth_), h = float(bbHeight_);
+                const float pixels[16] = {2 / w, 0, 0, -1, 0, -2 / h, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
+                setVertexConstantsNow(0, pixels, 4);
+                drawTrianglesNow(clipIndexBuffer_, int(way.first), int(way.count / 3));
+                for (int i = 0; i < 2; ++i)
+                    if (shadowStreams[i].set)
+                        setVertexBufferNow(i, shadowStreams[i].buffer, shadowStreams[i].offset,
+                                           shadowStreams[i].numFloats);
+                for (const auto& [program, matrix] : shadowMatrices)
+                    if (program == program_.get()) setVertexConstantsNow(0, matrix.data(), 4);
+                break;
+            }
+            case Way::PerRect:
+                for (std::uint32_t k = way.first; k < way.first + way.count; ++k) {
+                    clip_ = damage_[partList_[k]];
+                    if (c.op == Command::Clear) {
+                        clearNow(pool[c.e], pool[c.e + 1], pool[c.e + 2], pool[c.e + 3]);
+                    } else {
+                        setScissorNow(scissor_);
+                        drawTrianglesNow(std::static_pointer_cast<IndexBuffer>(ref), c.a, c.b);
+                    }
+                }
+                clip_.reset();
+                break;
+            }
+            continue;
+        }
+        if (inPart && c.op == Command::Stream && c.a < 2) {
+            shadowStreams[c.a] = {c.ref >= 0 ? std::static_pointer_cast<VertexBuffer>(frame.refs[std::size_t(c.ref)])
+                                             : nullptr,
+                                  c.b, c.c, c.ref >= 0};
+        } else if (inPart && c.op == Command::VertexConst && c.a < 4 && program_) {
+            auto it = std::find_if(shadowMatrices.begin(), shadowMatrices.end(),
+                                   [&](const auto& m) { return m.first == program_.get(); });
+            if (it == shadowMatrices.end()) it = shadowMatrices.insert(shadowMatrices.end(), {program_.get(), {}});
+            for (int i = c.a; i < std::min(4, c.a + c.b); ++i)
+                std::copy(pool + c.e + 4 * (i - c.a), pool + c.e + 4 * (i - c.a + 1), it->second.data() + 4 * i);
         }
         const auto& ref = c.ref >= 0 ? frame.refs[std::size_t(c.ref)] : nullptr;
         switch (c.op) {
@@ -1009,6 +1324,11 @@ void Context::drawTrianglesNow(const std::shared_ptr<IndexBuffer>& indexes, int 
     glDrawElements(GL_TRIANGLES, numTriangles * 3, GL_UNSIGNED_SHORT,
                    reinterpret_cast<const void*>(std::intptr_t(firstIndex) * 2));
     check("glDrawElements");
+}
+
+void Context::markCovered(const Rect& rect) {
+    if (!recording_ || rect.width <= 0 || rect.height <= 0) return;
+    record(Command{Command::Cover, rect.x, rect.y, rect.width, rect.height});
 }
 
 void Context::present() {

@@ -26,13 +26,14 @@ public:
     static constexpr int MAX_STREAMS = 8;
     static constexpr int MAX_VERTEX_CONSTANTS = 8;
     static constexpr int MAX_FRAGMENT_CONSTANTS = 4;
-    // Partial redraw: changes are gathered in tiles of this many pixels, drawn in at most this
-    // many rectangles, and a frame changed in more than this share of its area is drawn whole.
+    // Partial redraw: changes are gathered in tiles of this many pixels; runs of changed tiles
+    // make the rectangles a frame is drawn in.
     static constexpr int DAMAGE_TILE = 16;
     // At most this many cells in the table that matches two frames' draws (64 KB).
     static constexpr std::size_t MAX_MATCH_CELLS = 1u << 15;
-    static constexpr int MAX_DAMAGE_PARTS = 16;
-    static constexpr int DAMAGE_LIMIT_PERCENT = 50;
+    // What one draw call costs beside its pixels, in pixels (about 20 us against 8 ns a pixel on
+    // llvmpipe): a frame is drawn in part when that is estimated to cost less than drawing it whole.
+    static constexpr std::int64_t DRAW_COST = 2500;
 
     // Makes a GL ES 2.0 context on the window (which must have been made with SDL_WINDOW_OPENGL);
     // a failure names the platform's reason when it refuses one.
@@ -81,6 +82,10 @@ public:
     // Clamped coordinates, no mip-maps; linear or nearest filtering. Applies to unit 0's texture.
     void setSamplerLinear(bool linear);
     void drawTriangles(const std::shared_ptr<IndexBuffer>& indexes, int firstIndex = 0, int numTriangles = -1);
+    // The draw just made painted every pixel of this rectangle (back-buffer pixels, y down)
+    // opaque, whatever lay beneath: draws before it that reach no further change nothing there
+    // and are left out, also from what a frame changed.
+    void markCovered(const Rect& rect);
     void present();
 
     // Frames drawn only when they differ. Between beginFrame and endFrame the state and draw
@@ -110,6 +115,12 @@ public:
     // The rectangles (back-buffer pixels, y down) the last drawn frame was drawn in; empty when
     // it was drawn whole.
     const std::vector<Rect>& lastDamage() const { return drawnDamage_; }
+    // Of the last frame drawn in part: the draws left out (hidden under opaque ones), the
+    // quads drawn as pieces of clipped geometry, the draws made once per rectangle.
+    struct PartStats {
+        int hidden = 0, clipped = 0, perRect = 0;
+    };
+    PartStats lastPartStats() const { return drawnStats_; }
 
     // The back buffer, top row first, as 32-bit words 0xAARRGGBB (premultiplied, Cairo's ARGB32);
     // the app's area only, never the bars.
@@ -136,7 +147,8 @@ private:
             Stream,
             BindTexture,
             Sampler,
-            Draw
+            Draw,
+            Cover
         };
         std::int32_t op = 0, a = 0, b = 0, c = 0, d = 0, e = 0, ref = -1;
         std::uint64_t stamp = 0; // of the resource used (0: none)
@@ -153,15 +165,34 @@ private:
         }
         bool sameAs(const Frame& o) const { return commands == o.commands && floats == o.floats; }
     };
+    // An upright textured quad whose texels fall one on each pixel, at the pixel's centre: its
+    // back-buffer rectangle (whole pixels) and the texture coordinates at its edges.
+    struct Quad {
+        Rect rect;
+        float u0 = 0, u1 = 0, v0 = 0, v1 = 0; // u at the left and right edges, v at the top and bottom
+        bool clockwise = true;                 // as its triangles turn on screen
+    };
+    // How a draw is made when its frame is drawn in part.
+    struct Way {
+        enum Kind { Skip, AsItIs, Clipped, PerRect } kind = Skip;
+        std::uint32_t first = 0, count = 0; // Clipped: indices in clipIndices_; PerRect: entries of partList_
+    };
     // What one draw of a recorded frame depends on, and the part of the back buffer it can
     // reach (none: anywhere). A clear counts as a draw reaching everything.
     struct DrawInfo {
         std::vector<std::uint32_t> key;
         std::optional<Rect> reach;
         std::vector<Rect> parts; // within reach: where each of its triangles can draw
+        bool hidden = false;     // covered by opaque draws after it: it changes no pixel
+        std::optional<Quad> quad;
+    };
+    struct Cover {
+        std::size_t draw; // index of the covering draw
+        Rect rect;
     };
     struct Analysis {
         std::vector<DrawInfo> draws;
+        std::vector<Cover> covers;
         bool selfContained = true; // every draw sets all the state it reads within the frame
     };
     void analyse(const Frame& frame, Analysis& out) const;
@@ -169,6 +200,7 @@ private:
                                 const int* offsets, const int* sizes, const IndexBuffer& indexes, int first,
                                 int triangles, std::vector<Rect>& parts) const;
     bool findDamage();
+    static bool coveredAfter(const Analysis& analysis, std::size_t draw, const Rect& r);
     bool probePreserved();
     void record(Command c, const std::shared_ptr<void>& ref = nullptr, std::uint64_t stamp = 0,
                 const float* values = nullptr, int numFloats = 0);
@@ -198,6 +230,19 @@ private:
     int preserved_ = -1;              // the back buffer survives a present: -1 not known yet, 0 no, 1 yes
     std::vector<Rect> damage_;        // where the frame being drawn differs; empty: everywhere
     std::vector<Rect> drawnDamage_;
+    bool samePicture_ = false; // findDamage: only draws that show nothing changed
+    PartStats stats_, drawnStats_;
+    // Drawing in part: each draw's way, the rectangles of damage_ for those drawn once in each,
+    // and the clipped geometry (x, y in back-buffer pixels, u, v) of the quads drawn in pieces.
+    std::vector<Way> ways_;
+    std::vector<std::uint32_t> partList_;
+    std::vector<float> clipVertices_;
+    std::vector<std::uint16_t> clipIndices_;
+    std::shared_ptr<VertexBuffer> clipBuffer_;
+    std::shared_ptr<IndexBuffer> clipIndexBuffer_;
+    std::optional<Quad> quadOf(const float* constants, const VertexBuffer& positions, int positionOffset,
+                               const VertexBuffer& coordinates, int coordinateOffset, const IndexBuffer& indexes,
+                               int first, int textureWidth, int textureHeight) const;
     std::optional<Rect> clip_;        // while drawing part of a frame: nothing is drawn outside it
 
     Context() = default;

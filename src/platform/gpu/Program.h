@@ -17,6 +17,10 @@ public:
     using Placement = int (*)(const float* constants, const float* const* streams, float* clip);
     void setPlacement(Placement placement) { placement_ = placement; }
     Placement placement() const { return placement_; }
+    // The program places stream 0 (x, y) by the matrix in vertex constants 0-3 and samples its
+    // texture at stream 1 (u, v), both taken linearly across a triangle: a quad it draws may
+    // be drawn in pieces instead, from geometry of the same layout.
+    void setTexturedQuads(bool on) { texturedQuads_ = on; }
 
 private:
     friend class Context;
@@ -27,6 +31,7 @@ private:
     unsigned streams_ = 0; // bit i: the program reads va<i>
     bool sampler_ = false; // the program reads fs0
     Placement placement_ = nullptr;
+    bool texturedQuads_ = false;
 };
 
 } // namespace platform::gpu

@@ -187,9 +187,13 @@ TEST_F(DrawOnChange, EmitterPresentsWhileItHasLiveParticles) {
     EXPECT_EQ(burst->parent(), nullptr);
     EXPECT_EQ(presented(10), 0);
 
-    // An emitter that never stops presents every frame.
+    // An emitter that never stops presents every frame once its particles show.
     auto forever = std::make_shared<GlimEmitter>(p);
     stage->addChild(forever);
+    // Its first frames may have no particle born yet: nothing to show.
+    int waited = 0;
+    while (presented(1) == 0 && waited < int(0.4 * fps)) ++waited;
+    EXPECT_LT(waited, int(0.4 * fps));
     EXPECT_EQ(presented(int(2 * fps)), int(2 * fps));
 }
 
@@ -301,7 +305,7 @@ TEST_F(PartialRedraw, EachChangeShowsWhatAWholeRedrawShows) {
          Either},
         {"line grew", [&] { line->addPoint(150, 120); }, Either},
         {"two far apart", [&] { a->setY(120), b->setX(170); }, Part},
-        {"most of the stage covered", [&] { layer->addChild(image("big", 180, 150, 0x80402010)); }, Whole},
+        {"the whole stage covered", [&] { layer->addChild(image("big", W, H, 0x80402010)); }, Whole},
         {"background colour", [&] { stage->setBackgroundColor(0x334455); }, Whole},
         {"window resized",
          [&] {
@@ -397,4 +401,42 @@ TEST_F(PartialRedraw, ABurstTooBigToKeepACopyOfIsDrawnWhole) {
     // Only small buffers are copied.
     EXPECT_FALSE(stage->Context->createVertexBuffer(4000, 21)->keepsCopy());
     EXPECT_TRUE(stage->Context->createVertexBuffer(100, 21)->keepsCopy());
+}
+
+TEST_F(PartialRedraw, ABackdropIsRedrawnInPiecesAndWhatItHidesIsLeftOut) {
+    // An opaque backdrop over the whole stage, drawn texel for pixel, with a small picture
+    // under it and one over it.
+    auto under = image("under", 8, 8, 0xFF00FFFF);
+    under->setX(30);
+    under->setY(30);
+    auto backdrop = image(solidBitmap(W, H, 0xFF203040), false);
+    backdrop->Smoothing = false;
+    layer->addChildAt(backdrop, 0);
+    layer->addChildAt(under, 0);
+    firstChangeDrawnWhole();
+    a->setX(44);
+    EXPECT_EQ(presented(1), 1);
+    ASSERT_TRUE(drawnInPart());
+    auto stats = stage->Context->lastPartStats();
+    EXPECT_GE(stats.clipped, 1) << "the backdrop in pieces round the move";
+    EXPECT_GE(stats.hidden, 2) << "the clear and the picture under the backdrop";
+    EXPECT_TRUE(matchesWholeRedraw());
+
+    // A change under the backdrop changes no pixel: nothing is presented.
+    a->setX(46);
+    EXPECT_EQ(presented(1), 1); // drawn whole: the check drew into the back buffer
+    under->setX(36);
+    EXPECT_EQ(presented(1), 0);
+    a->setX(48);
+    EXPECT_EQ(presented(1), 1);
+    EXPECT_TRUE(matchesWholeRedraw());
+
+    // Seen through a half-transparent backdrop it shows again.
+    frame(1);
+    backdrop->alpha = 0.5;
+    EXPECT_EQ(presented(1), 1);
+    frame(1);
+    under->setX(20);
+    EXPECT_EQ(presented(1), 1);
+    EXPECT_TRUE(matchesWholeRedraw());
 }

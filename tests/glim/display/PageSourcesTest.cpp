@@ -395,3 +395,50 @@ TEST_F(PageSources, PageFittedToItsPixelsDrawsLikeAPowerOfTwoPage) {
     fitted->dispose();
     EXPECT_EQ(platform::gpu::Texture::liveBytes(), before);
 }
+
+// The box where a texture's pixels are all opaque, found from the pixels each upload brings:
+// a draw of it hides what lies beneath there.
+TEST_F(PageSources, EachUploadFindsWhereATextureIsWhollyOpaque) {
+    // A 64 x 48 picture: transparent margin, an opaque card with its corners cut, a hole.
+    auto bmp = std::make_shared<platform::Bitmap>(64, 48, true, 0x00000000);
+    bmp->fillRect(4, 6, 56, 36, 0xFF336699);
+    for (int i = 0; i < 3; ++i) bmp->fillRect(4, 6 + i, 3 - i, 1, 0x00000000);
+    auto page = GlimTexturePage::create(TextureSource(bmp), Rectangle{0, 0, 64, 48}, true, 1);
+    auto left = page->add("left", 0, 0, 32, 48);
+    auto clear = page->add("clear", 0, 0, 64, 5);
+    auto whole = page->add("whole", 0, 0, 64, 48);
+    bool done = false;
+    page->bind(*stage, [&](bool) { done = true; });
+    ASSERT_TRUE(settleUntil([&] { return done; }));
+    ASSERT_TRUE(whole->OpaqueCore);
+    // The largest box round the middle: clear of the cut corner's rows, or of its columns.
+    const auto& c = *whole->OpaqueCore;
+    for (int y = c[1]; y < c[3]; ++y)
+        for (int x = c[0]; x < c[2]; ++x) ASSERT_EQ(bmp->getPixel(x, y) >> 24, 0xFFu) << x << "," << y;
+    EXPECT_GE((c[2] - c[0]) * (c[3] - c[1]), 53 * 36);
+    ASSERT_TRUE(left->OpaqueCore);
+    EXPECT_LE((*left->OpaqueCore)[2], 32) << "within its own rectangle";
+    EXPECT_FALSE(clear->OpaqueCore) << "nothing opaque";
+
+    // New pixels, new boxes: the box keeps clear of a hole made in the middle.
+    bmp->fillRect(30, 20, 4, 4, 0x00000000);
+    done = false;
+    page->updateContents([&](bool) { done = true; });
+    ASSERT_TRUE(settleUntil([&] { return done; }));
+    if (whole->OpaqueCore) {
+        const auto& d = *whole->OpaqueCore;
+        for (int y = d[1]; y < d[3]; ++y)
+            for (int x = d[0]; x < d[2]; ++x) ASSERT_EQ(bmp->getPixel(x, y) >> 24, 0xFFu) << x << "," << y;
+    }
+    // An opaque page is opaque everywhere, without looking.
+    auto solid = GlimTexturePage::create(TextureSource(std::make_shared<platform::Bitmap>(32, 32, false, 0xFF000000)),
+                                         Rectangle{0, 0, 32, 32}, false, 1);
+    auto all = solid->add("all", 0, 0, 32, 32);
+    done = false;
+    solid->bind(*stage, [&](bool) { done = true; });
+    ASSERT_TRUE(settleUntil([&] { return done; }));
+    ASSERT_TRUE(all->OpaqueCore);
+    EXPECT_EQ(*all->OpaqueCore, (std::array<int, 4>{0, 0, 32, 32}));
+    page->dispose();
+    solid->dispose();
+}

@@ -1,6 +1,8 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "StageFixture.h"
 #include "glim/display/GlimProgram.h"
 #include "platform/gpu/Program.h"
@@ -393,6 +395,10 @@ TEST_F(StageRender, EveryProgramBuildsOnceAndAgainAfterALoss) {
         EXPECT_EQ(GlimProgram::get(*stage, K(k)), p); // shared, not rebuilt
         first.push_back(p);
     }
+    // Six GL programs: the two particle kinds share one.
+    std::set<GlimProgram::ProgramPtr> distinct(first.begin(), first.end());
+    EXPECT_EQ(distinct.size(), 6u);
+    EXPECT_EQ(first[K::ParticleAdd], first[K::Particle]);
     stage->loseContext();
     settle();
     for (int k = 0; k < GlimProgram::COUNT; ++k) {

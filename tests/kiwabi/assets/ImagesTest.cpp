@@ -164,6 +164,27 @@ TEST_F(ImagesTest, SheetTextsFollowTheLocaleEachTimeAPageIsDrawn) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+TEST_F(ImagesTest, AParsedSheetIsFreedOnceItsPageIsDrawnAndReadAgainWhenNeeded) {
+    Images::init(1);
+    ASSERT_TRUE(Images::Pages[0]);
+    EXPECT_TRUE(Images::holdsSheet(1)) << "laid out, not drawn yet";
+    auto* factory = Images::Pages[0]->TextureSource_.as<glim::TextureFactory>();
+    ASSERT_TRUE(factory);
+    // The page's pixels are drawn from what the factory makes; the drawing holds the document.
+    const glim::TextureSource made = (*factory)();
+    auto first = made.as<std::shared_ptr<platform::vector::Node>>();
+    EXPECT_FALSE(Images::holdsSheet(1));
+    // Drawn again (a lost context): read anew, the same parts.
+    auto again = Images::drawSheet(1);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(first && *first);
+    auto group = std::dynamic_pointer_cast<platform::vector::Group>(*first);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(again->numChildren(), group->numChildren());
+    EXPECT_TRUE(again->childAs<platform::vector::Group>("cardfront"));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ImagesTest, AMissingSheetIsLoggedAndItsMembersStayEmpty) {
     const auto dir = std::filesystem::temp_directory_path() / ("kiwabi-images-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "assets/art");

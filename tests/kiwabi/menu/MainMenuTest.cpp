@@ -2,12 +2,15 @@
 // the bounce-in, the decorations, the zoom away from the finger into a game, show and hide.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/display/GlimImage.h"
+#include "glim/particles/GlimEmitter.h"
+#include "platform/KeyboardEvent.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/settings/Settings.h"
@@ -133,6 +136,109 @@ TEST_F(MainMenuScreen, EachButtonHasItsStarsCardAndDecoration) {
     auto trace = std::dynamic_pointer_cast<glim::GlimImage>(m->GameButtons[3]->getChildAt(2));
     EXPECT_DOUBLE_EQ(trace->x(), 16);
     EXPECT_NEAR(trace->width(), 230.4, 1);
+}
+
+// The menu's stars drawn only where they changed, over the card art, what they hide left out:
+// each frame shown must be what drawing the whole menu again gives.
+TEST_F(MainMenuScreen, FramesDrawnInPartShowWhatAWholeRedrawShows) {
+    open();
+    seconds(1.5); // bounced in
+    int inPart = 0;
+    for (int i = 0; i < 12; ++i) {
+        frames(1); // drawn whole: the check before drew into the back buffer
+        frames(1);
+        if (stage->Context->lastDamage().empty()) continue;
+        ++inPart;
+        auto shown = stage->Context->readPixels();
+        auto whole = capture();
+        const int w = whole.width(), h = whole.height();
+        ASSERT_EQ(shown.size(), std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(shown[std::size_t(y) * std::size_t(w) + std::size_t(x)] | 0xFF000000u, pixel(whole, x, y))
+                    << "frame " << i << " at " << x << "," << y;
+    }
+    EXPECT_GT(inPart, 6);
+}
+
+// A short quiet time stands in for the menu's minute; the rest works the same at any length.
+class RestingMenu : public MainMenuScreen {
+protected:
+    void SetUp() override {
+        MainMenuScreen::SetUp();
+        MainMenu::RestAfter = 2;
+    }
+    void TearDown() override {
+        MainMenu::RestAfter = MainMenu::REST_AFTER;
+        MainMenuScreen::TearDown();
+    }
+    static int starsOnButtons(MainMenu& m) {
+        int n = 0;
+        for (auto& b : m.GameButtons)
+            if (b && b->numChildren() && b->getChildAt(0)->ID == "Stars") ++n;
+        return n;
+    }
+    std::uint64_t presentedOver(double s) {
+        auto before = stage->FramesPresented;
+        seconds(s);
+        return stage->FramesPresented - before;
+    }
+};
+
+TEST_F(RestingMenu, UntouchedItsStarsDieOutAndNothingIsDrawnTillTheNextInput) {
+    auto m = open();
+    seconds(1.5);
+    EXPECT_FALSE(m->isResting());
+    EXPECT_GT(presentedOver(0.4), 20u) << "the stars move every frame";
+    seconds(0.5 + MainMenu::PAUSED_START); // two seconds on the shared clock, which waits at first
+    EXPECT_TRUE(m->isResting());
+    auto stars = m->ButtonStars[0];
+    ASSERT_TRUE(stars);
+    EXPECT_TRUE(stars->WindingDown);
+    EXPECT_EQ(starsOnButtons(*m), 4) << "live stars finish their lives";
+    EXPECT_GT(presentedOver(0.2), 5u);
+    seconds(3);
+    EXPECT_EQ(starsOnButtons(*m), 0) << "wound down, the emitters are gone";
+    EXPECT_EQ(presentedOver(2), 0u) << "a resting menu draws nothing";
+    auto resting = shot("menu-resting");
+
+    // A pointer move brings them back at once, behind the cards.
+    move(10, 10);
+    frames(1);
+    EXPECT_FALSE(m->isResting());
+    EXPECT_EQ(starsOnButtons(*m), 4);
+    EXPECT_FALSE(m->ButtonStars[0]->WindingDown);
+    EXPECT_EQ(m->GameButtons[0]->getChildAt(1)->ID, "Card");
+    EXPECT_GT(presentedOver(0.5), 20u);
+    auto back = shot("menu-awake");
+    ASSERT_EQ(resting.byteSize(), back.byteSize());
+    EXPECT_NE(std::memcmp(resting.data(), back.data(), back.byteSize()), 0) << "stars are drawn again";
+}
+
+TEST_F(RestingMenu, InputPutsTheRestOffAndEveryKindWakesIt) {
+    auto m = open();
+    seconds(1.5);
+    press(5, 5);
+    frames(1);
+    release(5, 5);
+    seconds(1.5); // three seconds since the menu came, one and a half since the tap
+    EXPECT_FALSE(m->isResting()) << "the quiet time starts again at each input";
+    seconds(0.6);
+    EXPECT_TRUE(m->isResting());
+
+    // Woken while the stars still wind down: they just go on.
+    platform::Loop::main().injectKeyDown(platform::KeyboardEvent::SPACE, ' ', false, false, false);
+    platform::Loop::main().injectKeyUp(platform::KeyboardEvent::SPACE, ' ');
+    frames(1);
+    EXPECT_FALSE(m->isResting());
+    EXPECT_FALSE(m->ButtonStars[0]->WindingDown);
+    seconds(5);
+    EXPECT_EQ(starsOnButtons(*m), 0) << "rested again after the quiet time";
+    press(5, 5);
+    frames(1);
+    release(5, 5);
+    frames(1);
+    EXPECT_EQ(starsOnButtons(*m), 4) << "a touch wakes it too";
 }
 
 TEST_F(MainMenuScreen, APressZoomsAwayAroundTheFingerAndStartsThatGame) {
