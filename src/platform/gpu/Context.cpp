@@ -90,6 +90,7 @@ Result<std::shared_ptr<Context>> Context::create(SDL_Window* window) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     AppArea area = c->appArea();
+    c->presentedArea_ = area;
     c->configureBackBuffer(area.ownWidth(), area.ownHeight(), 0, false);
     return c;
 }
@@ -1342,6 +1343,17 @@ void Context::present() {
         backIsLast_ = true;
     } else {
         lastKnown_ = false;
+        backIsLast_ = false;
+    }
+    // The window's size changed: the driver may give the window a new back buffer at the
+    // first present or the one after, so the next two frames are drawn whole.
+    const AppArea area = appArea();
+    if (area != presentedArea_) {
+        presentedArea_ = area;
+        wholeFramesAfterResize_ = 2;
+    }
+    if (wholeFramesAfterResize_ > 0) {
+        --wholeFramesAfterResize_;
         backIsLast_ = false;
     }
     current_.clear();
