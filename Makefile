@@ -45,12 +45,18 @@ bench: setup
 	@for b in $(BUILD_RUN)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; SDL_VIDEODRIVER=offscreen $$b || exit 1; done
 	@echo "== bench/startup.py"; /usr/bin/python3 bench/startup.py $(BUILD_RUN)/kiwabi
 
-# The Debian package, kiwabi_<version>_<arch>.deb, in build/package.
+# The Debian packages in build/package: kiwabi_<version>_<arch>.deb and
+# kiwabi-data_<version>_all.deb, built with Debian's hardening flags (fortified functions,
+# stack protector, full RELRO with immediate binding, PIE).
+PKG_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package: setup
 	@cmake -S . -B $(BUILD_PKG) -DCMAKE_BUILD_TYPE=Release -DKIWABI_TESTS=OFF -DKIWABI_BENCH=OFF \
-		-DKIWABI_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+		-DKIWABI_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr \
+		-DCMAKE_C_FLAGS="$$($(PKG_FLAGS) CPPFLAGS) $$($(PKG_FLAGS) CFLAGS)" \
+		-DCMAKE_CXX_FLAGS="$$($(PKG_FLAGS) CPPFLAGS) $$($(PKG_FLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(PKG_FLAGS) LDFLAGS)" >/dev/null
 	@cmake --build $(BUILD_PKG) -j $(JOBS)
-	@cd $(BUILD_PKG) && cpack -G DEB >/dev/null && ls kiwabi_*.deb
+	@cd $(BUILD_PKG) && rm -f kiwabi*.deb && cpack -G DEB >/dev/null && ls kiwabi*.deb
 
 fuzz: SHELL := /bin/bash
 fuzz: setup

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -29,8 +30,32 @@
 #include "zuvo/sound/MicCapture.h"
 
 namespace {
+// Why no window can be shown, or "" when one can. Without a display SDL falls back to a video
+// driver that shows nothing, and the app would run unseen; a driver named in SDL_VIDEODRIVER
+// is taken as it is.
+std::string displayProblem() {
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) return {};
+    auto named = [](const char* var) {
+        const char* v = std::getenv(var);
+        return v && *v ? std::string(var) + "=" + v : std::string();
+    };
+    std::string x11 = named("DISPLAY"), wayland = named("WAYLAND_DISPLAY");
+    std::string where = x11.empty() ? wayland : wayland.empty() ? x11 : x11 + ", " + wayland;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::string d = driver ? driver : "";
+        if (d != "offscreen" && d != "dummy") return {};
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (where.empty())
+        return "no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set "
+               "(start kiwabi from a desktop session; --headless runs it without a window)";
+    return "the display does not answer (" + where + ")";
+}
+
 // A 3:4 portrait window as large as the display's usable area allows (768 x 1024 when the
-// display cannot be asked).
+// display cannot be asked). The app is laid out at that size and drawn at it, sharp on a
+// large screen; any later size the window takes shows it scaled.
 void defaultWindowSize(int& width, int& height) {
     width = 768;
     height = 1024;
@@ -38,7 +63,7 @@ void defaultWindowSize(int& width, int& height) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
     // Leave room for the window's title bar.
-    int h = std::min(1024, usable.h - 48);
+    int h = usable.h - 48;
     int w = h * 3 / 4;
     if (w > usable.w) {
         w = usable.w;
@@ -76,7 +101,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.error.empty()) {
-        std::cerr << "kiwabi: " << options.error << "\n\n" << kiwabi::DesktopOptions::usage();
+        std::cerr << "kiwabi: " << options.error << "\n" << "Run kiwabi --help to see the options.\n";
         return 2;
     }
 
@@ -84,6 +109,14 @@ int main(int argc, char** argv) {
     // fontconfig first starts, it is the one every text is laid out with.
     platform::vector::Fonts::useConfigurationFromStart(platform::Files::appFolder() / "assets" / "fonts" /
                                                        "fonts.conf");
+
+    if (!options.headless) {
+        std::string problem = displayProblem();
+        if (!problem.empty()) {
+            std::cerr << "kiwabi: " << problem << "\n";
+            return 1;
+        }
+    }
 
     auto& loop = platform::Loop::main();
     if (options.headless) {
@@ -106,8 +139,10 @@ int main(int argc, char** argv) {
     platform::WindowOptions wo;
     wo.headless = options.headless;
     wo.fullscreen = options.fullscreen || (options.childLock && !options.headless);
-    // The logical screen is fixed at start-up, so the window keeps its size.
-    wo.resizable = false;
+    // The logical screen is fixed at start-up: any size the window takes later (maximized,
+    // full screen from the window menu, tiled) shows the app scaled to fit, with bars.
+    wo.resizable = true;
+    wo.scaleToFit = true;
     // A landscape screen shows the app centred, as tall as the screen, with bars beside it.
     wo.portraitApp = true;
     if (options.windowWidth > 0) {
@@ -121,6 +156,10 @@ int main(int argc, char** argv) {
     if (!window) {
         std::cerr << "kiwabi: " << window.error() << "\n";
         return 1;
+    }
+    if (!options.headless) {
+        auto icon = (*window)->setIcon((platform::Files::appFolder() / "assets" / "art" / "icon.svg").string());
+        if (!icon.ok()) std::cerr << "kiwabi: no window icon: " << icon.error() << "\n";
     }
 
     if (options.childLock) {
@@ -154,9 +193,16 @@ int main(int argc, char** argv) {
     }
 
     platform::DisplayLoss::endCleanlyWhenLost();
+    // What the sound server shows for the app's sound: its name, its kind and its icon (the
+    // icon through libpulse's own property variable, which a user's setting outranks).
+    SDL_SetHint(SDL_HINT_APP_NAME, "Kiwabi");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kiwabi");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Kiwabi");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
+    setenv("PULSE_PROP", "application.icon_name=kiwabi", 0);
     platform::audio::SoundOutput::openBest(options.headless, loop);
 
-    if (options.configUrl) kiwabi::Settings::setConfigUrl(*options.configUrl);
+    kiwabi::Settings::setConfigUrl(options.configServer());
     if (!options.photosDir.empty())
         platform::camera::PhotoFolder::setFolder(std::filesystem::absolute(options.photosDir));
 

@@ -256,8 +256,10 @@ Status Files::writeBytes(const Path& file, const std::uint8_t* data, std::size_t
     if (file.filename().empty()) return Status::failure("Couldn't write " + file.string() + ": not a file name");
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
-    fs::path temp = folder / ("." + file.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
-                              std::to_string(counter++));
+    std::string tempName(1, '.');
+    tempName += file.filename().string();
+    tempName += ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    fs::path temp = folder / tempName;
     struct stat old {};
     mode_t mode = (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ? (old.st_mode & 07777) : 0644;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -316,8 +316,8 @@ void Loop::windowSizeChanged() {
     AppArea area = window_->appArea();
     if (area == lastArea_) return;
     lastArea_ = area;
-    if (area.width != lastWidth_ || area.height != lastHeight_) {
-        notifyResize(area.width, area.height);
+    if (area.ownWidth() != lastWidth_ || area.ownHeight() != lastHeight_) {
+        notifyResize(area.ownWidth(), area.ownHeight());
     } else {
         Event e(EXPOSED);
         safeDispatch(e);
@@ -529,8 +529,9 @@ void Loop::handleFingerEvent(const SDL_TouchFingerEvent& ev) {
 
 bool Loop::deliverPointer(const char* type, int pointerId, double x, double y, bool isTouch) {
     AppArea area = window_ ? window_->appArea() : AppArea{};
-    x -= area.x;
-    y -= area.y;
+    // Into the app's own pixels: the area's place, then its scale.
+    x = (x - area.x) / area.scaleX();
+    y = (y - area.y) / area.scaleY();
     if (area.hasBars()) {
         std::string_view kind = type;
         bool down = pressed_.count(pointerId) > 0, inside = area.contains(x, y);
@@ -540,8 +541,8 @@ bool Loop::deliverPointer(const char* type, int pointerId, double x, double y, b
             if (down) {
                 // A finger that slides off the app while dragging keeps dragging along its edge,
                 // and lifting it there lets go of what it held, as at the edge of a tablet.
-                x = std::clamp(x, 0.0, area.width - 1.0);
-                y = std::clamp(y, 0.0, area.height - 1.0);
+                x = std::clamp(x, 0.0, area.ownWidth() - 1.0);
+                y = std::clamp(y, 0.0, area.ownHeight() - 1.0);
             } else if (isTouch) {
                 return false;
             } else {

@@ -129,10 +129,10 @@ public:
     }
     void setKnownArea(const AppArea& area) {
         lastArea_ = area;
-        setKnownSize(area.width, area.height);
+        setKnownSize(area.ownWidth(), area.ownHeight());
     }
     // The attached window changed size: "resize" with its app area's size, or "exposed" when
-    // only the bars beside the area changed (what the window showed is gone).
+    // only the bars beside the area or its scale changed (what the window showed is gone).
     void windowSizeChanged();
     // The user asked to close the app: "exiting", then quit unless it was prevented.
     void requestExit();

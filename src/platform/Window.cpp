@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <cairo.h>
+
 #include "platform/LeakCheck.h"
 #include "platform/Loop.h"
+#include "platform/vector/Bitmap.h"
+#include "platform/vector/SvgDocument.h"
 
 namespace platform {
 
@@ -61,6 +65,11 @@ Result<std::shared_ptr<Window>> Window::create(const WindowOptions& options) {
     window->headless_ = options.headless || std::string(SDL_GetCurrentVideoDriver()) == "offscreen";
     window->portraitApp_ = options.portraitApp;
     SDL_SetWindowData(w, WINDOW_DATA, window.get());
+    if (options.scaleToFit) {
+        AppArea first = window->appArea();
+        window->ownWidth_ = first.width;
+        window->ownHeight_ = first.height;
+    }
     window->loop_ = options.loop ? options.loop : &Loop::main();
     window->loop_->attachWindow(window.get());
     window->loop_->setKnownArea(window->appArea());
@@ -90,11 +99,12 @@ AppArea Window::appArea() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+    if (ownWidth_ > 0) return AppArea::fit(ownWidth_, ownHeight_, w, h);
     return portraitApp_ ? AppArea::of(w, h) : AppArea::whole(w, h);
 }
 
-int Window::width() const { return appArea().width; }
-int Window::height() const { return appArea().height; }
+int Window::width() const { return appArea().ownWidth(); }
+int Window::height() const { return appArea().ownHeight(); }
 
 void Window::setSize(int width, int height) {
     if (width <= 0 || height <= 0) return;
@@ -110,6 +120,34 @@ void Window::setFullscreen(bool fullscreen) {
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+Status Window::setIcon(const std::string& path, int size) {
+    auto doc = vector::SvgDocument::fromFile(path);
+    if (!doc) return Status::failure(doc.error());
+    const vector::Rect& box = (*doc)->box();
+    if (size <= 0 || box.width <= 0 || box.height <= 0) return Status::failure("The icon has no size: " + path);
+    Bitmap picture(size, size);
+    cairo_surface_t* surface = picture.cairoSurface();
+    cairo_t* cr = cairo_create(surface);
+    const double scale = size / std::max(box.width, box.height);
+    cairo_translate(cr, (size - box.width * scale) / 2, (size - box.height * scale) / 2);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -box.x, -box.y);
+    (*doc)->renderDocument(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    // SDL takes straight alpha, the bitmap keeps it premultiplied.
+    std::vector<std::uint32_t> pixels(std::size_t(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) pixels[std::size_t(y) * size + x] = picture.getPixel(x, y);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return Status::failure(std::string("Cannot make the window icon: ") + SDL_GetError());
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+    return Status::success();
+}
 
 double Window::dpi() const {
     float ddpi = 0, hdpi = 0, vdpi = 0;

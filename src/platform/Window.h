@@ -26,6 +26,10 @@ struct WindowOptions {
     // The app is laid out for portrait screens: a window relatively wider than 768 x 1024
     // shows it in a centred area with bars at the sides (AppArea).
     bool portraitApp = false;
+    // The app is laid out once, at the window's first size: any later size the window manager
+    // gives (maximized, full screen, tiled, dragged) shows it scaled to fit, centred, with
+    // bars (AppArea::fit); the app never sees the window change size.
+    bool scaleToFit = false;
     std::string title = "Kiwabi";
     Loop* loop = nullptr;  // the loop that pumps its events; Loop::main() when none
 };
@@ -45,8 +49,8 @@ public:
     Loop& loop() const { return *loop_; }
     bool headless() const { return headless_; }
 
-    // Size in pixels of the app's area: the GL drawable size, unless a portrait app's window
-    // is relatively wider than 768 x 1024.
+    // The app's own size in pixels: the GL drawable size, unless a portrait app's window is
+    // relatively wider than 768 x 1024, or the app keeps the size it was laid out at.
     int width() const;
     int height() const;
     // Where the app's area lies in the GL drawable.
@@ -59,6 +63,9 @@ public:
     void setFullscreen(bool fullscreen);
     bool fullscreen() const;
     void setTitle(const std::string& title);
+    // The picture the window manager shows for the window (its task bar entry, its
+    // switcher); drawn from the SVG at `path`, `size` pixels square. Fails with the reason.
+    Status setIcon(const std::string& path, int size = 256);
 
     // The screen density the system reports (horizontal dots per inch); 72 when it reports none.
     double dpi() const;
@@ -85,6 +92,7 @@ private:
     Loop* loop_ = nullptr;
     bool headless_ = false;
     bool portraitApp_ = false;
+    int ownWidth_ = 0, ownHeight_ = 0; // with scaleToFit: the app's size, fixed at creation
     int headlessWidth_ = 0, headlessHeight_ = 0;
 };
 

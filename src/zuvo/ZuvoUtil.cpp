@@ -337,8 +337,12 @@ struct Dumper {
         case Value::Type::Number:
         case Value::Type::Date:
             return primitive(v);
-        case Value::Type::Text:
-            return "\"" + ZuvoUtil::minimalEscape(v.asText()) + "\"";
+        case Value::Type::Text: {
+            std::string quoted(1, '"');
+            quoted += ZuvoUtil::minimalEscape(v.asText());
+            quoted += '"';
+            return quoted;
+        }
         default:
             break;
         }

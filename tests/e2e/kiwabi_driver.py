@@ -20,19 +20,24 @@ class KiwabiError(Exception):
 
 class Kiwabi:
     def __init__(self, binary, seed=1, window="768x1024", extra_args=(), data_dir=None, tutorial_shown=False,
-                 env=None):
+                 env=None, display=None):
         """tutorial_shown: the settings store says the parents' tutorial has been shown, so
         a run with --mic starts on the bare main menu instead of the tutorial's first step.
-        env: variables set (or, given None, removed) for the app over this process's own."""
+        env: variables set (or, given None, removed) for the app over this process's own.
+        display: run in a real window on that X display instead of headless (window None:
+        the size the app picks itself)."""
         self.binary = binary
         self._own_dir = data_dir is None
         self.data_dir = data_dir or tempfile.mkdtemp(prefix="kiwabi-e2e-")
         if tutorial_shown:
             mark_tutorial_shown(self.data_dir)
-        args = [binary, "--headless", "--automation", "--seed", str(seed), "--window", window,
-                "--data-dir", self.data_dir, "--config-url", ""] + list(extra_args)
+        args = [binary] + ([] if display else ["--headless"]) + ["--automation", "--seed", str(seed)] + \
+            (["--window", window] if window else []) + ["--data-dir", self.data_dir, "--config-url", ""] + \
+            list(extra_args)
         extra_env = env or {}
         env = dict(os.environ)
+        if display:
+            env.update({"DISPLAY": display, "SDL_VIDEODRIVER": "x11"})
         for k, v in extra_env.items():
             if v is None:
                 env.pop(k, None)

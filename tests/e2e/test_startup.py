@@ -1,5 +1,7 @@
-"""Starts the app headless, steps until the first screen is drawn, looks at it, quits."""
+"""Starts the app headless, steps until the first screen is drawn, looks at it, quits; and
+the ways a start is refused: a mistyped option, no display."""
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -126,6 +128,40 @@ class StartupTest(unittest.TestCase):
             self.assertTrue(app.key("back")["defaultPrevented"], "the game keeps the first back key")
             self.assertFalse(app.key("back")["defaultPrevented"])
             self.assertEqual(app.proc.wait(timeout=30), 0)
+
+
+class RefusedStartTest(unittest.TestCase):
+    def run_app(self, args, env):
+        with tempfile.TemporaryDirectory() as data:
+            return subprocess.run([BINARY, "--data-dir", data, "--config-url", ""] + args, env=env,
+                                  capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL)
+
+    def test_a_mistyped_option_names_the_nearest_one_and_ends_with_status_2(self):
+        for args, message in [(["--fulscreen"], "unknown option --fulscreen; did you mean --fullscreen?"),
+                              (["--headless", "--automaton"], "unknown option --automaton; did you mean --automation?"),
+                              (["--frobnicate"], "unknown option --frobnicate")]:
+            r = self.run_app(args, dict(os.environ))
+            self.assertEqual(r.returncode, 2, args)
+            self.assertIn("kiwabi: " + message + "\n", r.stderr)
+            self.assertIn("kiwabi --help", r.stderr, "it says where the options are")
+            self.assertEqual(r.stdout, "")
+
+    def test_without_a_display_it_says_so_and_ends_with_status_1(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        env["SDL_AUDIODRIVER"] = "dummy"
+        r = self.run_app([], env)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("kiwabi: no display", r.stderr)
+        self.assertIn("DISPLAY", r.stderr)
+        # A display that is named but not there.
+        env["DISPLAY"] = ":97"
+        r = self.run_app([], env)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("the display does not answer (DISPLAY=:97)", r.stderr)
+        # Headless runs need none.
+        env.pop("DISPLAY")
+        r = self.run_app(["--headless", "--automation"], env)
+        self.assertEqual(r.returncode, 0, r.stderr)
 
 
 if __name__ == "__main__":

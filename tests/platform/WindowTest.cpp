@@ -176,6 +176,25 @@ TEST(AppArea, APortraitAppFillsTallWindowsAndIsCentredInWideOnes) {
     }
 }
 
+TEST(AppArea, AnAppLaidOutOnceFitsAnyWindowAtItsOwnShape) {
+    struct Case {
+        int w, h;
+        AppArea area;
+    } cases[] = {
+        {1536, 2048, {0, 0, 1536, 2048, 1536, 2048, 768, 1024}},   // twice the size: scaled, no bars
+        {3840, 2160, {1110, 0, 1620, 2160, 3840, 2160, 768, 1024}}, // a 4K screen
+        {768, 2000, {0, 488, 768, 1024, 768, 2000, 0, 0}},          // taller: bars above and below
+        {1, 1000, {0, 499, 1, 1, 1, 1000, 768, 1024}},              // never less than a pixel
+        {0, 0, AppArea::whole(768, 1024)},                          // minimised: left as it was
+    };
+    for (const auto& c : cases) {
+        AppArea a = AppArea::fit(768, 1024, c.w, c.h);
+        EXPECT_EQ(a, c.area) << c.w << "x" << c.h << " gave " << a.x << "," << a.y << " " << a.width << "x" << a.height;
+        EXPECT_EQ(a.ownWidth(), 768);
+        EXPECT_EQ(a.ownHeight(), 1024);
+    }
+}
+
 namespace {
 class LandscapeWindowTest : public ::testing::Test {
 protected:

@@ -303,10 +303,11 @@ std::vector<GlimStage::HeldTouch> GlimStage::unwalkedSteps(const TouchInfo& slot
     // What the walks have not seen yet, one walk per step: the slot's own pending event, then
     // the held ones.
     std::vector<HeldTouch> steps;
+    steps.reserve(1 + held.size());
     steps.push_back({slot.CurrEvent, slot.CurrEvent ? slot.CurrEvent->stageX : here.X,
                      slot.CurrEvent ? slot.CurrEvent->stageY : here.Y, slot.StageX, slot.StageY,
                      slot.ClickEvent != nullptr, MouseClick.stageX, MouseClick.stageY, slot.Deactivate});
-    steps.insert(steps.end(), held.begin(), held.end());
+    for (const HeldTouch& h : held) steps.push_back(h);
     return steps;
 }
 

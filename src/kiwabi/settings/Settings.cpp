@@ -27,6 +27,7 @@ double Settings::systemNow() {
 
 void Settings::init(const std::string& version, const std::filesystem::path& folder) {
     Version = version;
+    if (ConfigUrl.empty()) Console::info("No configuration server is configured: the app asks for no remote settings");
     DisabledCollections.clear();
     ShowedTutorial = false;
     CurrConfig = defaultConfig();

@@ -33,8 +33,9 @@ public:
     static constexpr const char* CONFIG = "config";
     static constexpr const char* LAST_UPDATED = "lastUpdated";
 
-    // The development configuration server of tools/config-server, on this machine.
-    static constexpr const char* DEFAULT_CONFIG_URL = "http://127.0.0.1:8080/quilly/getConfig";
+    // No configuration server unless one is named (--config-url, or the machine's own
+    // setting): a user runs none, and asking a server that is not there is no news.
+    static constexpr const char* DEFAULT_CONFIG_URL = "";
     static constexpr std::int32_t DEFAULT_REFRESH_PERIOD = 3600000; // one hour
     static constexpr const char* INSTALL_TYPE = "freepaid";
 
@@ -68,8 +69,8 @@ public:
     static void setCollectionDisabled(const std::string& collectionID);
     static bool isCollectionDisabled(const std::string& collectionID);
 
-    // The configuration server's URL; an empty URL turns the refresh off. Set it before
-    // init (a later change applies from the next refresh on).
+    // The configuration server's URL; an empty URL (the default) turns the refresh off, which
+    // init logs once. Set it before init (a later change applies from the next refresh on).
     static void setConfigUrl(std::string url) { ConfigUrl = std::move(url); }
     static const std::string& configUrl() { return ConfigUrl; }
 

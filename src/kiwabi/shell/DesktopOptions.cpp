@@ -1,9 +1,13 @@
 #include "kiwabi/shell/DesktopOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "platform/audio/CaptureDevices.h"
+#include "zuvo/ConfigProperties.h"
 #include "zuvo/Console.h"
 
 namespace kiwabi {
@@ -12,26 +16,32 @@ const char* DesktopOptions::usage() {
     return "Usage: kiwabi [options]\n"
            "A picture-and-word learning app for young children.\n"
            "\n"
-           "  --window WxH      open a window of W x H pixels (default: 3:4 portrait fitting the display)\n"
+           "Options:\n"
+           "  --window WxH      open a window of W x H pixels (default: 3:4 portrait, as large as the\n"
+           "                    display allows); the window can then be resized and maximized freely\n"
            "  --fullscreen      fill the screen\n"
            "  --child-lock      for a small child at the keyboard: full screen, every key does nothing,\n"
            "                    and the parents' screens and the way out need a held press (below)\n"
-           "  -scale X          draw everything X times as large (a debugging aid)\n"
            "  --data-dir DIR    keep collections and settings in DIR (default $XDG_DATA_HOME/kiwabi)\n"
-           "  --config-url URL  configuration server to ask; an empty URL turns the refresh off\n"
-           "  --headless        run without showing a window (manual clock, silent sound)\n"
-           "  --automation      read one JSON command per line on standard input (see tests/e2e/README.md)\n"
-           "  --seed N          make random choices reproducible\n"
-           "  --always-draw     draw every frame, even when nothing on screen changed\n"
-           "  --mic             report a microphone: headless runs have none without it; a window\n"
-           "                    looks for the machine's own and takes this as one when it finds none\n"
-           "  --mic-file WAV    what the headless microphone hears\n"
+           "  --config-url URL  configuration server to ask for the remote settings (default: the\n"
+           "                    config-url of /etc/kiwabi/config, or none); an empty URL asks none\n"
            "  --photos DIR      the folder whose photos (and its subfolders') the photo picker offers\n"
            "                    (default: the pictures folder)\n"
-           "  --console         a developer's debug console: the tilde key (or three quick taps in the\n"
-           "                    top-left corner) opens and closes it; type help for its commands\n"
+           "  --mic             report a microphone: headless runs have none without it; a window\n"
+           "                    looks for the machine's own and takes this as one when it finds none\n"
            "  --version         print the version and exit\n"
            "  --help            show this text\n"
+           "\n"
+           "Developer options:\n"
+           "  --headless        run without showing a window (manual clock, silent sound)\n"
+           "  --automation      read one JSON command per line on standard input and answer each with\n"
+           "                    one JSON line (the protocol the end-to-end tests play the app through)\n"
+           "  --seed N          make random choices reproducible\n"
+           "  --always-draw     draw every frame, even when nothing on screen changed\n"
+           "  --mic-file WAV    what the headless microphone hears\n"
+           "  --console         a developer's debug console: the tilde key (or three quick taps in the\n"
+           "                    top-left corner) opens and closes it; type help for its commands\n"
+           "  -scale X          draw everything X times as large (a debugging aid)\n"
            "\n"
            "Parents reach the settings (which collections the games play, and their own collections)\n"
            "through the settings button at the top right of the main menu. Parents record the names of\n"
@@ -43,6 +53,51 @@ const char* DesktopOptions::usage() {
            "close (Alt+F4) counts only when it keeps coming for 3 seconds. To leave, hold Escape for\n"
            "3 seconds while a ring fills in the top-left corner. To open the settings, press and hold\n"
            "the settings button for 2 seconds while a ring fills round it; a tap does nothing.\n";
+}
+
+namespace {
+// Every option the command line knows, the app's own among them ("-scale" and
+// "--always-draw" are read by the app from the invocation's arguments).
+const std::vector<std::string>& knownOptions() {
+    static const std::vector<std::string> names = {
+        "--window",   "--fullscreen", "--child-lock", "--data-dir",    "--config-url", "--photos",
+        "--mic",      "--version",    "--help",       "-h",            "--headless",   "--automation",
+        "--seed",     "--always-draw", "--mic-file",  "--console",     "-scale"};
+    return names;
+}
+
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+} // namespace
+
+std::string DesktopOptions::closestOption(const std::string& given) {
+    // Dashes do not count: "-fullscreen" and "fullscreen" are the same slip.
+    auto bare = [](const std::string& s) { return s.substr(std::min(s.find_first_not_of('-'), s.size())); };
+    std::string word = bare(given.substr(0, given.find('=')));
+    std::string best;
+    std::size_t bestDistance = std::string::npos;
+    for (const std::string& name : knownOptions()) {
+        if (name == "-h") continue;
+        std::size_t d = editDistance(word, bare(name));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = name;
+        }
+    }
+    // Only a near miss is a suggestion: a third of the word may be wrong.
+    return bestDistance <= std::max<std::size_t>(1, word.size() / 3) ? best : std::string();
 }
 
 DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
@@ -115,10 +170,36 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
             auto v = value(i, a);
             if (!v) break;
             o.photosDir = *v;
+        } else if (a == "-scale") {
+            // The app reads it (with its value, when the next word is not an option) from the
+            // invocation's arguments; a value that is not a number leaves the scale at 1.
+            if (i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-')) ++i;
+        } else if (a == "--always-draw") {
+            // Read by the app from the invocation's arguments.
+        } else if (!a.empty() && a[0] == '-') {
+            std::string near = closestOption(a);
+            o.error = "unknown option " + a + (near.empty() ? std::string() : "; did you mean " + near + "?");
+            break;
         }
-        // Anything else is the app's own (such as "-scale 0.5") and reaches it unchanged.
+        // A bare word is the app's own and reaches it unchanged.
     }
     return o;
+}
+
+std::optional<std::string> DesktopOptions::systemConfigUrl(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto config = zuvo::ConfigProperties::parseConfig(text.str());
+    zuvo::Value url = config->get(zuvo::Value(std::string("config-url")));
+    if (!url.isText()) return std::nullopt;
+    return url.asText();
+}
+
+std::string DesktopOptions::configServer(const std::filesystem::path& systemConfig) const {
+    if (configUrl) return *configUrl;
+    return systemConfigUrl(systemConfig).value_or("");
 }
 
 std::function<bool()> DesktopOptions::microphoneCheck(std::function<std::optional<std::string>()> find) const {

@@ -1,7 +1,9 @@
 #pragma once
 // The desktop's command line: how the window opens and how a headless, scripted run is set
 // up. The app itself sees every argument too (through the invocation notice), so its own
-// options such as "-scale 0.5" pass through untouched.
+// options such as "-scale 0.5" pass through untouched. An unknown option is an error that
+// names the nearest known one.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +31,16 @@ struct DesktopOptions {
 
     static DesktopOptions parse(const std::vector<std::string>& args);
     static const char* usage();
+    // The known option nearest to a mistyped one ("--fulscreen": "--fullscreen"), or "" when
+    // none is near.
+    static std::string closestOption(const std::string& given);
+
+    // The machine-wide settings of the app, key=value lines with "#" comments.
+    static constexpr const char* SYSTEM_CONFIG = "/etc/kiwabi/config";
+    // Its "config-url", when the file is there and names one.
+    static std::optional<std::string> systemConfigUrl(const std::filesystem::path& file);
+    // The configuration server to ask: --config-url, else the machine's setting, else none ("").
+    std::string configServer(const std::filesystem::path& systemConfig = SYSTEM_CONFIG) const;
 
     // Whether the machine has a microphone, which recording names and the tutorial need. A headless run
     // has one only with --mic, so scripted runs never depend on the machine; a windowed run

@@ -121,11 +121,15 @@ std::vector<std::uint8_t> WavFile::encode(bool asFloat) const {
     const std::uint32_t dataSize = std::uint32_t(Samples.size() * (bits / 8));
     std::vector<std::uint8_t> v;
     v.reserve(44 + dataSize);
-    v.insert(v.end(), {'R', 'I', 'F', 'F'});
+    auto tag = [&v](const char (&text)[5]) {
+        for (int i = 0; i < 4; ++i) v.push_back(std::uint8_t(text[i]));
+    };
+    tag("RIFF");
     // Float files carry the extension size field (0), as readers of the format expect.
     const std::uint32_t fmtSize = asFloat ? 18 : 16;
     put32(v, 20 + fmtSize + dataSize);
-    v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    tag("WAVE");
+    tag("fmt ");
     put32(v, fmtSize);
     put16(v, asFloat ? FORMAT_FLOAT : FORMAT_PCM);
     put16(v, std::uint16_t(Channels));
@@ -134,7 +138,7 @@ std::vector<std::uint8_t> WavFile::encode(bool asFloat) const {
     put16(v, std::uint16_t(Channels * (bits / 8)));
     put16(v, bits);
     if (asFloat) put16(v, 0);
-    v.insert(v.end(), {'d', 'a', 't', 'a'});
+    tag("data");
     put32(v, dataSize);
     for (float s : Samples) {
         if (asFloat) {

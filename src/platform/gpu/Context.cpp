@@ -44,6 +44,31 @@ GLenum glFactor(BlendFactor f) {
 }
 } // namespace
 
+namespace {
+// A bottom-up RGBA picture of sw x sh pixels sampled (bilinear, at pixel centres) to dw x dh.
+std::vector<std::uint8_t> resampleRgba(const std::vector<std::uint8_t>& src, int sw, int sh, int dw, int dh) {
+    std::vector<std::uint8_t> out(std::size_t(dw) * dh * 4);
+    if (sw <= 0 || sh <= 0) return out;
+    for (int y = 0; y < dh; ++y) {
+        const double fy = std::clamp((y + 0.5) * sh / dh - 0.5, 0.0, sh - 1.0);
+        const int y0 = int(fy), y1 = std::min(y0 + 1, sh - 1);
+        const double ty = fy - y0;
+        for (int x = 0; x < dw; ++x) {
+            const double fx = std::clamp((x + 0.5) * sw / dw - 0.5, 0.0, sw - 1.0);
+            const int x0 = int(fx), x1 = std::min(x0 + 1, sw - 1);
+            const double tx = fx - x0;
+            for (int c = 0; c < 4; ++c) {
+                auto at = [&](int px, int py) { return double(src[(std::size_t(py) * sw + px) * 4 + c]); };
+                const double top = at(x0, y0) * (1 - tx) + at(x1, y0) * tx;
+                const double bottom = at(x0, y1) * (1 - tx) + at(x1, y1) * tx;
+                out[(std::size_t(y) * dw + x) * 4 + c] = std::uint8_t(std::lround(top * (1 - ty) + bottom * ty));
+            }
+        }
+    }
+    return out;
+}
+} // namespace
+
 Result<std::shared_ptr<Context>> Context::create(SDL_Window* window) {
     using Created = Result<std::shared_ptr<Context>>;
     if (!window) return Created::failure("no window");
@@ -65,7 +90,8 @@ Result<std::shared_ptr<Context>> Context::create(SDL_Window* window) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     AppArea area = c->appArea();
-    c->configureBackBuffer(area.width, area.height, 0, false);
+    c->presentedArea_ = area;
+    c->configureBackBuffer(area.ownWidth(), area.ownHeight(), 0, false);
     return c;
 }
 
@@ -143,7 +169,17 @@ AppArea Context::appArea() const {
 Rect Context::windowRect(Rect r) const {
     // Surfaces lie in the app's area of the window; GL counts rows from the bottom.
     AppArea area = appArea();
-    return Rect{area.x + surfaceX_ + r.x, area.windowHeight - (area.y + surfaceY_ + r.y + r.height), r.width, r.height};
+    if (!area.scaled())
+        return Rect{area.x + surfaceX_ + r.x, area.windowHeight - (area.y + surfaceY_ + r.y + r.height), r.width,
+                    r.height};
+    // An app shown scaled: the rectangle's edges scaled, rounded outwards, so that a scissor
+    // never cuts a pixel the rectangle touches.
+    const double sx = area.scaleX(), sy = area.scaleY();
+    const int left = area.x + int(std::floor((surfaceX_ + r.x) * sx));
+    const int right = area.x + int(std::ceil((surfaceX_ + r.x + r.width) * sx));
+    const int top = area.y + int(std::floor((surfaceY_ + r.y) * sy));
+    const int bottom = area.y + int(std::ceil((surfaceY_ + r.y + r.height) * sy));
+    return Rect{left, area.windowHeight - bottom, right - left, bottom - top};
 }
 
 void Context::applyViewport() {
@@ -160,11 +196,17 @@ void Context::clearBars() {
     std::uint32_t c = AppArea::BAR_COLOR;
     glClearColor(float((c >> 16) & 0xFF) / 255, float((c >> 8) & 0xFF) / 255, float(c & 0xFF) / 255, 1);
     glEnable(GL_SCISSOR_TEST);
-    int right = area.x + area.width;
-    glScissor(0, 0, area.x, area.windowHeight);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glScissor(right, 0, area.windowWidth - right, area.windowHeight);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Beside the area, then above and below it (GL counts rows from the bottom).
+    const int right = area.x + area.width, bottom = area.y + area.height;
+    const Rect bars[] = {{0, 0, area.x, area.windowHeight},
+                         {right, 0, area.windowWidth - right, area.windowHeight},
+                         {area.x, area.windowHeight - area.y, area.width, area.y},
+                         {area.x, 0, area.width, area.windowHeight - bottom}};
+    for (const Rect& bar : bars) {
+        if (bar.width <= 0 || bar.height <= 0) continue;
+        glScissor(bar.x, bar.y, bar.width, bar.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     check("glClear");
 }
 
@@ -828,7 +870,10 @@ bool Context::probePreserved() {
     if (bbWidth_ < 2 || bbHeight_ < 1) return false;
     // Two presents of two colours in two pixels of the corner; the window keeps its back buffer
     // when the second is still there afterwards. The whole picture is drawn right after.
-    const Rect r = windowRect(Rect{0, 0, 2, 1});
+    Rect r = windowRect(Rect{0, 0, 2, 1});
+    r.y += r.height - 1; // two window pixels at the area's top-left corner, however it is scaled
+    r.width = 2;
+    r.height = 1;
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.x, r.y, r.width, r.height);
     const std::uint8_t colours[2][3] = {{3, 5, 7}, {11, 13, 17}};
@@ -1300,6 +1345,17 @@ void Context::present() {
         lastKnown_ = false;
         backIsLast_ = false;
     }
+    // The window's size changed: the driver may give the window a new back buffer at the
+    // first present or the one after, so the next two frames are drawn whole.
+    const AppArea area = appArea();
+    if (area != presentedArea_) {
+        presentedArea_ = area;
+        wholeFramesAfterResize_ = 2;
+    }
+    if (wholeFramesAfterResize_ > 0) {
+        --wholeFramesAfterResize_;
+        backIsLast_ = false;
+    }
     current_.clear();
     frameDrawn_ = directDrawn_ = false;
     ++presents_;
@@ -1318,9 +1374,13 @@ void Context::readPixelsInto(std::uint8_t* out, int stride) const {
     int w = bbWidth_, h = bbHeight_;
     if (w <= 0 || h <= 0) return;
     Rect r = windowRect(Rect{0, 0, w, h});
-    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-    glReadPixels(r.x, r.y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<std::uint8_t> rgba(std::size_t(r.width) * r.height * 4);
+    glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     check("glReadPixels");
+    if (r.width != w || r.height != h) {
+        // Shown scaled: what the window shows, brought back to the app's own size.
+        rgba = resampleRgba(rgba, r.width, r.height, w, h);
+    }
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* src = rgba.data() + std::size_t(h - 1 - y) * w * 4; // GL rows run bottom-up
         auto* dst = reinterpret_cast<std::uint32_t*>(out + std::size_t(y) * stride);

@@ -227,6 +227,8 @@ private:
     Analysis currentDraws_, lastDraws_;
     bool partialAllowed_ = true;
     bool backIsLast_ = false;         // the back buffer holds last_ (nothing drawn into it since)
+    AppArea presentedArea_;           // the window's area at the last present
+    int wholeFramesAfterResize_ = 0;  // frames still drawn whole after the window changed size
     int preserved_ = -1;              // the back buffer survives a present: -1 not known yet, 0 no, 1 yes
     std::vector<Rect> damage_;        // where the frame being drawn differs; empty: everywhere
     std::vector<Rect> drawnDamage_;

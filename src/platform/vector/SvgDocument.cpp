@@ -9,7 +9,9 @@ namespace platform::vector {
 
 namespace {
 std::string elementRef(std::string_view id) {
-    return "#" + std::string(id);
+    std::string ref(1, '#');
+    ref += id;
+    return ref;
 }
 } // namespace
 

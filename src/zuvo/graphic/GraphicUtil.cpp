@@ -184,9 +184,14 @@ std::string GraphicUtil::describe(const vec::Node& node) {
 std::string GraphicUtil::debugDisplayList(const vec::Node& root) {
     std::string out;
     std::function<void(const vec::Node&, int)> walk = [&](const vec::Node& n, int depth) {
-        out += std::string(depth, ' ') + describe(n);
+        out.append(std::size_t(depth), ' ');
+        out += describe(n);
         auto* g = dynamic_cast<const vec::Group*>(&n);
-        if (g && g->numChildren() > 0) out += " " + std::to_string(g->numChildren()) + " children:";
+        if (g && g->numChildren() > 0) {
+            out += ' ';
+            out += std::to_string(g->numChildren());
+            out += " children:";
+        }
         out += "\n";
         if (g)
             for (auto& c : g->children()) walk(*c, depth + 1);

@@ -371,10 +371,16 @@ TEST_F(SettingsTest, ARequestThatCannotBeWrittenIsLoggedAndNothingIsSent) {
 }
 
 TEST_F(SettingsTest, SwitchedOffCollectionsAndTheTutorialSurviveARestart) {
-    EXPECT_EQ(Settings::configUrl(), "http://127.0.0.1:8080/quilly/getConfig");
+    EXPECT_EQ(Settings::configUrl(), "") << "no server is asked unless one is named";
     start(""); // no server: the refresh is off
     EXPECT_EQ(logged("Attemping to load new config"), 0);
+    EXPECT_EQ(logged("No configuration server is configured"), 1);
     EXPECT_TRUE(RestHelper::PendingCalls.empty());
+    // Coming back to the foreground asks nothing and says nothing more.
+    Settings::refreshSettings();
+    Settings::refreshSettings();
+    EXPECT_TRUE(RestHelper::PendingCalls.empty());
+    EXPECT_EQ(logged("No configuration server is configured"), 1);
 
     Settings::setCollectionDisabled("animals");
     Settings::setCollectionDisabled("fruit");
@@ -386,6 +392,7 @@ TEST_F(SettingsTest, SwitchedOffCollectionsAndTheTutorialSurviveARestart) {
     Settings::saveConfig();
 
     start("");
+    EXPECT_EQ(logged("No configuration server is configured"), 2) << "once per run";
     EXPECT_EQ(logged("Loaded saved config: "), 1);
     EXPECT_EQ(Settings::DisabledCollections, (std::map<std::string, bool>{{"animals", true}}));
     EXPECT_TRUE(Settings::isCollectionDisabled("animals"));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "kiwabi/shell/DesktopOptions.h"
 
 using kiwabi::DesktopOptions;
@@ -34,5 +38,53 @@ TEST(DesktopOptions, RefusesUnusableValuesWithAMessage) {
         auto o = DesktopOptions::parse(args);
         EXPECT_FALSE(o.error.empty()) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     }
-    EXPECT_FALSE(DesktopOptions::parse({}).configUrl) << "no option: the app's default server";
+    EXPECT_FALSE(DesktopOptions::parse({}).configUrl) << "no option: the machine's setting, or none";
+}
+
+TEST(DesktopOptions, AnUnknownOptionIsAnErrorNamingTheNearestOne) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--fulscreen"}, "unknown option --fulscreen; did you mean --fullscreen?"},
+        {{"-fullscreen"}, "unknown option -fullscreen; did you mean --fullscreen?"},
+        {{"--widow", "600x800"}, "unknown option --widow; did you mean --window?"},
+        {{"--seed", "3", "--headles"}, "unknown option --headles; did you mean --headless?"},
+        {{"--scale", "0.5"}, "unknown option --scale; did you mean -scale?"},
+        {{"--config-url=http://x"}, "unknown option --config-url=http://x; did you mean --config-url?"},
+        {{"--xyzzy"}, "unknown option --xyzzy"},
+        {{"-"}, "unknown option -"},
+    };
+    for (const auto& [args, error] : cases) EXPECT_EQ(DesktopOptions::parse(args).error, error) << args[0];
+}
+
+TEST(DesktopOptions, TheAppsOwnOptionsAndBareWordsPassThrough) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-scale", "0.5", "--always-draw"},
+             {"-scale", "--headless"}, // no value: the app keeps its scale at 1
+             {"-scale", "big"},
+             {"-scale"},
+             {"somefile", "--console"},
+         }) {
+        auto o = DesktopOptions::parse(args);
+        EXPECT_EQ(o.error, "") << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_EQ(o.arguments, args);
+    }
+    EXPECT_TRUE(DesktopOptions::parse({"-scale", "--headless"}).headless) << "an option after -scale is read";
+    // "-scale" takes its value even when that value looks like a number with a sign.
+    EXPECT_EQ(DesktopOptions::parse({"-scale", "-2"}).error, "unknown option -2");
+}
+
+TEST(DesktopOptions, TheConfigurationServerIsTheOptionsThenTheMachinesThenNone) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("kiwabi-options-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    fs::path file = dir / "config";
+    EXPECT_EQ(DesktopOptions::parse({}).configServer(file), "") << "no file: no server";
+    std::ofstream(file) << "# the school's server\n  Config-URL = http://config.example:8080/quilly/getConfig \n";
+    EXPECT_EQ(DesktopOptions::systemConfigUrl(file), "http://config.example:8080/quilly/getConfig");
+    EXPECT_EQ(DesktopOptions::parse({}).configServer(file), "http://config.example:8080/quilly/getConfig");
+    EXPECT_EQ(DesktopOptions::parse({"--config-url", "http://other:8080/x"}).configServer(file), "http://other:8080/x");
+    EXPECT_EQ(DesktopOptions::parse({"--config-url", ""}).configServer(file), "") << "an empty URL asks none";
+    std::ofstream(file) << "volume = 1\n";
+    EXPECT_EQ(DesktopOptions::systemConfigUrl(file), std::nullopt);
+    EXPECT_EQ(DesktopOptions::parse({}).configServer(file), "");
+    fs::remove_all(dir);
 }
