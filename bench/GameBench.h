@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the game benchmarks share: the app's stage, assets and collections on a headless
 // 768 x 1024 window (Mesa's llvmpipe), each frame run as the shell runs it — the stage's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photo capture's budgets:
 // - the photo picker opened on 2,000 camera photos (4000 x 3000) in 40 folders until its first
 //   screen of thumbnails is drawn (300 ms);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collections' budgets: the outline finder on a 512 × 512 item picture (2 ms) and loading a
 // built-in collection of 10 items, pictures and spoken names, onto a GPU stage (150 ms); and
 // starting the database on a parent's manifest of up to 60,000 items, which must grow linearly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole app's frame on the main menu: CPU per frame (update + draw + present) and the
 // resident memory, headless at 768 × 1024 on Mesa's llvmpipe. The app is built here as the
 // kiwabi binary builds it (headless window, null sound output, manual clock) and stepped one

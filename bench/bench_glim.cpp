@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU cost of drawing a frame of the display engine on the real GPU path (Mesa's llvmpipe when
 // run headless): N images of 128 × 128 from one page, mixed tints and alphas, at 768 × 1024.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codecs' budgets: decoding a parent's 512 × 512 JPEG XR picture (10 ms) and drawing a
 // 512 × 512 item picture from SVG (10 ms).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU per frame of the memory game while it deals and while its celebration runs, and the
 // resident memory during play: the real game on the real GPU path (Mesa's llvmpipe when run
 // headless), 768 x 1024, with the built-in animals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The outline game's two budgets: setting up its ten silhouettes (each an outline found on the
 // picture, the dashed drawing made from it and the texture drawn from that and uploaded), and
 // the CPU per frame while a picture is dragged. The real game on the real GPU path (Mesa's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The puzzle game's two costs: building one puzzle (the six piece textures cut from the 650 x 650
 // picture, each drawn and uploaded) and the CPU per frame while a piece is dragged. The real
 // game on the real GPU path (Mesa's llvmpipe when run headless), 768 x 1024.

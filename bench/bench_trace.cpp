@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace game's two budgets: preparing one picture (its outline, its 700 x 700 texture and
 // its ring of dots) and the CPU per frame while a child traces, on the real GPU path (Mesa's
 // llvmpipe when run headless), 768 x 1024, with the built-in pictures.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the app costs while a person looks at it: the real app in a window under Xvfb.
 
     bench/idle.py build/release/kiwabi [more binaries] [--seconds 20] [--runs 3]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Process start to the first drawn frame of the main menu, headless on Mesa's llvmpipe.
 
     bench/startup.py build/release/kiwabi [runs]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Sanitizer options that every sanitized binary of the project carries itself, so a test
  * binary started by hand, the app run by the end-to-end driver and the fuzz replays all get
  * them, whatever ASAN_OPTIONS the caller sets (those are read after these and win).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share: stopping the run on a broken promise, and a scratch folder
 // of the process (in memory where the machine has one).

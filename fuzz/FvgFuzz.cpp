@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FVG pictures and FVL picture libraries. The same bytes are read as a picture and, from
 // the start again, as a library. What reads is written, and what was written reads again
 // and writes the same bytes: from the first writing on, a picture is a fixed point.

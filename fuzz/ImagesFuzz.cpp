@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image decoders, told apart by their first bytes (PNG, JPEG, HEIF, WebP; JPEG XR has a
 // target of its own), at their full size and at the outliner's and a thumbnail's, the header
 // check that comes before, and the EXIF reader of camera photos (in JPEG, HEIF and WebP). A

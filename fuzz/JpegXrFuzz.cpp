@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG XR through the decoder helper, as the app decodes a parent's pictures: whatever the
 // helper meets (jxrlib fails assertions on damaged files), the app's side gets a picture
 // or a failure, and the next decode works again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "localParams.cfg": URL-encoded name=value pairs read into the start-up parameters.
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A parents' manifest through the real collection database: started on the bytes, saved,
 // started again. The second start must find the same collections and items as the first,
 // the second save must write what the first wrote (what the reader did not know stays),

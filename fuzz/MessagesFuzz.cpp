@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes through the message readers: the tagged value reader, the configuration answer
 // (u16 type, then the body), a stored configuration record and a request body. Reading may
 // fail only with the stream's own errors (platform::Error); anything else, a read outside

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Included by the main build with the tests: every fuzz target's entry point linked with a
 # small main that replays its seed corpus (fuzz/corpus/<name>), one ctest test per target,
 # built with the main build's compiler and sanitizers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target's entry point over its seed corpus, without libFuzzer: the regression
 // test of every build. Arguments: files or folders (their files, sorted).
 #include <algorithm>

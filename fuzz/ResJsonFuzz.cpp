@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON members of resource library packages, fed as their text (the package fuzz target
 // mutates compressed bytes and so seldom reaches the JSON reader), with a dictionary of JSON
 // tokens (resjson.dict). A member that parses within the depth limit gives its value; one

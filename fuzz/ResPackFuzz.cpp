@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resource library packages: the zip archive is opened and every member made into its value
 // (decoded picture, sound, SVG, JSON, text). A package that opens has no member beyond the
 // limits it promises.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key-value store's file: whatever it reads, written and read back, reads the same and
 // writes the same bytes again; the strict reader takes what the lenient one wrote.
 #include <cstdint>

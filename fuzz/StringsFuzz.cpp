@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The strings table: any bytes are parsed or refused, the preferred locale and its
 // "_parent" chain taken, without a crash or a stack overflow. The first byte picks the
 // user's language.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SVG sheets: the document parsed, its parts and text placeholders found, the placeholders
 // taken out and the rest handed to the renderer, each part measured.
 #include <cstdint>

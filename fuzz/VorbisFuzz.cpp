@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ogg Vorbis, as recordings and spoken names are decoded. Mutated bytes would nearly always
 // fail the pages' checksums and stop in the Ogg layer: every whole page found has its CRC
 // set right first, so that the mutations reach the Vorbis decoder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RIFF WAVE files, as the microphone's stand-in reads them: parsed, and what parses is
 // written and parsed again with the same rate, channels and frames.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed corpora under fuzz/corpus/ (run from the repository's top folder). Small
 seeds show each reader's formats and the damage found before; a few large ones reach what
 small inputs never do (deep nesting, long chains, many entries)."""

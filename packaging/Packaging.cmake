@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages: `make package` configures a build with KIWABI_PACKAGE=ON (and
 # Debian's hardening flags from dpkg-buildflags) and runs CPack's DEB generator, which makes
 # one package per install component:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Starts the installed kiwabi headless, away from any build tree, and checks that it
 reaches its main menu with its pictures: used after installing the Debian package."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Takes the store entry's screenshots through the automation mode:
     /usr/bin/python3 packaging/screenshots.py build/release/kiwabi packaging/screenshots
 """

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Engine-internal helpers shared by the glim classes; application code does not use them.
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop entry point: reads the command line, opens the window (or a headless one),
 // the sound output and the app, then runs the loop or the automation script.
 #include <SDL.h>

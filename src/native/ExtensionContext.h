@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One opened native extension: a table of operations called by name. Arguments and
 // results are dynamic values; an operation that is unknown, or called with arguments of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The native extensions built into the app, opened by id ("com.tessaro.harbix",
 // "com.tessaro.vorbis"). An extension can be marked unavailable, as on a device whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The native side of the platform extension: "version" and "log".
 #include "native/ExtensionContext.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dynamic values native operations take and return: nothing, a flag, a number, a
 // text or bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ogg Vorbis to and from the app's sound format (interleaved stereo floats at 44.1 kHz).
 // Decoding reads from memory with libvorbisfile; mono streams play on both channels,

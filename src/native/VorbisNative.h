@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The native side of the codec extension: "version", "decodeBytesToPCM",
 // "encodePCMtoFile", "decodeFileToPCM". PCM crosses as the app's sound format

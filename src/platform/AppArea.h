@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The part of the window the app lives in. The app is laid out for portrait screens, 768
 // units wide and at least 1024 tall; a window relatively wider than that (a landscape

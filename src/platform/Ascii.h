@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Letter case of names, keys and file extensions: only A to Z change; every other byte (UTF-8
 // included) stays, whatever the C locale says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The system clipboard (text). Without SDL video (headless runs) it is kept in memory.
 #include <string>

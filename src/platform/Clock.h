@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The millisecond clock. Real mode: monotonic milliseconds since the process started.
 // Manual mode (headless runs and tests): the clock stands still until advanced, so a run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Debug output (standard error), call-stack capture and readable C++ names.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When the display server goes away under a running window (the X server stopped, the
 // session's connection cut), nothing can be drawn any more and the libraries below us are

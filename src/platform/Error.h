@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The error kinds raised for misuse (of the display tree, mostly). Their what() is the
 // exact message; name() is the kind as logs and dumps show it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The platform's event model: an event has a type, a target and a phase; listeners may
 // stop it (propagation, or immediately) and prevent its default action.

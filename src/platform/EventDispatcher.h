@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Per-type listener lists with priority (higher first; equal priorities in the order they
 // were added), a capture flag and weak registration. A dispatcher that sits in a tree

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app's folders and whole-file operations. Every call reports failure through its
 // result (never an exception, never a crash); messages name the path and the cause.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Functions with identity: listeners and timed calls are told apart by what they are
 // ("object and method"), not by the std::function that wraps them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "invoke": how the app was started — its command-line arguments (without the program
 // name) and the current directory at start.

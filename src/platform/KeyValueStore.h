@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device key-value store: named stores of typed values, one file per store in private
 // storage ("<name>.store", JSON with typed entries). Changes stay in memory until flush(),

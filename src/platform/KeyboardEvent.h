@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "keyDown" / "keyUp". Cancelable: a listener that prevents the default of a key press
 // stops the platform's own action for it (the back key closes the app).

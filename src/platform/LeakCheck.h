@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Leak checking of sanitizer builds. The GL driver is loaded when the first GL window opens
 // and unloaded when the video system stops; LeakSanitizer looks at the heap only after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one event thread. Everything the app sees arrives here, one after another: frame
 // notices, timers, work posted from other threads, window and input events.

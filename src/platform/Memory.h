@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Handing the heap's free pages back to the system. Loading leaves holes in the heap (pages
 // rasterised before upload, decoded sounds' temporaries, the shader compiler's working

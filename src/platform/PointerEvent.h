@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pointer input in window pixels: the mouse (pointer 0) or one finger per pointer id.
 // A window delivers one family only: fingers when a touch device is present, else the mouse.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process-wide uniform random generator. Seeded from the system at start; a fixed
 // seed (`--seed N`) makes every draw reproducible.

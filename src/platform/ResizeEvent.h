@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "resize": the window's drawable size changed (pixels).
 #include "platform/Event.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Outcomes of calls that can fail for reasons outside the program (files, stores, windows,
 // bytes from elsewhere): a value or a message, never an exception.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A value kept in the device key-value store: none, flag, number, text, bytes, date
 // (milliseconds since 1970, UTC) or a map of text to values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "textInput": text typed into the window (UTF-8), after keyboard layout and composition.
 #include "platform/Event.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app's window over SDL2. It carries an SDL_Window made for OpenGL ES 2.0 (the
 // attributes are set before creation; the GL context itself is made by platform::gpu on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A growable byte buffer with a read/write position. Numbers are big-endian unless the
 // buffer is switched to little-endian (the vector picture format). Writing at the

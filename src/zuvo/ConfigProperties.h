@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Dict read from a key=value text: lower-case text keys, text values, "#" comment lines.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The single logging facility. Every message goes to the debug output (standard error,
 // one entry per message), to LogHook when set, and to the debug console window's log

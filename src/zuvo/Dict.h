@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The framework's map, with an optional parent consulted by lookups when a key is not
 // present here (writes never go to the parent). Keys are Values: texts, numbers or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Remembers listeners as they are added so that a screen can remove them all at once.
 // The dispatchers must outlive the tracker, or be cleared from it first.

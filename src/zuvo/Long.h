@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A 64-bit two's-complement integer held as two 32-bit words, as binary messages carry it.
 #include <cstdint>

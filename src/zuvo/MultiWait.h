@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Joins several completions: wait() once per pending piece of work, done() as each
 // finishes, begin(f) once all are started; f runs exactly once, when none is pending.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-shot call with an argument on the platform's next frame notice. It keeps itself
 // alive until then; call() is all a caller needs.

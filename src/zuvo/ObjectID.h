@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A 12-byte identifier: Value holds 12 characters whose codes are the bytes 0-255.
 // On a stream it is exactly its 12 bytes.

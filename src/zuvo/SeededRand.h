@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A reproducible generator: the MT19937 Mersenne Twister with its standard seeding, so a
 // given seed always yields the same sequence (particle layouts depend on it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app's clock. It counts frames, not wall time: every unpaused frameUpdate adds the
 // fixed FrameTime, so animations and delays slow down when frames are dropped and never

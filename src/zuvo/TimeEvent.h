@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame clock's per-frame notice: how much clock time this frame added (always the
 // fixed frame time) and how much real time passed since the previous frame update.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The framework's dynamic value: what a Dict holds, what tagged message values are, what
 // JSON becomes where data is dynamic. Lists, dicts and bytes share their storage, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The framework's static helpers: random draws (from the app's uniform generator, not
 // SeededRand), texts and lists, numbers, angles and colours, events and byte streams,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the real kiwabi binary through its automation mode (see README.md here).
 
     with Kiwabi(binary) as app:

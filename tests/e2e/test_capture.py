@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A parent adds an item from a photo: the photo picker opens over a folder of photos made
 here, a photo is picked, an outline is drawn round its subject, the cut-out is accepted, and
 the collection's manifest lists the new item with its picture file. Cancelling the picker, or

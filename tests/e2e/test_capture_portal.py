@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """"Other folder…" in the photo picker: the desktop's own folder chooser through the XDG
 desktop portal. Against the real service (xdg-desktop-portal with its GTK backend on a
 session bus of the test's own, the chooser on Xvfb, driven with xdotool): the entry shows,

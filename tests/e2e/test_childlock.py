@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The child lock (--child-lock): a child mashing keys and tapping round the main menu leaves
 the app running on the menu, with the parents' settings shut; a parent holding the settings
 button for two seconds opens them, and holding Escape for three seconds leaves."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The child lock in a real X11 window (Xvfb, keys through xdotool, the window manager's close
 sent as WM_DELETE_WINDOW): a tap of Escape, letters, F-keys, Alt+F4 and a single close leave
 the window open; Escape held for three seconds closes it; the session ending (SIGTERM) still

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A developer's debug console (--console): the tilde key opens it over the main menu, "help"
 lists the commands in its log view, Tab completes a name, and once it is closed the game
 below takes the back key again."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up with things in place of the settings store or the collection manifest that are
 not files (a FIFO, a link to /dev/zero): the app refuses them at once, keeps them aside and
 reaches the main menu as on a first run. A disk that fills up while a parent adds a picture:

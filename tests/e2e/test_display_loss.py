@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The display server goes away under the running app: it ends at once with exit status 1
 and a message, without crashing on its way out, and what it had saved stays whole."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Frames are drawn only when the picture changes, and that changes nothing a person sees: a
 scripted memory game, from the menu to the celebration, gives byte-identical screenshots with
 and without --always-draw; a game at rest presents nothing."""

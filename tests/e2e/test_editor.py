@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A parent makes a collection of their own from the settings: two items from photos, each
 cut out with an outline and named with a recording from the microphone (a file made here);
 the new collection gets its card, the memory game plays it and says the recorded names; all

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """On a landscape screen the app keeps its portrait layout: it fills a centred area as tall as
 the window, 768 / 1024 of that wide, with bars beside it. The app inside the area is exactly
 the app of a window that size: the same log, the same menu to the byte, and a game played

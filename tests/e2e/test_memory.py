@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A child plays the memory game from the main menu to the celebration and back: once with a
 built-in collection of ten items and once with a parent's collection of three."""
 import os

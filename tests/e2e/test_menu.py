@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The main menu bounces in; each game button leads into the game frame and back to a new
 menu whose buttons have moved one collection on."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A parent's collection whose only picture is gone, played from each of the four game
 buttons: every game answers the same way, turning in, then going quietly back to the menu,
 with no fanfare and no empty panel left standing."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A child plays the outline game from the main menu to the celebration and back: every
 picture dragged onto its silhouette, found in the display tree by what each piece stands for,
 one of them first onto a wrong silhouette. Once with a built-in collection of ten items and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A child plays the puzzle game from the main menu to the celebration and back: every puzzle
 of a built-in collection of ten items, with one piece dropped in the wrong place on purpose,
 and then a parent's collection of two items."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A parent opens the settings from the main menu, scrolls the grid of collections, switches
 two built-in collections off and goes back: the menu's rotation passes them over, game after
 game, and they are still off when the app starts again on the same data folder."""

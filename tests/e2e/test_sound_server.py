@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a sound server shows of the app: a windowed run (Xvfb) playing into a PulseAudio
 server of its own (a null sink) names its stream "Kiwabi" and gives the app's icon name."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Starts the app headless, steps until the first screen is drawn, looks at it, quits; and
 the ways a start is refused: a mistyped option, no display."""
 import os

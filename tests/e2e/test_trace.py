@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A child plays the trace game from the main menu to the celebration and back, twice: once
 tracing every picture of a built-in collection clockwise round its ring of dots, and once
 (with the next collection of the rotation) going a little way forward, then back the other

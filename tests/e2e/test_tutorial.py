@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The parents' tutorial on a first start with a microphone: a parent follows its seven steps
 by tapping where each one's target lies (read from the display tree), making a collection
 with one photo item and a recorded name; a tap beside the target does nothing and the back

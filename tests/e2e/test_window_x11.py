@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The app in a real X11 window (Xvfb) whose size is changed from outside, as a window manager
 does when it maximizes, tiles or puts it full screen: every size shows the whole app scaled
 to fit and centred, with bars beside it or above and below, and a mouse click lands on what

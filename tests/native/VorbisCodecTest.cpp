@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codec's native side, through the wrappers the app calls: round trips, channel and
 // rate conversion, damaged input, and the app without the codec.
 #include <gtest/gtest.h>

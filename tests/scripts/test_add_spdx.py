@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """scripts/add-spdx on a small tree: each kind of source file gets the licence line in its own
 comment style, after its "#!" line; what is not source (third_party, assets, fixtures, data,
 binaries) is left as it was; a second run changes nothing; --check tells the two apart."""

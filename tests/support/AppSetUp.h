@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app as far as its screens need it, without the app object, for tests and benchmarks
 // alike: the shared clock, the strings, the built-in pictures and effects, then the

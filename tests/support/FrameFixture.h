@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app's screens without the app object: the stage fixture's 768 x 1024 stage on the
 // main loop, in the shell's frame order (the stage's input, the clock, the drawing), with

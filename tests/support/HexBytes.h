@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte strings written as hexadecimal pairs ("0D 00 02 61 62"), for tables of wire forms.
 #include <cstdint>

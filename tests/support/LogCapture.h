@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Collects what Console logs while a test runs (levels: 0 info, 1 warning, 2 error).
 #include <string>

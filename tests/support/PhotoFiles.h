@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Photo files made by the tests: JPEGs with an EXIF orientation record, and damaged ones.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every subsystem's statics back to how the process started them, top layer first, so that
 // what one screen lets go of can still reach the layers below while it goes. Run after every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Desktop input handed to SDL's queue, as the window system would send it.
 #include <SDL.h>

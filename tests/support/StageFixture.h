@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A headless window and a stage over GPU surface 0, drawn on Mesa's software renderer, and
 // helpers to make textures and images of one colour, step frames, press and drag on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of every unit-test binary: GoogleTest's, with every subsystem put back to its
 // start after each test, so the tests of a binary pass run whole, in any order, repeated.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The asset tools on hostile input: respack never packs what a link leads to outside its
 folder, and fvg and respack end every failure with a message and a non-zero exit code,
 never an abort."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // art: the built-in art as the app shows it, drawn by the GPU engine onto one PNG: every
 // interface texture cut from the atlas pages (with its name), the whole drawings (background,
 // loading picture, icon, tutorial art, headline), every item picture with its collection and

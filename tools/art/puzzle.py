@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The six jigsaw pieces of the 650 x 650 puzzle picture: three columns, two rows.
 
 Every inner edge is made once, as a list of path segments, and each of the two pieces

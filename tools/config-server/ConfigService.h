@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The development configuration server's request handler, kept apart from main() so that tests
 // can run the very same code on a loopback server of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Development configuration server: answers a GetConfig request with a Config message, on
 // loopback only. See README.md beside this file.
 #include <cstdio>

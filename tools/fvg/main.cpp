@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fvg: produce and inspect FVG vector pictures.
 //
 //   fvg from-svg in.svg out.fvg        convert an SVG file (through the vector layer)

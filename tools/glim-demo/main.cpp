@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws a demo scene of the display engine headless and writes it as a PNG:
 //   glim-demo [out.png] [--lose-context]
 // With --lose-context the GPU context is thrown away before the picture is taken, so the shot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // items: draws every built-in item picture onto one contact sheet, to look at the set.
 //
 //   items [-s CELL] [-r SOURCE_DIR] OUTPUT.png

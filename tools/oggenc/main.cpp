@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // oggenc: WAV in, Ogg Vorbis out (44.1 kHz stereo) through the app's own encoder, so the
 // built-in sounds are made exactly as the app writes recordings.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // respack folder out.zip
 // Builds a resource library package from a folder: every file below it becomes a member
 // under its path (see zuvo/res/ResPackage.h for how names and kinds follow from paths).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vector-contact in.svg out.png [scale]
 // Draws an SVG sheet's named parts side by side on a PNG contact sheet, each with its
 // registration point marked (a red cross), its text fields outlined and filled (with

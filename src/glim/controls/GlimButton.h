@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An image that darkens (or shows its pressed face) while pressed and calls a handler on click.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An invisible rectangle that catches touches: full-screen blockers, enlarged hit areas, the
 // scroller's touch surfaces. It stops the touch walk unless told otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A clipped view whose content the user drags, with momentum after release (per frame, decaying
 // by Drag) and a soft pull back (EdgeBounce) when the content was dragged past its edges.

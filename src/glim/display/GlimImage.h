@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The leaf that shows one texture as a textured quad of its page's shared buffers. It tints and
 // fades through the inherited colour vectors, can stretch a nine-slice texture without

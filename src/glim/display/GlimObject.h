@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A node of the display tree: a 2D transform about a pivot, colour modulation inherited down
 // the tree, visibility and an event target that delivers only while on a stage.

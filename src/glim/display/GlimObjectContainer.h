@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A display object with an ordered list of children: index 0 is drawn first (bottom), the
 // last child is drawn last and hit first.

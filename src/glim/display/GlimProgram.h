@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's GPU programs (the seven of the display engine and the two of tumbling particles), built per stage on first use and shared by every object of
 // that stage. Shader text is made once per process; programs are made again after a context loss.

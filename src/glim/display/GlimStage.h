@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The root of the display tree. It takes the GPU context of one of the window's GPU surfaces,
 // maps the tree's coordinates to the viewport, draws the whole tree when the app asks, rebuilds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A 4×4 matrix for column vectors: p' = M × p. m[row * 4 + col]. Only what the 2D engine
 // needs: z passes through unchanged.

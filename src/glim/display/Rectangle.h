@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An axis-aligned rectangle in whatever units its user works in (logical units, source units).
 #include <algorithm>

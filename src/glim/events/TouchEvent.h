@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's own touch event: the platform event model's event with a press flag and the
 // point in the receiving object's and in the stage's coordinates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One touch slot: the pointer input recorded since the last frame, delivered by the stage's
 // per-frame walk.

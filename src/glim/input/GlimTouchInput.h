@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Delivery of the recorded pointer input through the display tree. The stage records platform
 // pointer events into its touch slot; once per frame, ahead of the app's frame update, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A growing polyline of constant width and one solid colour (a finger's stroke while tracing).
 // The GPU buffers are made once for a fixed number of points; every new point uploads only the

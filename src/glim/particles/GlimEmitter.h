@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shows one particle effect at its place in the tree. Each frame it only advances its clock and
 // draws: slice k of the particles runs k spawn windows behind slice 0, so together they spawn

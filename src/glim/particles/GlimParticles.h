@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A particle effect definition: a parameter record turned into a fixed set of particles whose
 // birth point, sizes, colours, velocity, acceleration and birth time are drawn once, from a seed,

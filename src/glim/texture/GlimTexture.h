@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A named rectangle on a texture page, in page pixels, with its size and registration offset
 // in logical units; a nine-slice texture also has its stretchable centre and nine parts.

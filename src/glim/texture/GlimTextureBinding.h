@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A texture page's GPU resources on one stage: the page texture (none until its pixels are
 // uploaded) and one quad slot per named texture in a shared vertex and index buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One power-of-two GPU texture made from one source, rasterised at a resolution chosen from the
 // screen's pixel density, with named rectangles on it (the textures images draw). Per stage it

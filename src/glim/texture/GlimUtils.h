@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The engine's render settings and the functions that turn any page source into a bitmap.
 #include <array>

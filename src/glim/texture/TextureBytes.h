@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An encoded image file (any format the image decoder reads) held in a byte buffer, from
 // Offset for Length bytes; a texture page source.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ready GPU texture bytes as a texture page source. "bgra": a raw DEFLATE stream (no header)
 // that inflates to Width × Height pixels, rows from the top, bytes blue, green, red, alpha.

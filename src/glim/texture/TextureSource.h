@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a texture page's pixels come from: a bitmap, vector art (a node of the vector display),
 // an image file path, encoded image bytes, ready GPU texture bytes, or a factory (a class or function source) that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/assets/ImageTable.h"
 
 #include "platform/vector/Group.h"

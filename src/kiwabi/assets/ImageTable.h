@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Images registry is made of, as data: which sheet and which named part of it each
 // interface texture is cut from, which texts of the sheets are localized before a sheet is

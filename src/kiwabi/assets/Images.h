@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The built-in pictures. The interface textures are cut from three atlas pages made from
 // the sheets "page1" to "page3" (each named part of a sheet a texture of that name); the

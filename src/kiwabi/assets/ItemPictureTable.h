@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one table of built-in item pictures: which drawing each built-in item shows and
 // where that drawing comes from. A drawing is either a Twemoji graphic (third_party/twemoji,

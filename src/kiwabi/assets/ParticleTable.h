@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five built-in particle effects as data: the texture each is made from (an Images
 // member) and its named parameters. Parameters not listed keep the particle engine's

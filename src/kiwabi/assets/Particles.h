@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five built-in particle effects, made at start-up from Images' textures and the
 // parameters of ParticleTable. ButtonStars rises behind the main menu's game buttons,

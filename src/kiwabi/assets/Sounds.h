@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The six built-in sound effects, decoded once at start-up from assets/sounds/<name>.ogg,
 // and the one way the app plays a sound with a completion call.

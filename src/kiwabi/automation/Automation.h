@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scripted mode of a headless run: one JSON command per line in, one JSON line out.
 // The commands drive the real app through the loop (frames, pointer, keys) and read it back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scripted mode's way into photo capture until the collection editor offers it: the
 // "capture" command adds an item to a parent's collection from a photo, the "drop" command

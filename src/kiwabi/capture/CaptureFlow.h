@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Adding an item from a photo, as the collection editor does it: the waiting wheel covers the
 // screen, the capture screen takes a photo, and the image outliner opens on it. With no

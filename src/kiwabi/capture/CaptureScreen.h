@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device's camera capture screen as photo capture sees it: launched for one still
 // picture, it reports exactly one of completion (the photo file's bytes), cancellation or an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Takes one photo through the device's capture screen and hands it over standing the right
 // way up: the file's EXIF orientation (1 to 8) is applied with exact quarter turns and

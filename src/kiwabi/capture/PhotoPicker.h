@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's camera capture screen: a full-screen photo picker on the game stage over the
 // photos of the pictures folder and its subfolders. "All photos" shows every one of them

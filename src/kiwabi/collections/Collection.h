@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An ordered set of items under an ID: one of the six built into the app, or one a parent
 // made. Only one collection has its pictures and sounds loaded at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every collection of the app: the built-in ones from the app's own manifest, the parents'
 // ones from the manifest in the user content folder, and the active ones the games take

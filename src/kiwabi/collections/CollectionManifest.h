@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manifest of a folder of collections: which collections it lists, in order, and the
 // items of each. Reading takes collections/collection/items/item and their "id" attributes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What items need from the rest of the app to load and save their pictures and spoken
 // names: the sound codec, playable sounds, textures on the stage and CPU-side pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One thing a child learns: a picture and its spoken name. Built-in items show a drawing
 // that comes with the app; items a parent added show a photo stored in the collection's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The media of the running app: spoken names as dynamic sounds, pictures as texture pages
 // uploaded to the game stage, built-in drawings from their SVG files and parents' photos

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The items of one collection as rows of a list that scrolls up and down (see ItemEditor):
 // each item's picture with its play, record, clear and delete buttons, and, for a parent's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/editors/CollectionIcon.h"
 
 #include "glim/controls/GlimButton.h"

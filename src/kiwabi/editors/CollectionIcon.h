@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One card of the settings grid: the collection's card (its first picture on the card art)
 // and, below it, the on/off switch, two buttons of which one shows at a time. A switched-off

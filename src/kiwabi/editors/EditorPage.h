@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the settings editor and the collection editor share: a list that scrolls up and down
 // under the back button, and the back button in the top-left corner, which the back key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screen on which a parent draws, with one finger, an outline round the thing in a fresh
 // photo. The outline closes by itself when the finger comes back near where it started; the

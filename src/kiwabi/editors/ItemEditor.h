@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One row of the collection editor: an item's picture with the buttons that play its spoken
 // name, record a new one, remove the parent's recording (bringing the built-in name back)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parents' settings: every collection as a large card in a two-column grid that scrolls
 // up and down, the built-in collections first, then the parents' own. Each card shows the

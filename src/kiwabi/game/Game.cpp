@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/game/Game.h"
 
 #include "glim/controls/GlimButton.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame every mini-game plays in: a page that turns in from the left, a panel to play
 // on, a back button at the top-left corner (and the device's back key), the celebration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/games/Games.h"
 
 #include "kiwabi/games/memory/MemoryGame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The games registry: the one place that knows every game. The shell and the menu start a
 // game through Game::launch by its button's position; the games never include each other.

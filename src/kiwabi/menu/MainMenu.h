@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The home screen: the title, four card buttons (memory, outline, puzzle, trace), each
 // decorated with a picture from the collection its game will play, stars rising behind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pictures on the main menu's game buttons, composed from one item picture (512 x 512
 // units) as vector art, ready to be drawn into a texture over Bounds and placed at X, Y on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/messages/Config.h"
 
 #include "kiwabi/messages/QuillyMessageFactory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The configuration record the server answers with and the app keeps on the device.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app's protocol: it receives one message type, 2 (Config); GetConfig (1) is only sent.
 #include <memory>

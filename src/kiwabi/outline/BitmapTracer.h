@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outline of a picture: the outer edge of its first solid region, walked clockwise on
 // the screen, as points spaced along the edge. Pictures are 512 units square; the walk runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The grey dashed silhouette of a picture, drawn in the picture's own 512-unit coordinates:
 // the outline filled and thickly stroked in light grey, with darker dashes along it.

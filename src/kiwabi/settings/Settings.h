@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the app remembers between runs, kept in the device store "KiwabiSettings" and written
 // through on every change: the collections a parent switched off, whether the parents'

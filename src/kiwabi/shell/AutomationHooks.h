@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the scripted mode reads back from the running app: the GPU display tree, a
 // screenshot, the screen state and the sounds started.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's child lock (--child-lock): a small child mashing the keyboard can neither
 // leave the app nor wander into the parents' screens.

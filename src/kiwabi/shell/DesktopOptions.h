@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's command line: how the window opens and how a headless, scripted run is set
 // up. The app itself sees every argument too (through the invocation notice), so its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A ring that fills clockwise from twelve o'clock while something is held down: the child
 // lock shows it in a corner while Escape is held and round a button pressed for a parent.

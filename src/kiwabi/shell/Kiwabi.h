@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app object: it creates the GPU stage, computes the logical screen once the stage has
 // its context, starts every subsystem in a fixed order, builds the two root layers of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parents' tutorial: once, on first use, it walks a parent through making a collection
 // over the real screens: open the settings, add a collection, add an item with a photo,

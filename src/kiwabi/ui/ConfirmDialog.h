@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The modal yes/no question asked before something is deleted: a panel with the question
 // drawn in and two buttons, cancel and confirm, centred on the screen over everything, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Feeds the platform's app-store rating prompt with the app's texts and counts the events
 // after which it may appear; the prompt itself decides, from its thresholds, when to ask.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The waiting wheel: a modal overlay on the game stage, above everything, that blocks every
 // touch while something slow happens (loading a collection, taking a photo, outlining).

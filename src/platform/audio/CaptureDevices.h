@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine's sound inputs (microphones), as SDL's audio layer sees them. Asking starts
 // SDL's audio for a moment when nothing else has; the answer reflects the driver in use

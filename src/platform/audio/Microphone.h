@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device's microphone: one channel of samples at the rate asked for, handed to the app
 // on the event thread in blocks as they come (big-endian float32, the app's sample format),

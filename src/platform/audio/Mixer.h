@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our float mixer: voices of stereo 44.1 kHz samples summed into the output, each with
 // its volume and pan, under one global volume. A voice holds either a whole sound (played

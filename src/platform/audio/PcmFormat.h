@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app's in-memory sound format: 32-bit float samples, big-endian, two interleaved
 // channels (left, right), 44,100 frames per second. Inside the mixer samples are native

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Band-limited sample-rate conversion (windowed sinc), for sounds and microphones whose
 // rate is not the mixer's 44.1 kHz. Interleaved samples in, interleaved samples out.

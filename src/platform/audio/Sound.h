@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A playable sound: either a whole sound held in memory (interleaved stereo floats at
 // 44.1 kHz) or a sound whose samples the app supplies on request. Requests come on the

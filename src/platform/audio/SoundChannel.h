@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One playing of a sound. It dispatches "soundComplete" (and calls its completion
 // functions) once, on the event thread, when the sound has played to its end; a channel

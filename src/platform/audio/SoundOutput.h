@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one sound output of the app: our mixer, heard through an SDL2 audio device, or, in
 // headless runs and tests, through the null output, which consumes samples at the frame

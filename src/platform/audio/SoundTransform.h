@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Volume (0 to 1) and pan (-1 left to 1 right) of a playing sound.
 namespace platform::audio {

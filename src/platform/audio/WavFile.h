@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // RIFF WAVE files: integer PCM (8, 16, 24, 32 bits) and IEEE float (32, 64 bits), plain or
 // extensible format. Read into interleaved native floats in [-1, 1]; written as 16-bit PCM

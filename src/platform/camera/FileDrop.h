@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files dropped onto the window (SDL's drop event), handed to whoever listens. SDL queues
 // drops with the other window events; this filter takes them out of the queue, so the file

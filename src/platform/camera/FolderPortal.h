@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's own folder chooser through the XDG desktop portal: org.freedesktop.portal.
 // FileChooser on the session bus (version 3 or later chooses folders), spoken to with GDBus on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The EXIF "Orientation" record (tag 0x0112) as pixel moves: how a picture stored in the
 // sensor's orientation is turned or mirrored to stand the right way up. All eight are exact

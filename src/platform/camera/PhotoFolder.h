@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's stand-in for the camera roll: the photo files (JPEG, PNG, HEIC/HEIF, WebP)
 // of the pictures folder and its subfolders, newest first. The folder is the one given on the

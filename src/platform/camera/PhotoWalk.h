@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PhotoFolder::walk on a worker thread, its batches handed to the event thread as they come,
 // so a picker can show the first photos while the rest of a large tree is still being read.

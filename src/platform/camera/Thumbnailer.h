@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small square pictures of photo files for the picker, made on worker threads and handed
 // back on the event thread. JPEG files are scaled down while they are decoded (libjpeg's

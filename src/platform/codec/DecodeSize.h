@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How large a decoded picture needs to be, and the box filter that takes a picture row by row
 // down to that size. Decoders use both so that a photo far larger than the screen never has

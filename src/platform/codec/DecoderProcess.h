@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The JPEG XR decoder's own process. jxrlib trusts its input: damaged files make it fail
 // assertions or read outside its buffers, so on Linux it decodes in a helper process — this

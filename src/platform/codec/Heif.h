@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // HEIF files (HEIC from phones, AVIF where libheif has a decoder for it) through libheif.
 #include <cstddef>

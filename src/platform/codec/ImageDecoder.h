@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The image decoder: PNG, JPEG, JPEG XR, HEIF (HEIC) and WebP from bytes or files, told apart
 // by their first bytes, decoded at the size they are needed. Synchronous calls are for tools and workers; the asynchronous ones decode on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JPEG XR through jxrlib: the format of the pictures parents make.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // WebP files (lossy, lossless, with alpha; the first frame of an animation) through libwebp.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The GPU context of one surface: an OpenGL ES 2.0 context on an SDL window. This is the only
 // code that calls GL. State is set explicitly before each draw; nothing is saved or restored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A linked GLSL ES 1.00 program. Vertex streams are the attributes va0..va5 (locations 0..5),
 // vertex constants the uniform array vc[], fragment constants fc[], texture unit 0 the sampler fs0.

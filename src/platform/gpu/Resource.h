@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Base of every object made by a Context: it knows whether its context is still alive, so a
 // buffer or texture kept past a context loss fails loudly instead of touching a foreign GL name.

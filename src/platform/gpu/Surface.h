@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One of the four GPU surfaces of the window. It owns the surface's context: it makes it on
 // request, and when the context is disposed (lost) it makes a new one and announces it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A 2D texture holding 32-bit pixels in memory order blue, green, red, alpha (Cairo's ARGB32
 // on a little-endian machine), colour premultiplied. The bytes go to GL unchanged as RGBA and

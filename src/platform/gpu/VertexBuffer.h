@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Vertex data of 32-bit floats, a fixed number of floats per vertex.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The asynchronous HTTP client: libcurl's multi interface on one worker thread. Requests are
 // started and cancelled from the event thread; every outcome comes back on the event thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An HTTP loader in the platform's event model: load() starts one request and the loader
 // dispatches exactly one of "complete" (data holds the answer bytes), "ioError" or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture in memory: premultiplied ARGB32 in Cairo's layout (one uint32 per pixel,
 // native endian, so the bytes are B, G, R, A on little-endian machines — what the GPU

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A node showing a bitmap with its top-left corner at the origin, one pixel per unit.
 #include "platform/vector/Node.h"

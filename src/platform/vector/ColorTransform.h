@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Per-channel colour change: c' = c × multiplier + offset (offsets in 0…255), applied to
 // unpremultiplied colour, alpha included, the result clamped to 0…255.

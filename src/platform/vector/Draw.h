@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drawing a node into a bitmap: the node's own transform, alpha, colour transform and
 // mask apply, then `transform` maps the node's parent space onto the bitmap's pixels.

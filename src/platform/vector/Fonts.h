@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app's own font configuration: the machine's fontconfig set-up plus the font names the
 // art and the screens use ("Helvetica Neue", "Arial"), each bound to a packaged face with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drawing of a shape or group: a list of filled and stroked paths, built with a pen.
 // Each beginFill/beginGradientFill/lineStyle change starts a new path; the fill closes

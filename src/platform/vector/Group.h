@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A node with ordered children (drawn first to last, so the last is on top) and its own
 // drawing below them.

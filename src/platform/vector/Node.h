@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A node of the vector display: transform, alpha, visibility, name, colour transform,
 // mask and bitmap caching; groups, shapes, text fields, bitmaps and SVG pictures derive

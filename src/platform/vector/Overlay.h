@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app's ordinary display container: a group drawn over the GPU stage each frame while
 // it has visible children (the loading picture, the frame-rate box, the debug console).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The numbering of path commands when a path travels as a list of codes and a list of
 // coordinates (the vector picture files store paths this way). This is the one place the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An axis-aligned rectangle; an empty one (no width or height) is ignored by unite().
 #include <algorithm>

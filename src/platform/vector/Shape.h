@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A node holding one drawing and nothing else.
 #include "platform/vector/Graphics.h"

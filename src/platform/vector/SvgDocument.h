@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A parsed SVG document (librsvg), shared by every picture node that shows it or one of
 // its elements. Coordinates are the document's user units: its viewBox, or its width and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A node showing an SVG document, or one element of it by id. Its space is the
 // document's user units moved so that the origin (a registration point) sits at 0, 0.

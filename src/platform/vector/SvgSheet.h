@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sheet: one SVG document whose top-level <g id="NAME"> elements are named parts.
 // A part's registration point is its data-origin="X Y" (document units, default 0 0).

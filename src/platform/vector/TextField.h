@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A text field drawn with Pango through fontconfig. Its box is width × height with a
 // gutter of GUTTER pixels on every side; text that does not fit can scroll. The metrics

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Character formatting. An unset field means "unchanged" when a format is applied and
 // "mixed" when the format of a range is read back.

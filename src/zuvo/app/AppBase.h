@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The framework's application base: it waits until the app is loaded, gathers the start-up
 // parameters (host parameters, "localParams.cfg", the command line), creates the frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one tween: moves named real properties of a target from start to end values over
 // a duration of frame-clock time, shaped by an easing curve. Fire and forget:

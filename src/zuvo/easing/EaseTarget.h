@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a tween needs of its target: real-valued properties by name, whether it is still on a
 // stage, and the "ClearEasers" notice. Display objects implement it (zuvo knows no display).

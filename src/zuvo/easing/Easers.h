@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The easing curves: progress f from 0 to 1 in, factor out (0 at the start, 1 at the
 // end; some leave that range on the way, sine and sine4 end where they started).

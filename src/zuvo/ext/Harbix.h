@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wrapper of the platform extension ("com.tessaro.harbix"): its version, the name of
 // the operating system variant, the audio category of the device and native logging.

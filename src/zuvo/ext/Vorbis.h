@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wrapper of the Ogg Vorbis codec extension ("com.tessaro.vorbis"). PCM crosses in the
 // app's sound format: big-endian float32, two interleaved channels, 44,100 frames per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A vector container that shows one of its frames (children) at a time.
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A value that makes a fresh display object of a stored kind whenever asked: the form in
 // which resource libraries, buttons and text tokens hold pictures.

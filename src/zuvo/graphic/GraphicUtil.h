@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Operations on the platform's vector display objects: curve conversions, fitting and
 // centring, the side of a line, colour transforms, searches in the display tree, and its text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One drawing command of a vector picture, as pictures store them: fills, paths (path
 // codes of platform::vector::PathCode), strokes, triangle lists. A command list is drawn

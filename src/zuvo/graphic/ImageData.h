@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A vector picture in memory: a tree of images, each an ordered list of entities (drawing
 // command lists, text boxes, nested images), optional animation frames and optional named

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading and writing FVG vector pictures and FVL picture libraries. Every number in
 // these files is little-endian, including the 16-bit length before each text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SVG to vector picture: the document is drawn by the vector layer's SVG renderer into
 // Cairo's SVG writer, which gives every shape back as a plain path (M, L, C, Z in user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A display object rasterised into a bitmap at a chosen scale, remembering where the
 // source's origin lay: CenterX, CenterY are the source's bounds origin × Scale (not

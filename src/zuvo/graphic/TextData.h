@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A text box of a vector picture: its text, placement, size (0 = automatic), formats and
 // an optional transform applied after the box's own placement.

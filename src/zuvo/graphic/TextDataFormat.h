@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The character format of a text box in a vector picture, or of a span of its characters
 // (BeginIndex up to EndIndex).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ZuvoUtil's helpers for the platform's vector display objects and text fields
 // (setText, replaceTextTokens, clearTextHolder, makeCalibrationPoint, drawEllipse,

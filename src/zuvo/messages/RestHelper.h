@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // HTTP requests with a time-out of their own, each outcome reported once to a callback.
 // Besides GET and form POST it carries binary messages: the request body is the u16 message

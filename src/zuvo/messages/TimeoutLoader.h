@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One HTTP request of RestHelper: a loader with its own one-shot timer that reports its
 // outcome once — (result, none) on completion, (none, error) on failure or time-out — and

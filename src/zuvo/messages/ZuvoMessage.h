@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Binary messages. A message writes and reads its own body: a u16 length counting the whole
 // body (its own 2 bytes included), then its fields in declaration order. A reader stops at the

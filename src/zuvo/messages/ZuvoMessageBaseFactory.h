@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A protocol's message factory: reads a u16 message type and, for a type the protocol can
 // receive, the message that follows. The base receives nothing.

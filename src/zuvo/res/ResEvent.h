@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the resource manager announces: a library loaded, or a resource unloaded.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A named group of downloads and the three notifications it reports to.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Downloads files of five kinds in named groups: loads requested since the last
 // setNotifyGroup form the current group, which setNotifyGroup closes under a name with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Resource libraries: packages of named members (ResPackage) loaded through a ResLoader and
 // handed out by "library.resource" names, lower-cased. Members named with a type suffix

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A resource library package: a zip archive of named members. A member's name is its path
 // in the archive without the file's extension, folders joined by "." ("ui/logo.png" is

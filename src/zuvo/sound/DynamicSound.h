@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sound played from PCM in memory (the app's format: big-endian float32 stereo at
 // 44.1 kHz) by feeding its samples to the sound output on request. The buffer is shared by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Records a short spoken word from the device's microphone into memory. One microphone for
 // the whole app: init opens it and reports when it is active, startRecording keeps what it

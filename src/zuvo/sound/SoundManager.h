@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The framework's sound helper: the global volume of the sound output, the app's own
 // sound files, and plays of sounds from resource libraries ("library.name") or of sounds

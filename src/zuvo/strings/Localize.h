@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The app's localized strings. `Localize` works out which locales the user prefers and
 // fills the global table `L` from a strings table in JSON: an object of locales ("en-US",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The debug console window: a log view that every log line goes into, in its level's
 // colour, over a one-line command input with history and name completion. It lies on the

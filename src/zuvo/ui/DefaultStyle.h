@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The style sheet the debug widgets use when no other is installed.
 #include "zuvo/Dict.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one style sheet of the debug widgets: named sections of style keys. Nested sections
 // (the parts of a scroll bar) inherit from their section, every section from the sheet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a debug widget reports: the widget that sent it, the platform event that caused it
 // (or none) and any value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A push button with four looks (up, over, down, and the hit area), a label and an icon,
 // an instant-click event, optional repeats while held, and a click listener. Pointer

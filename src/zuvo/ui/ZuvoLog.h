@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scrolling log of coloured lines: a panel, a multi-line text and a vertical scroll bar.
 // New lines scroll it to the end unless the user holds the scroll bar's thumb.

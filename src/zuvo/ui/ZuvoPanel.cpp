@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "zuvo/ui/ZuvoPanel.h"
 
 #include "zuvo/ui/StyleManager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A framed rectangle: background colour, border, and whatever is added inside it.
 #include "platform/EventDispatcher.h"

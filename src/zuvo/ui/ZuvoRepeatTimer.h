@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The repeat of a held button or bar: a first tick after the delay, then one every rate;
 // it can be paused (the pointer left) and resumed (it came back).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scroll bar: arrow buttons at its ends, a thumb to drag and the bar itself for page
 // steps. Pointer input reaches it through its owner, in the bar's own coordinates; while

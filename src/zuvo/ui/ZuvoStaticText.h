@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A text that is shown, not edited: one format over the whole text, taken from its style.
 #include "platform/vector/TextField.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A one-line text input. While it is Active and has the keyboard focus it takes every key
 // press (Enter, Tab, Up and Down become UIEvents) and the typed text, except the keys whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every debug widget offers: rebuilding its look from its size and style.
 namespace zuvo {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buttons, tap targets and the touch scroller, driven through the stage's real input path.
 #include <gtest/gtest.h>
 

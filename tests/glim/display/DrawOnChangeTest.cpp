@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stage presents a frame only when its picture differs from the one last presented:
 // counted on a real context (Mesa's software renderer), frame by frame through the loop.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A portrait app in a landscape window, on Mesa's software renderer: the stage gets a centred
 // area as tall as the window, the bars beside it are drawn in their colour, and the mouse
 // lands in stage coordinates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every kind of page source, bound on a real stage: pixels arrive (at once or through the event
 // queue), failures log and draw nothing, late results after a release are dropped.
 #include <cairo.h>

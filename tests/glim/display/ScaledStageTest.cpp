@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An app laid out once, in a window the window manager later gives other sizes (maximized,
 // full screen, tiled), on Mesa's software renderer: the whole app shows scaled to fit,
 // centred, with bars beside it or above and below; the stage keeps its size; the mouse lands

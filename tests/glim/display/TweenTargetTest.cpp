@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tweens driving real display objects on a stage: the properties they move, "ClearEasers",
 // leaving the stage, and REMOVE.
 #include <gtest/gtest.h>

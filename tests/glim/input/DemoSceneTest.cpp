@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole scene driven through the stage's input path: a button, a scroller of 30 images, a
 // line that follows scripted drags and a running emitter. Set KIWABI_SHOTS to a folder to keep
 // the screenshot.

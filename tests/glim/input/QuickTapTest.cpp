@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taps quicker than a frame on the touch controls: a press and its release recorded between two
 // frames (a mouse click, a touchpad tap) still press the button and still scroll.
 #include <gtest/gtest.h>

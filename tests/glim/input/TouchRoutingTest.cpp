@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Touch input through real display trees: recorded from pointer events, delivered at the next
 // frame, deepest and topmost first, with hover, clicks and stopClicks.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line geometry, refusals, and the stroke drawn on Mesa's software renderer.
 #include <gtest/gtest.h>
 

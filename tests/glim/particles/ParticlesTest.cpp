@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Particle definitions (counts, slices, spawn window and period, seeded generation in the order
 // of draws) and emitters drawn on Mesa's software renderer.
 #include <gtest/gtest.h>

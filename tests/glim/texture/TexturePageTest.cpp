@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Page and texture geometry: pure arithmetic, no GPU needed until a page is bound.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interface art against the Images table: every member's part is on its sheet with the
 // size its layout needs, parts never overlap where the atlas cuts them, the localized texts
 // have their fields; the background's scale; localizing a drawn sheet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Images registry made from the real sheets: every member cut from its page at the size
 // its layout uses, the background as tall as the screen, the sheets' texts drawn in the
 // user's language each time a page is drawn, and a missing sheet logged, not fatal.

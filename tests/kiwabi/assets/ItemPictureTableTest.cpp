@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in item pictures: the table against the manifest, and every drawing rendered the
 // way the games see it (one connected solid shape inside a transparent margin).
 #include <cairo.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five built-in effects made from Images' textures with their parameters, as the
 // particle engine reads them (its rounding of the count to the granularity included).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in sounds as files (stereo 44.1 kHz Ogg Vorbis of a sane length, audible, never
 // clipping) and the Sounds registry over the null sound output.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding an item from a photo as the collection editor does it, with a stand-in camera: the
 // waiting wheel while the photo comes, the outliner on it, or nothing changed without one.
 #include <gtest/gtest.h>

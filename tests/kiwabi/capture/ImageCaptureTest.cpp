@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photo capture with a stand-in capture screen: the file it reports goes through the real
 // EXIF reader, decoder and orientation; damaged files end in no picture, logged.
 #include <gtest/gtest.h>

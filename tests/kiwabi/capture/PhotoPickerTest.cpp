@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop photo picker on a real stage over a tree of photos made here: All photos newest
 // first, Folders and a folder's grid, cells and thumbnails following the view, a tap, a drop,
 // a refused photo and cancel.

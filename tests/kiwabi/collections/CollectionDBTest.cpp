@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collection database: first start, the two manifests, IDs, switching collections on and
 // off, and keeping a parent's manifest whole through damage and crashes.
 #include <signal.h>

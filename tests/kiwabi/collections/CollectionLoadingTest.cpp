@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and unloading collections, items' pictures and spoken names, and the changes a
 // parent makes to items (adding, deleting, recording).
 #include <cmath>

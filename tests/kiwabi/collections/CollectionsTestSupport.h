@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the collection tests share: a temporary private storage, the settings' switched-off
 // marks, media that make stand-in textures (no GPU), and the log.

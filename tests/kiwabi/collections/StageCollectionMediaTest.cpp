@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collections loaded for real: pictures uploaded to a stage on Mesa's software renderer,
 // spoken names as dynamic sounds, built-in drawings from their SVG files.
 #include <cairo.h>

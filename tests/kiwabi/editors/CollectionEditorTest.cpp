@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collection editor on a real stage, with the stand-in microphone hearing a tone: the
 // rows and what they show, recording a name after the beep (stopped by time or by the
 // parent), saving it, clearing it, one recording at a time, the add row's limit, deleting

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image outliner on a real stage: the working copy of the photo, drawing and closing the
 // outline, the cut-out, and what OK, Try again and Back leave behind.
 #include <gtest/gtest.h>

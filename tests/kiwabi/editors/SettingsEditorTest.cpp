@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings editor on a real stage: the grid of collection cards and its layout, the
 // switches and their rules, what the switches leave in the settings store, the plus card,
 // cards coming and going for the collection editor, and the way back to the main menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game frame on a real stage: the page turns, the hooks in their order, the back
 // button and key, the celebration and the way back to a new main menu.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the four games share, each played on a real stage: a release is judged where it
 // happens, a press that leaves the window lets go at its edge, and a collection with no
 // picture to play gives the same quiet answer in every game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main menu that has been removed costs nothing: from the next frame on it leaves no frame
 // listener or timed call on the shared clock, the clock runs, nothing of it stays alive, and it
 // starts no tutorial, whenever it was removed.

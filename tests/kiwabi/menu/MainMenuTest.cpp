@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu on a real stage: which collection each button plays, the paused start and
 // the bounce-in, the decorations, the zoom away from the finger into a game, show and hide.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The outline finder and the dashed silhouette drawn from it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The child lock: what keys, holds and close requests do under it, on a loop of the test's
 // own (so a quit ends only that loop); the settings button's hold and the rings on a real
 // stage with the real main menu; and what stays as it was without the lock.

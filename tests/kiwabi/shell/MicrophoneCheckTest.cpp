@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the desktop offers the parents' settings: a microphone found on the machine, or
 // the headless one of --mic; found once, logged with its name, remembered.
 #include <gtest/gtest.h>

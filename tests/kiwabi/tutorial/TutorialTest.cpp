@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parents' tutorial on a real stage, over stand-in controls with the IDs of the real
 // screens' and notices sent by the test: what a tap does in and out of the target, the
 // forwarded tap, each step's notice, the skip corner, the start conditions, the back key,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The confirmation dialog over a live screen: where its parts stand, that nothing but its
 // two buttons answers a press, and that each button answers once and takes it away.
 #include <gtest/gtest.h>

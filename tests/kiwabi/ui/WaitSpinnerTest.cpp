@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waiting wheel on a real stage: one at most, its bright spoke moving with the clock.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's microphones as SDL's drivers report them: the "disk" driver's one input
 // (it reads a file) counts, the "dummy" driver's silent one does not.
 #include <gtest/gtest.h>

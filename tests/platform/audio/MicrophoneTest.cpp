@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone through SDL2's audio capture, heard from a file by SDL's "disk" driver (a
 // real capture device as far as the app can tell), and the stand-in headless runs use.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer and the sound output: mixing, volumes, completion notices on the event
 // thread, supplied sounds, the null output's pace and record, and the SDL device.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV files as the microphone's stand-in and the sound tools read them: the sample formats,
 // files that are not what they claim, and files that must not be waited on or read whole.
 #include <gtest/gtest.h>

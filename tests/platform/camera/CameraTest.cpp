@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop camera's pieces: EXIF orientation as pixel moves, the photo folder's listing
 // and the thumbnails made from its files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Image codecs: PNG, JPEG and JPEG XR decoding and encoding, the EXIF reader, damaged and
 // oversized input, and asynchronous decoding reported on the event thread.
 #include <gtest/gtest.h>

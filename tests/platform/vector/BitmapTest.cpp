@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bitmaps: premultiplied storage behind unpremultiplied pixel access, opaque bitmaps,
 // rectangle copies, transformed drawing (exact quarter turns and mirrors), size limits.
 #include <gtest/gtest.h>

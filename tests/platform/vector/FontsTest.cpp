@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app's font configuration: the names the art uses resolve to packaged faces with the
 // same metrics; a missing or broken file is an error and leaves the fonts as they were.
 #include <gtest/gtest.h>

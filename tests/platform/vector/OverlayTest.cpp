@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overlay container: drawn only with visible children, in its two window modes.
 #include <SDL2/SDL.h>
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SVG documents and sheets: whole pictures, elements by id, named parts with their
 // registration points and text placeholders, and documents that do not parse.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text fields: the metrics label fitting relies on, alignment, wrapping and per-range colour.
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixels of shapes, groups, masks and colour transforms drawn into bitmaps.
 #include <gtest/gtest.h>
 

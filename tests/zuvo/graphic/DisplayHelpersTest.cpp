@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SpriteBitmapData's bounds and centre, factories, animated sprites and GraphicUtil.
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures turned into vector displays and bitmaps, drawn for real with Cairo and checked
 // at chosen pixels.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FVG and FVL files: the byte layout, the short forms, version handling, round trips and a
 // table of malformed files the reader must survive.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SVG art converted to FVG and read back looks like the SVG drawn directly.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Label fitting, text tokens (texts and inline pictures) and the small display helpers.
 #include <cmath>
 #include <gtest/gtest.h>

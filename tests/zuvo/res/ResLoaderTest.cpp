@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resource loader against an HTTP server on loopback: kinds, groups, the download
 // limit and its queue, bytes loaded, cache busting and guarded notifications.
 #include <gtest/gtest.h>

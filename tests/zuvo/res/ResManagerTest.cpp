@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resource libraries: a zip package served on loopback, loaded by name, its members named
 // and decoded by their type suffixes, futures for members asked for while it loads.
 #include <gtest/gtest.h>

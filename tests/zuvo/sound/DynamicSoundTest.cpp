@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DynamicSound's requests and refusals, and SoundManager's volume and plays, over the
 // null sound output.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MicCapture over the stand-in microphone, which hears a known ramp at the loop's frame
 // pace: the lead-in, the stereo copy, refusals before the microphone is active, and opening
 // and closing.

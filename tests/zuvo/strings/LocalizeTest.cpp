@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of preferred locales, choosing and inheriting locales of a strings table, the
 // app's own table, and tables that are missing or do not parse.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The debug console: its command registry, command lines, history, completion, the
 // opening gestures and how the log reaches it. Each test runs in its own process (ctest),
 // so "before init" is a fresh start.

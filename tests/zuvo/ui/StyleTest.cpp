@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The style sheet: the default sections, selectors and the parent chain; a button's looks
 // per state.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text input, the scroll bar and the log, driven as the console drives them.
 #include <gtest/gtest.h>
 

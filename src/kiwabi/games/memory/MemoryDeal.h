@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the memory game lays out its cards and draws its random values: the grid of five
 // rows of four, the deck of pairs, and the off-screen places the cards fly in from and

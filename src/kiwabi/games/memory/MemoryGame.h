@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The memory game: the pictures of one collection dealt face down, two cards per picture,
 // in up to five rows of four. The child turns two cards in turn; a pair of the same item

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One card of the memory game: a back, a blank face and the item's picture on it, held by
 // an inner container at the card's centre so that the card turns about its vertical centre

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outline game: up to ten light-grey dashed silhouettes, each tilted at random, in the
 // upper part of the panel, and the matching pictures, tilted the same way, in a tray below.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One picture of the outline game: the item's picture at 0.6 of its 256 units, its position
 // being its centre, tilted like its silhouette for the whole game. It takes no touches

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The puzzle game's built-in art, read once and kept for the run: the sheet "puzzle" whose six
 // parts Piece1 ... Piece6 are the shapes of the pieces in the 650 x 650 picture's coordinates,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The puzzle game: the picture of an item, on a sky-and-grass background, cut into six
 // jigsaw pieces. Three pieces at a time wait at half size in a tray below the frame; the

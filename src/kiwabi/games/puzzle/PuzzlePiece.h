@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One jigsaw piece of the puzzle game: the piece's picture, centred on the piece's origin, so
 // that the piece grows about its middle and lands when its origin reaches its true place.

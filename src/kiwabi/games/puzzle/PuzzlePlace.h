@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where one piece of the puzzle belongs: the piece's box at full size around its true place
 // in the frame. It draws nothing (the frame's art shows the cuts) and takes no touches; it is

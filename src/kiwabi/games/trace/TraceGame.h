@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The trace game: each picture of the collection in turn shows as a dim black silhouette
 // with a ring of dots along its outline. The child puts a finger on any dot and traces from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One dot of the trace game's ring: the dot picture centred on its place on the outline,
 // carrying where on the outline it lies. A dot that is the next target shows the brighter

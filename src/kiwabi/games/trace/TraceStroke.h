@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stroke a finger leaves in the trace game, from one dot reached to the next: a line eased
 // toward the finger (each new point goes half way from the last one to the finger, so jitter

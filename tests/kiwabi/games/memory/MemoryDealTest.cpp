@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory game's grid, deck and flight values, without a stage.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory game played on a real stage: the deal, the turns, pairs and wrong pairs, the
 // end, and the touches that must do nothing.
 #include <gtest/gtest.h>

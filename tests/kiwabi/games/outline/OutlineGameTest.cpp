@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The outline game played on a real stage: the silhouettes and the drop into the tray, the
 // reach of a finger and of a silhouette, wrong drops, touches before play, the end, pictures
 // that come late or never, and leaving at any moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The puzzle game played on a real stage: the pieces and the pixels they cut, the tray, picking
 // up, the snap distance, refills and completion, the order of the pictures, pictures that
 // cannot be had, and leaving at any moment without leaving a listener or a texture behind.

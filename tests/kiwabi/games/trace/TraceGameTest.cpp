@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace game played on a real stage: the dot rules as traced sequences on small rings
 // made by hand, the stroke's limit and its restart, the reveal, skipped items, and leaving
 // in the middle of a trace.
