@@ -7,6 +7,7 @@
         app.shot("/tmp/menu.png")
 """
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -128,6 +129,16 @@ class Kiwabi:
     def release(self, x, y):
         self.send({"cmd": "release", "x": x, "y": y})
 
+    def stroke(self, points):
+        """One finger along the points, a frame at each, lifted at the last; two frames after."""
+        self.press(*points[0])
+        self.frames(1)
+        for p in points[1:]:
+            self.move(*p)
+            self.frames(1)
+        self.release(*points[-1])
+        self.frames(2)
+
     def key(self, code):
         return self.send({"cmd": "key", "code": code})
 
@@ -191,6 +202,14 @@ def find(tree, pred):
 
 def find_id(tree, node_id):
     return find(tree, lambda n: n.get("id") == node_id)
+
+
+def ring(bounds, fraction):
+    """A closed ring of 76 points round the middle of a box ([x, y, w, h]), its radius that
+    fraction of the box's width: an outline drawn round the thing in a photo."""
+    x, y, w, h = bounds
+    cx, cy, r = x + w / 2, y + h / 2, fraction * w
+    return [(cx + r * math.cos(a * math.pi / 36), cy + r * math.sin(a * math.pi / 36)) for a in range(76)]
 
 
 def centre(node):

@@ -4,7 +4,6 @@ not files (a FIFO, a link to /dev/zero): the app refuses them at once, keeps the
 reaches the main menu as on a first run. A disk that fills up while a parent adds a picture:
 the picture is not shown as saved, nothing is left behind, the parent is told on screen and
 can try again once there is room."""
-import math
 import os
 import shutil
 import subprocess
@@ -14,7 +13,7 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, wait_for  # noqa: E402
+from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, ring, wait_for  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
 
@@ -119,16 +118,7 @@ class FullDiskTest(unittest.TestCase):
         self.assertTrue(wait_for(app, lambda: represents(app.tree(), "photo picker thumbnail 1")))
         app.tap(*centre(represents(app.tree(), "photo picker thumbnail 1")[0]))
         self.assertTrue(wait_for(app, lambda: represents(app.tree(), "outliner photo")))
-        x, y, w, h = represents(app.tree(), "outliner photo")[0]["bounds"]
-        cx, cy, r = x + w / 2, y + h / 2, 0.2 * w
-        points = [(cx + r * math.cos(a * math.pi / 36), cy + r * math.sin(a * math.pi / 36)) for a in range(76)]
-        app.press(*points[0])
-        app.frames(1)
-        for p in points[1:]:
-            app.move(*p)
-            app.frames(1)
-        app.release(*points[-1])
-        app.frames(2)
+        app.stroke(ring(represents(app.tree(), "outliner photo")[0]["bounds"], 0.2))
         ok, = represents(app.tree(), "outliner ok, keep the cut-out")
         return ok
 

@@ -17,7 +17,7 @@ import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kiwabi_driver  # noqa: E402
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, heard  # noqa: E402
+from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, heard, ring  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
 
@@ -118,16 +118,7 @@ class EditorTest(unittest.TestCase):
         app.tap(*centre(one(app, "photo picker thumbnail %d" % thumbnail)))
         self.assertTrue(wait_for(app, lambda: represented(app.tree(), "outliner photo")))
         self.assertFalse(find_id(app.tree(), "CollectionEditor"), "the editor closed for the outliner")
-        x, y, w, h = one(app, "outliner photo")["bounds"]
-        cx, cy, r = x + w / 2, y + h / 2, 0.25 * w
-        points = [(cx + r * math.cos(a * math.pi / 36), cy + r * math.sin(a * math.pi / 36)) for a in range(76)]
-        app.press(*points[0])
-        app.frames(1)
-        for p in points[1:]:
-            app.move(*p)
-            app.frames(1)
-        app.release(*points[-1])
-        app.frames(2)
+        app.stroke(ring(one(app, "outliner photo")["bounds"], 0.25))
         app.tap(*centre(one(app, "outliner ok, keep the cut-out")))
         self.assertTrue(self.editor_ready(app), "a new editor on the collection")
         # The new row in view, its record button calling for the name.

@@ -16,7 +16,7 @@ import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kiwabi_driver  # noqa: E402
-from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id  # noqa: E402
+from kiwabi_driver import Kiwabi, binary_from_argv, centre, find, find_id, ring  # noqa: E402
 
 from PIL import Image, ImageDraw  # noqa: E402
 
@@ -100,16 +100,7 @@ class TutorialTest(unittest.TestCase):
         app.seconds(0.6)
 
     def outline(self, app):
-        x, y, w, h = represented(app.tree(), "outliner photo")[0]["bounds"]
-        cx, cy, r = x + w / 2, y + h / 2, 0.25 * w
-        points = [(cx + r * math.cos(a * math.pi / 36), cy + r * math.sin(a * math.pi / 36)) for a in range(76)]
-        app.press(*points[0])
-        app.frames(1)
-        for p in points[1:]:
-            app.move(*p)
-            app.frames(1)
-        app.release(*points[-1])
-        app.frames(2)
+        app.stroke(ring(represented(app.tree(), "outliner photo")[0]["bounds"], 0.25))
         app.tap(*centre(represented(app.tree(), "outliner ok, keep the cut-out")[0]))
 
     def test_a_parent_follows_the_tutorial_and_it_does_not_come_again(self):
