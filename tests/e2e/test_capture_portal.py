@@ -142,6 +142,27 @@ class PortalTest(unittest.TestCase):
         if SHOTS:
             os.makedirs(SHOTS, exist_ok=True)
             app.shot(os.path.join(SHOTS, "picker-other-folder-entry.png"))
+        # The chooser is the desktop's own program, driven here by typed keys: on a busy machine it
+        # may miss them and answer that it failed (the picker says so and stays). The app's part is
+        # the same every time, so a second try is made then.
+        for attempt in range(2):
+            lines = self.choose(env)
+            if not any(l.startswith("Folder chooser: ") and l.endswith(" failed") for l in lines):
+                break
+        self.assertTrue(any(l.startswith("Photo picker: other folder ") for l in lines), lines)
+        self.assertTrue(any(l.endswith(os.path.join(self.other, "stick")) for l in lines), lines)
+        self.assertTrue(wait_for(app, lambda: represents(app.tree(), "photo picker thumbnail 2 picture")))
+        tree = app.tree()
+        thumbs = find(tree, lambda n: n["represents"].startswith("photo picker thumbnail ")
+                      and not n["represents"].endswith(" picture"))
+        self.assertEqual(len(thumbs), 2, "the chosen folder's photos, not the pictures folder's")
+        if SHOTS:
+            app.shot(os.path.join(SHOTS, "picker-other-folder.png"))
+
+    def choose(self, env):
+        """Taps "Other folder…" and chooses the stick's folder in the desktop's chooser; the log
+        lines until the picker tells what came of it (or 30 s have passed)."""
+        app = self.app
         other, = entry(app.tree())
         app.tap(*centre(other))
         # The chooser opens on the display; the folder's path typed into it, Enter chooses it.
@@ -165,16 +186,9 @@ class PortalTest(unittest.TestCase):
         time.sleep(0.5)
         subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
         lines = []
-        self.assertTrue(self.wait_wall(lambda: lines.extend(app.log()) or
-                                       any(l.startswith("Photo picker: other folder ") for l in lines), 30), lines)
-        self.assertTrue(any(l.endswith(os.path.join(self.other, "stick")) for l in lines), lines)
-        self.assertTrue(wait_for(app, lambda: represents(app.tree(), "photo picker thumbnail 2 picture")))
-        tree = app.tree()
-        thumbs = find(tree, lambda n: n["represents"].startswith("photo picker thumbnail ")
-                      and not n["represents"].endswith(" picture"))
-        self.assertEqual(len(thumbs), 2, "the chosen folder's photos, not the pictures folder's")
-        if SHOTS:
-            app.shot(os.path.join(SHOTS, "picker-other-folder.png"))
+        self.wait_wall(lambda: lines.extend(app.log()) or
+                       any(l.startswith(("Photo picker: other folder ", "Folder chooser: ")) for l in lines), 30)
+        return lines
 
     def test_not_offered_under_the_child_lock(self):
         env = self.session()

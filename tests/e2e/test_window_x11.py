@@ -76,18 +76,39 @@ class X11WindowTest(unittest.TestCase):
         g = dict(line.split("=", 1) for line in out.split())
         return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
 
-    def resized(self, app, w, h):
+    def resized(self, app, w, h, own):
         """The window made w x h from outside; what the screen shows of it (in the screen's
-        top-left corner, so that all of it is on the screen)."""
+        top-left corner, so that all of it is on the screen) once the app has drawn it at that
+        size. The new size reaches the app as an X event of its own, which on a busy machine
+        comes some frames later: the screen is read again until it shows the app fitted, for
+        up to 20 s, and the last reading is returned either way."""
         self.xdotool("windowmove", "--sync", self.window, 0, 0)
         self.xdotool("windowsize", self.window, w, h)
         deadline = time.time() + 20
         while time.time() < deadline and self.geometry()[2:] != (w, h):
             time.sleep(0.05)
         self.assertEqual(self.geometry()[2:], (w, h))
-        app.frames(3)
         x, y, _, _ = self.geometry()
-        return ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=self.display).convert("RGB")
+        while True:
+            app.frames(3)
+            shown = ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=self.display).convert("RGB")
+            if not self.misfits(shown, own, (w, h)) or time.time() > deadline:
+                return shown
+            time.sleep(0.1)
+
+    @staticmethod
+    def misfits(shown, own, size):
+        """What is wrong with the screen's picture of a window of that size: the bars, where
+        there are any, in their colour, and the app's area the app's own picture scaled."""
+        ax, ay, aw, ah = fit(own.size, size)
+        bars = ([(0, size[1] // 2), (size[0] - 1, size[1] // 2)] if ax > 0 else []) + \
+            ([(size[0] // 2, 0), (size[0] // 2, size[1] - 1)] if ay > 0 else [])
+        wrong = ["bar at %r is %r" % (px, shown.getpixel(px)) for px in bars if shown.getpixel(px) != BAR]
+        area = shown.crop((ax, ay, ax + aw, ay + ah))
+        diff = ImageStat.Stat(ImageChops.difference(area, own.resize((aw, ah), Image.BILINEAR))).mean
+        if max(diff) >= 12:
+            wrong.append("the area differs from the app scaled: %r" % diff)
+        return wrong
 
     def test_every_size_shows_the_whole_app_centred_and_clicks_land_where_they_are_shown(self):
         app = self.start("600x800")
@@ -95,26 +116,18 @@ class X11WindowTest(unittest.TestCase):
         self.assertEqual(own.size, (600, 800))
         for size in [(1200, 900), (500, 500), (800, 1200), (1920, 1200), (600, 800)]:
             with self.subTest(size=size):
-                shown = self.resized(app, *size)
+                shown = self.resized(app, *size, own)
                 if SHOTS:
                     shown.save(os.path.join(SHOTS, "window-%dx%d.png" % size))
-                ax, ay, aw, ah = fit((600, 800), size)
-                # The bars, where there are any.
-                for px in [(0, size[1] // 2), (size[0] - 1, size[1] // 2)] if ax > 0 else []:
-                    self.assertEqual(shown.getpixel(px), BAR, px)
-                for px in [(size[0] // 2, 0), (size[0] // 2, size[1] - 1)] if ay > 0 else []:
-                    self.assertEqual(shown.getpixel(px), BAR, px)
-                # The app's area is the app, whole: what it draws at its own size, scaled.
-                area = shown.crop((ax, ay, ax + aw, ay + ah))
-                expected = own.resize((aw, ah), Image.BILINEAR)
-                diff = ImageStat.Stat(ImageChops.difference(area, expected)).mean
-                self.assertLess(max(diff), 12, "the area differs from the app scaled: %r" % diff)
+                # The bars, where there are any, and the app's area the app, whole: what it
+                # draws at its own size, scaled.
+                self.assertEqual(self.misfits(shown, own, size), [])
                 # The app itself still has its own size.
                 with Image.open(app.shot(os.path.join(self.tmp, "s.png"))) as shot:
                     self.assertEqual(shot.size, (600, 800))
 
         # A click where the memory button shows in a wide window starts the memory game.
-        self.resized(app, 1200, 900)
+        self.resized(app, 1200, 900, own)
         button, = find_id(app.tree(), "MemoryButton")
         bx, by, bw, bh = button["bounds"]
         ax, ay, aw, ah = fit((600, 800), (1200, 900))
