@@ -85,13 +85,11 @@ int placeQuad(const float* vc, const float* const* va, float* clip) {
     return 1;
 }
 
-int placeParticle(const float* vc, const float* const* va, float* clip) {
+// Where a particle of that age at (x, y) is drawn: there while it lives, folded to the origin
+// once dead. Near the ends of its life the GPU's rounding may decide either way: both places count.
+int lifePlaces(const float* vc, float age, float x, float y, float* clip) {
     const float* c4 = vc + 16;
-    const float age = c4[0] - va[5][0];
-    const float x = va[0][0] + va[4][0] * age + va[4][2] * (age * age) + va[1][0] + va[1][2] * age;
-    const float y = va[0][1] + va[4][1] * age + va[4][3] * (age * age) + va[1][1] + va[1][3] * age;
     const float alive[4] = {x, y, c4[1], c4[2]}, dead[4] = {0, 0, c4[1], c4[2]};
-    // Near the ends of its life the GPU's rounding may decide either way: both places count.
     constexpr float EPS = 1e-3f;
     const bool in = age >= -EPS && age <= 1 + EPS, out = age < EPS || age > 1 - EPS;
     int n = 0;
@@ -100,9 +98,15 @@ int placeParticle(const float* vc, const float* const* va, float* clip) {
     return n;
 }
 
+int placeParticle(const float* vc, const float* const* va, float* clip) {
+    const float age = vc[16] - va[5][0];
+    const float x = va[0][0] + va[4][0] * age + va[4][2] * (age * age) + va[1][0] + va[1][2] * age;
+    const float y = va[0][1] + va[4][1] * age + va[4][3] * (age * age) + va[1][1] + va[1][3] * age;
+    return lifePlaces(vc, age, x, y, clip);
+}
+
 int placeTumble(const float* vc, const float* const* va, float* clip) {
-    const float* c4 = vc + 16;
-    const float age = c4[0] - va[5][0];
+    const float age = vc[16] - va[5][0];
     float cx = va[1][0] + va[1][2] * age, cy = va[1][1] + va[1][3] * age;
     const float flip = std::cos(va[6][2] + va[6][3] * age), turn = va[6][0] + va[6][1] * age;
     const float c = std::cos(turn), s = std::sin(turn);
@@ -110,13 +114,7 @@ int placeTumble(const float* vc, const float* const* va, float* clip) {
     const float rx = cx * c - cy * s, ry = cx * s + cy * c;
     const float x = va[0][0] + va[4][0] * age + va[4][2] * (age * age) + rx;
     const float y = va[0][1] + va[4][1] * age + va[4][3] * (age * age) + ry;
-    const float alive[4] = {x, y, c4[1], c4[2]}, dead[4] = {0, 0, c4[1], c4[2]};
-    constexpr float EPS = 1e-3f;
-    const bool in = age >= -EPS && age <= 1 + EPS, out = age < EPS || age > 1 - EPS;
-    int n = 0;
-    if (in) mvp(vc, alive, clip + 4 * n++);
-    if (out) mvp(vc, dead, clip + 4 * n++);
-    return n;
+    return lifePlaces(vc, age, x, y, clip);
 }
 
 constexpr platform::gpu::Program::Placement PLACEMENTS[] = {placeQuad, placeQuad, placeParticle, placeTumble};
