@@ -11,7 +11,6 @@
 #include "kiwabi/games/memory/MemoryDeal.h"
 #include "kiwabi/games/memory/MemoryTile.h"
 #include "platform/vector/Shape.h"
-#include "zuvo/Time.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
 
@@ -76,7 +75,7 @@ void MemoryGame::init() {
     }
 
     TilesActive = pairs;
-    zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::unlock), DEAL_LOCK);
+    callAfter(DEAL_LOCK, &MemoryGame::unlock);
 }
 
 void MemoryGame::cleanup() {
@@ -86,8 +85,6 @@ void MemoryGame::cleanup() {
 }
 
 void MemoryGame::prePageTurnCleanup() {
-    zuvo::Time::cancelCall(platform::fn(self(), &MemoryGame::judge));
-    zuvo::Time::cancelCall(platform::fn(self(), &MemoryGame::endGame));
     GameContainer->interactive = false;
 }
 
@@ -128,7 +125,7 @@ void MemoryGame::tileDown(const std::shared_ptr<MemoryTile>& tile) {
     }
     SecondFlipped = tile;
     GameContainer->interactive = false;
-    zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::judge), JUDGE_DELAY);
+    callAfter(JUDGE_DELAY, &MemoryGame::judge);
 }
 
 void MemoryGame::judge() {
@@ -143,7 +140,7 @@ void MemoryGame::judge() {
             tile->matched();
             stopListening(tile);
         }
-        if (--TilesActive == 0) zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::endGame), END_DELAY);
+        if (--TilesActive == 0) callAfter(END_DELAY, &MemoryGame::endGame);
     } else {
         Sounds::play(Sounds::Wrong);
         first->flip();
@@ -152,7 +149,6 @@ void MemoryGame::judge() {
 }
 
 void MemoryGame::endGame() {
-    if (isLeaving()) return;
     GameContainer->interactive = false;
     // A copy: each card leaves its parent when its flight ends.
     auto cards = GameContainer->Children;

@@ -36,7 +36,7 @@ public:
 
     // Deals the cards once the page has turned in.
     void init() override;
-    // A game that has been left makes no sound: a pending judgement is dropped.
+    // A game that has been left takes no touch (its pending judgement never comes).
     void prePageTurnCleanup() override;
     // Releases the found cards' inset.
     void cleanup() override;

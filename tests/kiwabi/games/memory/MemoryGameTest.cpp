@@ -364,8 +364,9 @@ TEST_P(MemoryLeaveTest, LeavingWhileAPairIsJudgedMakesNoSound) {
     ASSERT_TRUE(game->isJudging());
     ASSERT_TRUE(Kiwabi::BackButtonHandler);
     Kiwabi::BackButtonHandler();
+    EXPECT_EQ(game->pendingCalls(), 0u) << "the judgement goes as the page starts to turn";
     played(); // the back button's own click
-    seconds(1.5);
+    seconds(0.6); // past the judgement's time, and the page is out
     EXPECT_TRUE(played().empty()) << (rightPair ? "the name" : "\"wrong\"") << " played after leaving";
     EXPECT_FALSE(Kiwabi::CurrentGame);
 }

@@ -639,6 +639,8 @@ TEST_F(OutlineGameTest, BackAtAnyMomentRemovesTheListenersAndEverySilhouette) {
         ASSERT_TRUE(Kiwabi::BackButtonHandler);
         Kiwabi::BackButtonHandler();
         EXPECT_FALSE(stageListens());
+        // Nothing that was pending comes back: no play, no end, no late silhouette going.
+        EXPECT_EQ(game->pendingCalls(), 0u);
         if (moment == Holding) release(0, 0);
         if (moment == WaitingForAPicture) ASSERT_TRUE(media->deliver("1", true));
         seconds(0.6);
@@ -650,8 +652,7 @@ TEST_F(OutlineGameTest, BackAtAnyMomentRemovesTheListenersAndEverySilhouette) {
             EXPECT_FALSE(s->texture()) << "its page is released";
         }
         EXPECT_FALSE(stageListens());
-        // Nothing that was pending comes back: no play, no end, no late picture.
-        seconds(2.5);
+        frames(1);
         EXPECT_FALSE(game->isPlaying());
         EXPECT_FALSE(game->isCelebrating());
         EXPECT_FALSE(game->ItemsMade && moment == WaitingForAPicture);

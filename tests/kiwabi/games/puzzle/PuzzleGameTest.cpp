@@ -136,8 +136,8 @@ TEST_F(PuzzleGameTest, FrameAndTrayOfThreeHalfSizePiecesThatRiseIntoTheirSlots) 
     EXPECT_EQ(layer[0], game->Frame);
     EXPECT_EQ(layer[2], game->PieceHolder);
     EXPECT_FALSE(game->GameContainer->interactive);
-    EXPECT_EQ(game->ItemsRemaining, fruit->Items.size());
-    EXPECT_EQ(game->PuzzleItem, fruit->Items[std::size_t(game->ItemIndex)]);
+    EXPECT_EQ(game->roundLeft(), fruit->Items.size());
+    EXPECT_EQ(game->PuzzleItem, fruit->Items[std::size_t(game->roundIndex())]);
     EXPECT_EQ(game->PendingPieces.size(), 3u);
     ASSERT_EQ(game->Pieces.size(), 3u);
     // The tray rises once the page is in, where the child sees it.
@@ -506,7 +506,7 @@ TEST_F(PuzzleGameTest, TwoLastPiecesPlacedWithinTheRefillDelayCompleteThePuzzleO
     EXPECT_DOUBLE_EQ(game->PieceHolder->alpha, 1);
     EXPECT_EQ(game->Pieces.size(), 3u);
     EXPECT_EQ(game->PieceHolder->numChildren(), 3);
-    EXPECT_EQ(game->ItemsRemaining, 1u);
+    EXPECT_EQ(game->roundLeft(), 1u);
 }
 
 TEST_F(PuzzleGameTest, TouchesFromCompletionUntilTheNextPiecesRiseDoNothing) {
@@ -576,7 +576,7 @@ TEST_P(PuzzleOrderTest, EveryItemOnceInCollectionOrderThenTheCelebration) {
 
     // The last fade ends the game: the pieces are gone, the layer fades, the celebration starts.
     EXPECT_TRUE(game->isCelebrating());
-    EXPECT_EQ(game->ItemsRemaining, 0u);
+    EXPECT_EQ(game->roundLeft(), 0u);
     EXPECT_TRUE(game->Pieces.empty());
     EXPECT_TRUE(game->PendingPieces.empty());
     EXPECT_EQ(game->PieceHolder->numChildren(), 0);
@@ -737,6 +737,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     EXPECT_GT(stage->AllTextures.size(), pagesBefore);
     ASSERT_TRUE(Kiwabi::BackButtonHandler);
     Kiwabi::BackButtonHandler();
+    EXPECT_EQ(game->pendingCalls(), 0u) << "no refill, fade or next picture comes after leaving";
     frames(1);
     EXPECT_FALSE(listening()) << "the listeners go as the page starts to turn";
     EXPECT_FALSE(game->CurrItem);
@@ -748,7 +749,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     int done = game->puzzlesDone();
     game.reset();
     EXPECT_TRUE(weak.expired()) << "nothing holds the game once it has gone";
-    seconds(3);
+    frames(2);
     EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
     EXPECT_EQ(done, GetParam().When >= Moment::LookingAtThePicture ? 1 : 0);
     for (auto& p : pieces) EXPECT_TRUE(p.expired());

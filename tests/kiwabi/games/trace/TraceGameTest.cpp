@@ -447,7 +447,7 @@ TEST_F(TraceGameTest, EachPictureInCollectionOrderRevealsWithItsNameOrSilentlyTh
     for (auto& item : three->Items) ids.push_back(item->ID);
     auto at = std::find(ids.begin(), ids.end(), order[0]) - ids.begin();
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(order[k], ids[(std::size_t(at) + k) % 3]);
-    EXPECT_EQ(game->ItemsRemaining, 0u);
+    EXPECT_EQ(game->roundLeft(), 0u);
     EXPECT_TRUE(game->isCelebrating());
     auto sounds = played();
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "fanfare"), sounds.end());
@@ -583,6 +583,7 @@ TEST_F(TraceGameTest, BackInTheMiddleOfATraceLeavesNoListenerStrokeOrPage) {
 
     Kiwabi::BackButtonHandler();
     EXPECT_FALSE(game->isListening()) << "no touch counts while the page turns";
+    EXPECT_EQ(game->pendingCalls(), 0u);
     press(dots[0]->x(), dots[0]->y());
     frames(1);
     release(dots[0]->x(), dots[0]->y());
@@ -599,7 +600,6 @@ TEST_F(TraceGameTest, BackInTheMiddleOfATraceLeavesNoListenerStrokeOrPage) {
     }
     for (auto& d : dots) EXPECT_FALSE(d->parent());
     // Nothing of the game runs on afterwards, and nothing of it stays behind.
-    seconds(3);
     EXPECT_FALSE(game->isCelebrating());
     std::weak_ptr<TraceGame> gone = game;
     std::vector<std::weak_ptr<TracePoint>> goneDots(dots.begin(), dots.end());
