@@ -16,7 +16,6 @@
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/editors/ItemEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
-#include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/ChildLock.h"
@@ -54,7 +53,6 @@ inline void resetAll() {
     kiwabi::WaitSpinner::reset();
     kiwabi::RatePrompt::reset();
     kiwabi::MainMenu::reset();
-    kiwabi::Game::reset();
     kiwabi::Kiwabi::reset();
     kiwabi::CollectionDB::reset();
     kiwabi::Settings::reset();

@@ -28,12 +28,10 @@ constexpr double LEAP_GRAVITY = 5000; // units per second squared
 constexpr double HOP_HEIGHT = 100;
 } // namespace
 
-std::shared_ptr<Game> Game::launch(int k, const CollectionPtr& collection) {
-    if (k < 0 || k >= int(NAMES.size())) return nullptr;
-    std::shared_ptr<Game> game = Makers[k] ? Makers[k](collection) : nullptr;
-    if (!game) game = std::make_shared<Game>(collection);
+std::shared_ptr<Game> Game::launch(std::shared_ptr<Game> game, const std::string& name) {
+    if (!game) return nullptr;
     Kiwabi::CurrentGame = game;
-    Kiwabi::CurrentGameName = NAMES[k];
+    Kiwabi::CurrentGameName = name;
     game->start();
     return game;
 }

@@ -9,7 +9,9 @@
 // A game is not a display object: it owns two layers in CenterStage, the lower one for
 // the panel and the celebration, the upper one (GameContainer) for the game's own pieces.
 //
-//   auto game = Game::launch(0, collection);   // made, stored in CurrentGame, turning in
+//   Game::launch(std::make_shared<MemoryGame>(collection), "memory");   // stored in CurrentGame, turning in
+//
+// Which games there are, their buttons and their makers: the games table (kiwabi/games/Games.h).
 //
 // Hooks, in the order they run: prePageTurnInit (build the scene, while the page turns
 // in), init (start play, once the page is in), prePageTurnCleanup (the page starts to
@@ -45,18 +47,10 @@ class GameItem;
 class Game : public std::enable_shared_from_this<Game> {
 public:
     using CollectionPtr = std::shared_ptr<Collection>;
-    using Maker = std::function<std::shared_ptr<Game>(const CollectionPtr& collection)>;
 
-    // The four games by their button's position on the main menu.
-    static constexpr std::array<const char*, 4> NAMES = {"memory", "outline", "puzzle", "trace"};
-    // What each game's constructor is; a game not registered yet plays as the bare frame.
-    static inline std::array<Maker, 4> Makers;
-    // No game registered, as at start.
-    static void reset() { Makers = {}; }
-
-    // Makes game k (0 memory, 1 outline, 2 puzzle, 3 trace) with the loaded collection,
-    // stores it in CurrentGame with its name and starts it.
-    static std::shared_ptr<Game> launch(int k, const CollectionPtr& collection);
+    // Stores the game, just made with its loaded collection, in CurrentGame with its name and
+    // starts it.
+    static std::shared_ptr<Game> launch(std::shared_ptr<Game> game, const std::string& name);
     // The shell's showMainMenu (a new menu unless one exists); without an app object the
     // same is done on CenterStage through the menu factory.
     static void showMainMenu();

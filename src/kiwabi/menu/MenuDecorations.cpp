@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/menu/MenuDecorations.h"
 
+#include "glim/display/GlimImage.h"
+#include "glim/display/GlimObjectContainer.h"
+#include "kiwabi/assets/Images.h"
 #include "kiwabi/outline/BitmapTracer.h"
 #include "kiwabi/outline/OutlineShape.h"
 #include "platform/Files.h"
@@ -46,18 +49,17 @@ std::shared_ptr<Node> MenuDecorations::traceDot() {
     return sheetPart("dot.svg", "dot");
 }
 
-MenuDecoration MenuDecorations::make(int k, const std::shared_ptr<Node>& picture) {
-    switch (k) {
-    case 0:
-        return memory(picture);
-    case 1:
-        return outline(picture);
-    case 2:
-        return puzzle(picture);
-    case 3:
-        return trace(picture);
-    default:
-        return {};
+void MenuDecorations::miniCards(glim::GlimObjectContainer& button) {
+    // Four mini-cards; the item's picture lies on the face-up one.
+    const std::pair<double, double> spots[] = {{38, 38}, {144, 38}, {38, 144}, {144, 144}};
+    for (int i = 0; i < 4; ++i) {
+        auto mini = std::make_shared<glim::GlimImage>(i == 0 ? Images::Card : Images::CardBack, false);
+        mini->ID = i == 0 ? "MiniCard" : "MiniCardBack";
+        mini->setScaleX(0.3);
+        mini->setScaleY(0.3);
+        mini->setX(spots[i].first);
+        mini->setY(spots[i].second);
+        button.addChild(mini);
     }
 }
 

@@ -7,7 +7,6 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
-#include "kiwabi/games/Games.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/ChildLock.h"
@@ -262,9 +261,8 @@ void Kiwabi::finishInit() {
     CollectionDB::init(setup);
 
     buildRootLayers();
-    // The menu, the games its buttons start and the screens it opens.
+    // The menu (its buttons start the games of the games table) and the screens it opens.
     if (!MainMenuFactory) MainMenu::install();
-    games::installAll();
     SettingsEditor::install();
     CollectionEditor::install();
     Tutorial::install();

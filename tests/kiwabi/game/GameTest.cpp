@@ -11,6 +11,7 @@
 #include "glim/display/GlimImage.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
+#include "kiwabi/games/Games.h"
 #include "zuvo/ZuvoUtil.h"
 #include "zuvo/easing/Easers.h"
 
@@ -52,11 +53,8 @@ protected:
         c->load([&](auto&, bool) { loaded = true; });
         for (int i = 0; i < 10 && !loaded; ++i) frames(1);
         EXPECT_TRUE(loaded);
-        Game::Makers[std::size_t(k)] = [](const auto& collection) {
-            return std::make_shared<RecordingGame>(collection);
-        };
-        auto game = std::static_pointer_cast<RecordingGame>(Game::launch(k, c));
-        Game::Makers[std::size_t(k)] = nullptr;
+        auto game = std::make_shared<RecordingGame>(c);
+        Game::launch(game, kiwabi::games::table()[std::size_t(k)].Name);
         return game;
     }
     std::shared_ptr<glim::GlimButton> button(const char* id) {

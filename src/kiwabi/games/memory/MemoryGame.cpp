@@ -27,12 +27,6 @@ std::shared_ptr<glim::GlimTexture> makeInset(double side) {
 }
 } // namespace
 
-void MemoryGame::install() {
-    Game::Makers[0] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
-        return std::make_shared<MemoryGame>(collection);
-    };
-}
-
 MemoryGame::MemoryGame(CollectionPtr collection) : Game(std::move(collection)) {}
 
 std::shared_ptr<MemoryGame> MemoryGame::self() {

@@ -29,8 +29,6 @@ public:
     static constexpr double JUDGE_DELAY = 0.5;
     static constexpr double END_DELAY = 2;
 
-    // Makes the main menu's first button start this game.
-    static void install();
 
     explicit MemoryGame(CollectionPtr collection);
 

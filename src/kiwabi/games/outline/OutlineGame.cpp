@@ -57,12 +57,6 @@ OutlineGame::Place OutlineGame::trayPlace(int k) {
     return placeIn(TRAY_ROWS, k);
 }
 
-void OutlineGame::install() {
-    Game::Makers[1] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
-        return std::make_shared<OutlineGame>(collection);
-    };
-}
-
 std::shared_ptr<platform::vector::Shape> OutlineGame::makeOutlineShape(const platform::vector::Node& source) {
     return OutlineShape::makeOutlineShape(source);
 }

@@ -30,12 +30,6 @@ namespace kiwabi {
 using platform::vector::Group;
 using platform::vector::SvgPicture;
 
-void PuzzleGame::install() {
-    Game::Makers[2] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
-        return std::make_shared<PuzzleGame>(collection);
-    };
-}
-
 PuzzleGame::PuzzleGame(CollectionPtr collection) : Game(std::move(collection)) {}
 
 PuzzleGame::~PuzzleGame() = default;

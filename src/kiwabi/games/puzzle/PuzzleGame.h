@@ -59,8 +59,6 @@ public:
     static constexpr double LOOK_TIME = 2;
     static constexpr double FADE_TIME = 0.5;
 
-    // Makes the main menu's third button start this game.
-    static void install();
 
     explicit PuzzleGame(CollectionPtr collection);
     ~PuzzleGame() override;

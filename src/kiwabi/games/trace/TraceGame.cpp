@@ -36,12 +36,6 @@ using zuvo::Console;
 using zuvo::EaseAny;
 using zuvo::Easers;
 
-void TraceGame::install() {
-    Game::Makers[3] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
-        return std::make_shared<TraceGame>(collection);
-    };
-}
-
 TraceGame::TraceGame(CollectionPtr collection) : Game(std::move(collection)) {}
 
 TraceGame::~TraceGame() = default;

@@ -64,8 +64,6 @@ public:
         std::function<std::optional<BitmapTracer::Outline>(const platform::vector::Node& picture, double spacing)>;
     static inline OutlineFinder FindOutline;
 
-    // Makes the main menu's fourth button start this game.
-    static void install();
 
     explicit TraceGame(CollectionPtr collection);
     ~TraceGame() override;

@@ -15,6 +15,7 @@
 #include "glim/display/GlimImage.h"
 #include "glim/particles/GlimEmitter.h"
 #include "glim/texture/GlimUtils.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/assets/ImageTable.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/GameItem.h"
@@ -41,7 +42,6 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         kiwabi::Sounds::init();
-        PuzzleGame::install();
         // The app's own atlas pages live as long as the app: bound now, they are not counted
         // among the pages a game makes and must release.
         for (auto& page : kiwabi::Images::Pages)
@@ -52,7 +52,6 @@ protected:
     }
     void TearDown() override {
         zuvo::Console::LogHook = nullptr;
-        kiwabi::Game::Makers[2] = nullptr;
         Kiwabi::ScreenSizeFactor = 1;
         FrameFixture::TearDown();
         SoundOutput::close();
@@ -68,7 +67,7 @@ protected:
     // first three pieces have risen into the tray.
     std::shared_ptr<PuzzleGame> start(const std::shared_ptr<kiwabi::Collection>& c) {
         load(c);
-        auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
+        auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, c));
         EXPECT_TRUE(game);
         seconds(0.5);
         frames(1);
@@ -122,7 +121,7 @@ TEST_F(PuzzleGameTest, FrameAndTrayOfThreeHalfSizePiecesThatRiseIntoTheirSlots) 
     auto fruit = builtin("fruit");
     ASSERT_TRUE(fruit);
     load(fruit);
-    auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, fruit));
+    auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, fruit));
     ASSERT_TRUE(game);
     // Built while the page turns in: the frame, the places, the holder of the pieces.
     ASSERT_TRUE(game->Frame);
@@ -648,7 +647,7 @@ TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAft
     auto pagesBefore = stage->AllTextures.size();
 
     for (bool leaveFirst : {false, true}) {
-        auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
+        auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, c));
         ASSERT_TRUE(game);
         seconds(0.6);
         // Waiting for the picture: nothing to touch, nobody listening.
@@ -700,7 +699,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     load(c);
     auto pagesBefore = stage->AllTextures.size();
     ASSERT_FALSE(listening());
-    auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
+    auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, c));
     ASSERT_TRUE(game);
     std::vector<std::weak_ptr<PuzzlePiece>> pieces;
     for (auto& p : allPieces(*game)) pieces.push_back(p);
