@@ -36,16 +36,6 @@ std::shared_ptr<Game> Game::launch(std::shared_ptr<Game> game, const std::string
     return game;
 }
 
-void Game::showMainMenu() {
-    if (Kiwabi::Singleton) {
-        Kiwabi::Singleton->showMainMenu();
-        return;
-    }
-    if (Kiwabi::MainMenuContainer || !Kiwabi::CenterStage || !Kiwabi::MainMenuFactory) return;
-    Kiwabi::MainMenuContainer = Kiwabi::MainMenuFactory();
-    if (Kiwabi::MainMenuContainer) Kiwabi::CenterStage->addChild(Kiwabi::MainMenuContainer);
-}
-
 Game::Game(CollectionPtr collection) : GameCollection(std::move(collection)) {
     auto& center = Kiwabi::CenterStage;
     GameBackgroundContainer = std::make_shared<glim::GlimObjectContainer>();
@@ -318,7 +308,7 @@ void Game::pageTurnedOut() {
         Kiwabi::CenterStage->setScaleX(1);
         Kiwabi::CenterStage->setX(0);
     }
-    showMainMenu();
+    Kiwabi::showMainMenu();
 }
 
 } // namespace kiwabi

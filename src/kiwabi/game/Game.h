@@ -51,9 +51,6 @@ public:
     // Stores the game, just made with its loaded collection, in CurrentGame with its name and
     // starts it.
     static std::shared_ptr<Game> launch(std::shared_ptr<Game> game, const std::string& name);
-    // The shell's showMainMenu (a new menu unless one exists); without an app object the
-    // same is done on CenterStage through the menu factory.
-    static void showMainMenu();
 
     explicit Game(CollectionPtr collection);
     virtual ~Game();

@@ -371,7 +371,7 @@ void MainMenu::show() {
         auto keep = shared_from_this();
         removeFromParent();
         if (Kiwabi::MainMenuContainer.get() == this) Kiwabi::MainMenuContainer.reset();
-        Game::showMainMenu();
+        Kiwabi::showMainMenu();
         return;
     }
     visible = true;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/menu/MenuDecorations.h"
 
+#include <map>
+#include <string>
+
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
 #include "kiwabi/assets/Images.h"
@@ -18,16 +21,22 @@ using platform::vector::Group;
 using platform::vector::Node;
 
 namespace {
-// A part of one of the app's sheets; an empty group when the sheet cannot be read.
+// A part of one of the app's sheets, each sheet read once (a trace button takes a dot for
+// every point of its outline); an empty group when the sheet cannot be read.
 std::shared_ptr<Node> sheetPart(const char* file, const char* part) {
+    static std::map<std::string, std::shared_ptr<platform::vector::SvgSheet>> read;
     auto path = (platform::Files::appFolder() / "assets" / "art" / file).string();
-    auto sheet = platform::vector::SvgSheet::fromFile(path);
-    if (sheet) {
-        if (auto g = (*sheet)->makePart(part)) return g;
-        zuvo::Console::error(std::string("Missing drawing ") + part + " in " + path);
-    } else {
-        zuvo::Console::error("Couldn't read drawing " + path + ": " + sheet.error());
+    auto& sheet = read[path];
+    if (!sheet) {
+        auto opened = platform::vector::SvgSheet::fromFile(path);
+        if (!opened) {
+            zuvo::Console::error("Couldn't read drawing " + path + ": " + opened.error());
+            return Group::create();
+        }
+        sheet = *opened;
     }
+    if (auto g = sheet->makePart(part)) return g;
+    zuvo::Console::error(std::string("Missing drawing ") + part + " in " + path);
     return Group::create();
 }
 

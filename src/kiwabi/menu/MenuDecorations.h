@@ -38,8 +38,8 @@ public:
     static MenuDecoration puzzle(const std::shared_ptr<platform::vector::Node>& picture);
     static MenuDecoration trace(const std::shared_ptr<platform::vector::Node>& picture);
 
-    // The built-in drawings they use, read once: the jigsaw piece "Piece3" and the trace dot
-    // (each a new instance; an empty group when the art cannot be read).
+    // The built-in drawings they use, each file read once: the jigsaw piece "Piece3" and the
+    // trace dot (each call a new instance; an empty group when the art cannot be read).
     static std::shared_ptr<platform::vector::Node> puzzlePiece();
     static std::shared_ptr<platform::vector::Node> traceDot();
 };

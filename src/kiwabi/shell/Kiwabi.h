@@ -89,7 +89,8 @@ public:
     // The "scale" option: a number, or 1 when it is missing or does not read as one.
     static double debugScaleFrom(const zuvo::Dict& args);
 
-    void showMainMenu();
+    // A new main menu in CenterStage through MainMenuFactory, unless one exists.
+    static void showMainMenu();
     // The back and menu keys' work: the handler of the screen that owns them, if one does and
     // the tutorial is not running. False when nobody took the key.
     static bool routeBackKey();

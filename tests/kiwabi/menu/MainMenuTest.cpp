@@ -53,7 +53,7 @@ TEST(MainMenuRotation, ButtonsTakeNeighbouringCollectionsOfTheRotation) {
 class MainMenuScreen : public kiwabitest::FrameFixture {
 protected:
     std::shared_ptr<MainMenu> open() {
-        kiwabi::Game::showMainMenu();
+        kiwabi::Kiwabi::showMainMenu();
         return menu();
     }
 };
