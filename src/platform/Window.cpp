@@ -114,13 +114,7 @@ void Window::setSize(int width, int height) {
     if (headless_) loop_->windowSizeChanged();
 }
 
-void Window::setFullscreen(bool fullscreen) {
-    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-}
-
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
-
-void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
 Status Window::setIcon(const std::string& path, int size) {
     auto doc = vector::SvgDocument::fromFile(path);
@@ -166,7 +160,6 @@ void Window::setFrameRate(double fps) { loop_->setFrameRate(fps); }
 double Window::frameRate() const { return loop_->frameRate(); }
 
 void Window::startTextInput() { SDL_StartTextInput(); }
-void Window::stopTextInput() { SDL_StopTextInput(); }
 
 std::string Window::normalizeLanguage(const std::string& locale) {
     std::string s = locale.substr(0, locale.find_first_of(".@"));
