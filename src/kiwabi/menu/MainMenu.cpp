@@ -18,7 +18,7 @@
 #include "kiwabi/games/Games.h"
 #include "kiwabi/menu/MenuDecorations.h"
 #include "kiwabi/settings/Settings.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/vector/TextFormat.h"
 #include "platform/KeyboardEvent.h"
