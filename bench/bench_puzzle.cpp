@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
             auto p = game->Pieces.front();
             game->touchDown(p->x(), p->y());
             game->touchDrag(p->TargetX, p->TargetY);
-            game->touchUp();
+            game->touchUp(p->TargetX, p->TargetY);
         }
         // The next picture is built in the frame where the fade ends: that frame, less an
         // ordinary one, and then the three pieces not shown yet.
