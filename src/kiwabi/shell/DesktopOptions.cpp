@@ -28,6 +28,10 @@ const char* DesktopOptions::usage() {
            "                    config-url of /etc/kiwabi/config, or none); an empty URL asks none\n"
            "  --photos DIR      the folder whose photos (and its subfolders') the photo picker offers\n"
            "                    (default: the pictures folder)\n"
+           "  --camera-pipeline DESC\n"
+           "                    a camera made of a GStreamer source description, in place of the\n"
+           "                    computer's own, e.g. \"videotestsrc pattern=ball\"; given twice, two\n"
+           "                    cameras (a headless run has a camera only through this option)\n"
            "  --mic             report a microphone: headless runs have none without it; a window\n"
            "                    looks for the machine's own and takes this as one when it finds none\n"
            "  --version         print the version and exit\n"
@@ -61,7 +65,7 @@ namespace {
 // "--always-draw" are read by the app from the invocation's arguments).
 const std::vector<std::string>& knownOptions() {
     static const std::vector<std::string> names = {
-        "--window",   "--fullscreen", "--child-lock", "--data-dir",    "--config-url", "--photos",
+        "--window",   "--fullscreen", "--child-lock", "--data-dir",    "--config-url", "--photos", "--camera-pipeline",
         "--mic",      "--version",    "--help",       "-h",            "--headless",   "--automation",
         "--seed",     "--always-draw", "--mic-file",  "--console",     "-scale"};
     return names;
@@ -167,6 +171,14 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
             if (!v) break;
             o.micFile = *v;
             o.mic = true;
+        } else if (a == "--camera-pipeline") {
+            auto v = value(i, a);
+            if (!v) break;
+            if (v->find_first_not_of(" \t") == std::string::npos) {
+                o.error = "--camera-pipeline needs a GStreamer source description";
+                break;
+            }
+            o.cameraPipelines.push_back(*v);
         } else if (a == "--photos") {
             auto v = value(i, a);
             if (!v) break;
