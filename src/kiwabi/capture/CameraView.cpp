@@ -223,7 +223,10 @@ void CameraView::startCamera() {
 }
 
 void CameraView::stopCamera() {
-    if (Cam) Cam->stop(); // closed at once: the light goes off as the screen goes
+    if (Cam) {
+        Cam->stop(); // closed at once: the light goes off as the screen goes
+        zuvo::Console::info("Camera: closed after " + std::to_string(FramesShown) + " frames shown");
+    }
     Cam.reset();
     Shown.reset();
     Pending.reset();
