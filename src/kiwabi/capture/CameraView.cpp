@@ -81,7 +81,16 @@ void CameraView::open() {
     if (Open || Cameras.empty()) return;
     Open = true;
     build();
-    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(shared_from_this());
+    if (Kiwabi::GameStage) {
+        // The view covers the whole screen: what lies under it (the background, the screen
+        // the parent came from, the waiting wheel, the picker) is not drawn while it shows.
+        for (auto& child : Kiwabi::GameStage->Children)
+            if (child->visible) {
+                child->visible = false;
+                Covered.push_back(child);
+            }
+        Kiwabi::GameStage->addChild(shared_from_this());
+    }
     PreviousBackHandler = Kiwabi::BackButtonHandler;
     std::weak_ptr<CameraView> weak = self();
     Kiwabi::BackButtonHandler = [weak] {
@@ -103,12 +112,17 @@ void CameraView::build() {
         g.endFill();
     });
     Made.push_back(black);
-    auto backdrop = std::make_shared<glim::GlimImage>(black, false);
-    backdrop->ID = "CameraViewBackdrop";
-    backdrop->interactive = false;
-    backdrop->setScaleX(W / SWATCH);
-    backdrop->setScaleY(H / SWATCH);
-    addChild(backdrop);
+    // Above and below the live picture once it shows (the rasteriser then fills each pixel
+    // once); the whole screen until then.
+    for (auto* part : {&BackdropTop, &BackdropBottom}) {
+        *part = std::make_shared<glim::GlimImage>(black, false);
+        (*part)->ID = "CameraViewBackdrop";
+        (*part)->interactive = false;
+        (*part)->setScaleX(W / SWATCH);
+        (*part)->setScaleY(H / SWATCH);
+        addChild(*part);
+    }
+    BackdropBottom->visible = false;
 
     Waiting = text(zuvo::L["CameraStarting"], 30, 0xC9D3E3, W - 48);
     Waiting->Represents = "camera starting";
@@ -277,7 +291,17 @@ void CameraView::layoutLive(int width, int height) {
     Live->setScaleY(scale);
     Live->setX((W - w) / 2 + w);
     Live->setY((H - h) / 2);
-    addChildAt(Live, 2); // above the backdrop, below the controls
+    addChildAt(Live, 3); // above the backdrop, below the controls
+    if (w >= W - 0.5) {
+        BackdropTop->setScaleY(((H - h) / 2) / SWATCH);
+        BackdropBottom->setY((H - h) / 2 + h);
+        BackdropBottom->setScaleY((Kiwabi::LogicalScreenHeight - (H - h) / 2 - h) / SWATCH);
+        BackdropBottom->visible = true;
+    } else {
+        // A picture narrower than the screen (a portrait camera): the backdrop stays whole.
+        BackdropTop->setScaleY(Kiwabi::LogicalScreenHeight / SWATCH);
+        BackdropBottom->visible = false;
+    }
 }
 
 void CameraView::showFrame(std::shared_ptr<CameraFrame> frame) {
@@ -408,8 +432,13 @@ void CameraView::close() {
     Kiwabi::BackButtonHandler = std::move(PreviousBackHandler);
     PreviousBackHandler = nullptr;
     removeFromParent();
+    for (auto& weak : Covered)
+        if (auto child = weak.lock()) child->visible = true;
+    Covered.clear();
     removeChildren();
     Live.reset();
+    BackdropTop.reset();
+    BackdropBottom.reset();
     if (LivePage) LivePage->dispose();
     LivePage.reset();
     for (auto& t : Made)

@@ -94,9 +94,10 @@ private:
     std::shared_ptr<platform::camera::CameraFrame> Pending; // came before its texture could take it
     std::shared_ptr<glim::GlimTexturePage> LivePage;
     int LiveWidth = 0, LiveHeight = 0;
-    std::shared_ptr<glim::GlimImage> Count, Waiting;
+    std::shared_ptr<glim::GlimImage> Count, Waiting, BackdropTop, BackdropBottom;
     std::vector<std::shared_ptr<glim::GlimTexture>> Made; // textures this view drew, released on close
     std::function<void()> PreviousBackHandler;
+    std::vector<std::weak_ptr<glim::GlimObject>> Covered; // hidden while the view shows
 };
 
 } // namespace kiwabi

@@ -580,11 +580,8 @@ void PhotoPicker::openCamera() {
             auto picker = weak.lock();
             if (!picker) return;
             picker->Camera.reset();
-            picker->visible = true;
         });
-    // Nothing of the picker is drawn under the live picture.
-    visible = false;
-    Camera->open();
+    Camera->open(); // the view hides the picker while it shows
 }
 
 void PhotoPicker::shotTaken(std::shared_ptr<platform::Bitmap> photo) {
@@ -802,7 +799,6 @@ void PhotoPicker::cancel() {
 
 void PhotoPicker::close() {
     Open = false;
-    visible = true;
     if (auto camera = std::move(Camera)) camera->cancel();
     if (zuvo::Time::Singleton) zuvo::Time::stopFrameListen(platform::fn(self(), &PhotoPicker::frameUpdate));
     platform::camera::FileDrop::OnDrop = nullptr;
