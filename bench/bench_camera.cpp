@@ -60,10 +60,10 @@ std::shared_ptr<kiwabi::PhotoPicker> picker() {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const std::string pipeline =
-        argc > 2 ? argv[2]
-                 : "videotestsrc pattern=solid-color foreground-color=0xff4a7ab0 is-live=true ! "
-                   "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1";
+    const std::string pipeline = argc > 2
+                                     ? argv[2]
+                                     : "videotestsrc pattern=solid-color foreground-color=0xff4a7ab0 is-live=true ! "
+                                       "video/x-raw,format=YUY2,width=1280,height=720,framerate=30/1";
     std::printf("camera: %s\n", pipeline.c_str());
 
     gamebench::App app;

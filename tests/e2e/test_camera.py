@@ -197,8 +197,13 @@ class CameraTest(unittest.TestCase):
                 self.assertTrue(any(l.startswith("Camera: closed after ") for l in lines), "closed")
                 if kind == "frozen":
                     self.screen(app, "camera-frozen")
-                app.tap(*centre(represents(app.tree(), "dialog ok")[0]))
+                if kind == "busy":
+                    # The back key takes the message away with the view.
+                    self.assertTrue(app.key("back")["defaultPrevented"])
+                else:
+                    app.tap(*centre(represents(app.tree(), "dialog ok")[0]))
                 app.frames(3)
+                self.assertFalse(find(app.tree(), lambda n: n["id"] == "ConfirmDialog"))
                 self.assertFalse(represents(app.tree(), "camera view"))
                 self.assertTrue(drawn(app, "photo picker camera"), "back to the picker")
                 app.close()

@@ -70,7 +70,8 @@ platform::Bitmap CameraView::mirrored(const CameraFrame& frame) {
     const int w = frame.width(), h = frame.height();
     platform::Bitmap out(w, h, false, 0xFF000000u);
     for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(frame.data() + std::size_t(y) * std::size_t(frame.stride()));
+        const auto* src =
+            reinterpret_cast<const std::uint32_t*>(frame.data() + std::size_t(y) * std::size_t(frame.stride()));
         std::uint32_t* dst = out.row(y);
         for (int x = 0; x < w; ++x) dst[w - 1 - x] = src[x] | 0xFF000000u;
     }
@@ -275,9 +276,9 @@ void CameraView::layoutLive(int width, int height) {
     glim::TextureFactory black = [width, height]() -> glim::TextureSource {
         return glim::TextureSource(std::make_shared<platform::Bitmap>(width, height, false, 0xFF000000u));
     };
-    LivePage = glim::GlimTexturePage::create(glim::TextureSource(black),
-                                             glim::Rectangle{0, 0, double(width), double(height)}, false, 1, nullptr,
-                                             glim::GlimTexturePage::SCALE_NONE);
+    LivePage =
+        glim::GlimTexturePage::create(glim::TextureSource(black), glim::Rectangle{0, 0, double(width), double(height)},
+                                      false, 1, nullptr, glim::GlimTexturePage::SCALE_NONE);
     LivePage->fitToPixels();
     auto texture = LivePage->add("live", 0, 0, unsigned(width), unsigned(height));
     Live = std::make_shared<glim::GlimImage>(texture, true);
@@ -385,6 +386,9 @@ void CameraView::take() {
 void CameraView::cancel() {
     if (!Open) return;
     Sounds::play(Sounds::Click);
+    // The back key while a failure is told: the message goes with the view.
+    if (auto told = Told.lock()) told->removeFromParent();
+    Told.reset();
     auto keep = self();
     auto onClose = OnClose;
     close();
@@ -399,27 +403,29 @@ void CameraView::failed(const Camera::Failure& failure) {
         key = "CameraMissing";
         word = "missing";
         break;
-    case Camera::FailureKind::Busy: break;
+    case Camera::FailureKind::Busy:
+        break;
     case Camera::FailureKind::Vanished:
         key = "CameraVanished";
         word = "vanished";
         break;
     }
     zuvo::Console::warning(std::string("Camera failed (") + word + "): " + failure.Message);
-    stopCamera();
-    Telling = true;
-    std::weak_ptr<CameraView> weak = self();
-    ConfirmDialog::showMessage(zuvo::L[key], [weak] {
-        if (auto view = weak.lock()) view->cancel();
-    });
+    tell(key);
 }
 
 void CameraView::frozen() {
     zuvo::Console::warning("Camera failed (frozen): no picture for " + std::to_string(int(FROZEN_SECONDS)) + " s");
+    tell("CameraFrozen");
+}
+
+void CameraView::tell(const char* key) {
     stopCamera();
     Telling = true;
+    CountingDown = 0;
+    if (Count) Count->removeFromParent();
     std::weak_ptr<CameraView> weak = self();
-    ConfirmDialog::showMessage(zuvo::L["CameraFrozen"], [weak] {
+    Told = ConfirmDialog::showMessage(zuvo::L[key], [weak] {
         if (auto view = weak.lock()) view->cancel();
     });
 }

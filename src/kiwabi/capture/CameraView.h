@@ -31,6 +31,8 @@ class TimeEvent;
 
 namespace kiwabi {
 
+class ConfirmDialog;
+
 class CameraView : public glim::GlimObjectContainer {
 public:
     static constexpr double FROZEN_SECONDS = 4;
@@ -83,12 +85,13 @@ private:
     void take();
     void failed(const platform::camera::Camera::Failure& failure);
     void frozen();
+    void tell(const char* key);
     void close();
 
     Shot OnShot;
     std::function<void()> OnClose;
     bool Open = false;
-    bool Telling = false; // a failure's message shows
+    bool Telling = false;   // a failure's message shows
     double LastPicture = 0; // frame-clock time of the last camera frame (or of the opening)
     double NextTick = 0;
     std::shared_ptr<platform::camera::CameraFrame> Pending; // came before its texture could take it
@@ -98,6 +101,7 @@ private:
     std::vector<std::shared_ptr<glim::GlimTexture>> Made; // textures this view drew, released on close
     std::function<void()> PreviousBackHandler;
     std::vector<std::weak_ptr<glim::GlimObject>> Covered; // hidden while the view shows
+    std::weak_ptr<ConfirmDialog> Told;                    // the failure's message
 };
 
 } // namespace kiwabi

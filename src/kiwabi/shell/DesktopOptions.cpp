@@ -65,9 +65,9 @@ namespace {
 // "--always-draw" are read by the app from the invocation's arguments).
 const std::vector<std::string>& knownOptions() {
     static const std::vector<std::string> names = {
-        "--window",   "--fullscreen", "--child-lock", "--data-dir",    "--config-url", "--photos", "--camera-pipeline",
+        "--window",   "--fullscreen", "--child-lock", "--data-dir",    "--config-url", "--photos",
         "--mic",      "--version",    "--help",       "-h",            "--headless",   "--automation",
-        "--seed",     "--always-draw", "--mic-file",  "--console",     "-scale"};
+        "--seed",     "--always-draw", "--mic-file",  "--console",     "-scale",       "--camera-pipeline"};
     return names;
 }
 

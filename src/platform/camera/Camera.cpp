@@ -74,8 +74,8 @@ std::shared_ptr<CameraFrame> frameOf(GstSample* sample) {
         return nullptr;
     }
     auto frame = std::make_shared<CameraFrame>(
-        sample, mapped, static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(mapped, 0)), GST_VIDEO_FRAME_WIDTH(mapped),
-        GST_VIDEO_FRAME_HEIGHT(mapped), GST_VIDEO_FRAME_PLANE_STRIDE(mapped, 0));
+        sample, mapped, static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(mapped, 0)),
+        GST_VIDEO_FRAME_WIDTH(mapped), GST_VIDEO_FRAME_HEIGHT(mapped), GST_VIDEO_FRAME_PLANE_STRIDE(mapped, 0));
     return frame;
 }
 } // namespace
@@ -177,7 +177,9 @@ void Camera::State::run(std::string description) {
                     std::lock_guard lock(M);
                     gotFrame = GotFrame;
                 }
-                fail(gotFrame ? FailureKind::Vanished : notFound ? FailureKind::Missing : FailureKind::Busy,
+                fail(gotFrame   ? FailureKind::Vanished
+                     : notFound ? FailureKind::Missing
+                                : FailureKind::Busy,
                      takeMessage(e, "camera error"));
             } else {
                 // The source ended: no more pictures come (the view notices they stopped).
@@ -284,8 +286,8 @@ std::vector<CameraDevice> Camera::devices(const std::string& folder) {
         // A camera's metadata node answers too: only a node that captures video is a camera.
         const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
         if (!(caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE))) continue;
-        std::string card(reinterpret_cast<const char*>(cap.card), strnlen(reinterpret_cast<const char*>(cap.card),
-                                                                          sizeof cap.card));
+        std::string card(reinterpret_cast<const char*>(cap.card),
+                         strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card));
         if (card.empty()) card = file;
         // The path is one this folder listed and the pattern above allows: nothing of it can
         // change what the description does.

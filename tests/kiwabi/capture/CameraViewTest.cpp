@@ -125,7 +125,9 @@ TEST_F(CameraInPicker, TheShotComesBackAsThePictureSeen) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->width(), 80);
     EXPECT_EQ(result->height(), 60);
-    auto channels = [](std::uint32_t c) { return std::array<int, 3>{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)}; };
+    auto channels = [](std::uint32_t c) {
+        return std::array<int, 3>{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)};
+    };
     auto [lr, lg, lb] = channels(result->getPixel(4, 10));
     auto [rr, rg, rb] = channels(result->getPixel(75, 10));
     EXPECT_TRUE(lb > 150 && lr < 60 && lg < 60) << "blue at the left: " << lr << " " << lg << " " << lb;

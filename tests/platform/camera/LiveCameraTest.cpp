@@ -35,8 +35,9 @@ std::shared_ptr<platform::camera::CameraFrame> nextFrame(platform::Loop& loop, C
 } // namespace
 
 TEST_F(LiveCamera, FramesComeAsBgraAtTheCamerasSize) {
-    Camera camera({"test", "videotestsrc pattern=solid-color foreground-color=0xff336699 ! video/x-raw,width=66,height=48"},
-                  &loop);
+    Camera camera(
+        {"test", "videotestsrc pattern=solid-color foreground-color=0xff336699 ! video/x-raw,width=66,height=48"},
+        &loop);
     camera.start();
     auto frame = nextFrame(loop, camera);
     ASSERT_TRUE(frame) << (camera.failure() ? camera.failure()->Message : "no frame");
