@@ -70,7 +70,8 @@ public:
     static constexpr int FIRST_FRAME_STALL_MS = 8000;
 
     // The cameras to offer: the pipelines given on the command line when there are any;
-    // otherwise, unless turned off (headless runs), the machine's V4L2 capture devices.
+    // otherwise, once turned on (a windowed app), the machine's V4L2 capture devices. Off
+    // until then, so that nothing but the app itself depends on the machine's cameras.
     static void setPipelines(std::vector<std::string> sources) { Pipelines = std::move(sources); }
     static void useDevices(bool use) { UseDevices = use; }
     static std::vector<CameraDevice> list();
@@ -78,7 +79,7 @@ public:
     static std::vector<CameraDevice> devices(const std::string& folder = "/dev");
     static void reset() {
         Pipelines.clear();
-        UseDevices = true;
+        UseDevices = false;
     }
 
     explicit Camera(CameraDevice device, Loop* loop = nullptr);
@@ -106,7 +107,7 @@ public:
 private:
     struct State;
     static inline std::vector<std::string> Pipelines;
-    static inline bool UseDevices = true;
+    static inline bool UseDevices = false;
 
     void expectFrame(); // headless: the next step waits for the next frame
     CameraDevice Device;

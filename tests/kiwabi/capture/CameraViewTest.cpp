@@ -87,7 +87,6 @@ protected:
 } // namespace
 
 TEST_F(CameraInPicker, NoCameraNoTile) {
-    platform::camera::Camera::useDevices(false);
     auto p = open();
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->Cameras.empty());

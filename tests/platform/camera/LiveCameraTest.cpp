@@ -120,12 +120,10 @@ TEST(CameraList, PipelinesGivenElseTheMachinesDevices) {
     ASSERT_EQ(cameras.size(), 2u);
     EXPECT_EQ(cameras[0].Name, "Camera 1");
     EXPECT_EQ(cameras[1].Source, "videotestsrc pattern=ball");
-    Camera::useDevices(false);
+    Camera::useDevices(true);
     EXPECT_EQ(Camera::list().size(), 2u) << "the pipelines given stand in whatever the machine has";
     Camera::reset();
-    Camera::useDevices(false);
-    EXPECT_TRUE(Camera::list().empty()) << "a headless run never offers the machine's own";
-    Camera::reset();
+    EXPECT_TRUE(Camera::list().empty()) << "nothing offers the machine's own until the app asks for them";
 
     // Only video capture devices count: files named like them do not.
     testsupport::TempDir dev("kiwabi-dev");
