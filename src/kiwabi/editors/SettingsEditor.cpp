@@ -36,15 +36,7 @@ constexpr double CARD_SCALE = 1;
 constexpr double PICTURE_SCALE = 0.5;
 constexpr double PLUS_SCALE = 1.4, PLUS_X = 30, PLUS_Y = 30;
 std::string collectionName(const Collection& c) {
-    if (c.Builtin) {
-        const std::string key = "CollectionName_" + c.ID;
-        if (zuvo::L.has(key)) return zuvo::L[key];
-        return c.ID;
-    }
-    std::string text = zuvo::L["MyCollection"];
-    if (text.empty()) text = "%1";
-    if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, c.ID);
-    return text;
+    return c.displayName();
 }
 
 // Where the switch would be on the last collection switched on: a short line saying why not.
@@ -262,6 +254,7 @@ void SettingsEditor::layout() {
     Scroller->ContentHeight = contentHeightFor(CollectionButtons.size());
     updateSwitches();
     Ready = true;
+    scrollToFocus();
     platform::EventDispatcher* target = Notices;
     if (!target) target = Kiwabi::Singleton;
     if (target) {
@@ -379,6 +372,24 @@ void SettingsEditor::refreshCollection(const CollectionPtr& collection) {
         }
         if (self->IconsToLoad == 0) self->layout();
     });
+}
+
+void SettingsEditor::focusCollection(const CollectionPtr& collection) {
+    FocusCollection = collection;
+    if (Ready && IconsToLoad == 0) scrollToFocus();
+}
+
+void SettingsEditor::scrollToFocus() {
+    if (!FocusCollection || !Scroller) return;
+    for (std::size_t i = 0; i < CollectionButtons.size(); ++i) {
+        if (CollectionButtons[i]->IconCollection != FocusCollection) continue;
+        // The card in the middle of the view where the grid allows.
+        const double y = placeOf(i).second + ICON_HEIGHT / 2 - Scroller->ViewHeight / 2.0;
+        const double most = std::max(0.0, double(Scroller->ContentHeight - Scroller->ViewHeight));
+        Scroller->scrollTo(0, std::clamp(y, 0.0, most));
+        FocusCollection = nullptr;
+        return;
+    }
 }
 
 void SettingsEditor::removeCollection(const CollectionPtr& collection) {
