@@ -30,7 +30,8 @@ using Contents = CollectionArchive::Contents;
 
 namespace {
 
-constexpr std::size_t PICTURE_SIDE = 512;
+// The app writes 512 x 512 pictures; any picture up to this side is shown, scaled.
+constexpr int PICTURE_MAX_SIDE = 4096;
 // The manifest is small and flat: deeper nesting is not ours.
 constexpr int MAX_JSON_DEPTH = 8;
 
@@ -113,7 +114,8 @@ std::string cleanName(const std::string& name) {
 
 bool decodesAsPicture(const Bytes& bytes) {
     auto bitmap = platform::codec::JpegXr::decode(bytes.data(), bytes.size());
-    return bitmap && std::size_t(bitmap->width()) == PICTURE_SIDE && std::size_t(bitmap->height()) == PICTURE_SIDE;
+    return bitmap && bitmap->width() > 0 && bitmap->height() > 0 && bitmap->width() <= PICTURE_MAX_SIDE &&
+           bitmap->height() <= PICTURE_MAX_SIDE;
 }
 
 bool decodesAsRecording(const Bytes& bytes) {
@@ -356,9 +358,7 @@ Result<Contents> CollectionArchive::read(const std::uint8_t* data, std::size_t s
     for (std::size_t k = 1; k <= out.Items.size(); ++k) {
         const Item& item = out.Items[k - 1];
         if (!picture(item.Picture))
-            return refuse(BAD_PICTURE, "the picture of item " + std::to_string(k) + " does not decode as a " +
-                                           std::to_string(PICTURE_SIDE) + " x " + std::to_string(PICTURE_SIDE) +
-                                           " picture");
+            return refuse(BAD_PICTURE, "the picture of item " + std::to_string(k) + " does not decode");
         if (!item.Recording.empty() && !recording(item.Recording))
             return refuse(BAD_RECORDING, "the recording of item " + std::to_string(k) + " does not decode");
     }

@@ -47,7 +47,7 @@ public:
         NOT_A_COLLECTION = -1001, // not a zip, damaged, cut short, a name or member not accepted
         TOO_LARGE = -1002,        // a member or the whole beyond the limits
         NEWER_FORMAT = -1003,     // written by a later version of the app
-        BAD_PICTURE = -1004,      // a picture that does not decode as a 512 x 512 picture
+        BAD_PICTURE = -1004,      // a picture that does not decode (or is beyond 4096 on a side)
         BAD_RECORDING = -1005,    // a recording that does not decode
         FULL = -1006,             // the parents already have the most collections there may be
     };
