@@ -264,6 +264,39 @@ class SharingTest(GameTest):
             self.assertEqual(snapshot(full), before)
             self.assertEqual(app.quit(), 0)
 
+    def test_picked_from_the_settings_screen(self):
+        source = os.path.join(self.tmp, "source")
+        write_parent_collection(source, ["bunny", "pig"], lambda path, k: picture(path, k))
+        folder = os.path.join(self.tmp, "shared")
+        os.makedirs(folder)
+        data = os.path.join(self.tmp, "data")
+        with Kiwabi(BINARY, data_dir=data, extra_args=["--export-dir", folder]) as app:
+            self.assertTrue(wait_for(app, lambda: self.menu_shown(app)))
+            app.frames(60)
+            app.tap(*centre(drawn(app, "settings for parents")[0]))
+            self.assertTrue(wait_for(app, lambda: drawn(app, "settings import from a file")))
+            # Nothing to pick yet: the message says where files are looked for.
+            app.tap(*centre(drawn(app, "settings import from a file")[0]))
+            self.assertTrue(wait_for(app, lambda: dialog_text(app)))
+            self.assertEqual(dialog_text(app), "No collection files in %s. Put a .kiwabi file there, or drop one "
+                                               "on the window." % folder)
+            app.tap(*centre(drawn(app, "dialog ok")[0]))
+            app.frames(20)
+            code, err = self.export(source, "1", os.path.join(folder, "Pets.kiwabi"))
+            self.assertEqual(code, 0, err)
+            with open(os.path.join(folder, "notes.txt"), "w") as f:
+                f.write("not offered")
+            app.tap(*centre(drawn(app, "settings import from a file")[0]))
+            self.assertTrue(wait_for(app, lambda: drawn(app, "import file ")))
+            self.assertEqual([n["represents"] for n in drawn(app, "import file ")], ["import file Pets.kiwabi"])
+            self.shot(app, "sharing-chooser.png")
+            app.tap(*centre(drawn(app, "import file Pets.kiwabi")[0]))
+            self.assertTrue(wait_for(app, lambda: drawn(app, "settings name 1 My collection 1")), "no new card")
+            self.assertEqual(drawn(app, "import chooser"), [])
+            self.assertEqual(sorted(os.listdir(os.path.join(data, "collections", "1"))),
+                             ["1.jxr", "1_user.ogg", "2.jxr", "2_user.ogg"])
+            self.assertEqual(app.quit(), 0)
+
     def test_an_import_killed_at_any_moment_leaves_it_whole_or_not_at_all(self):
         source = os.path.join(self.tmp, "source")
         names = ["bunny", "horse", "pig", "sheep", "lion", "penguin", "giraffe", "chicken", "elephant",

@@ -81,11 +81,14 @@ std::shared_ptr<glim::GlimButton> EditorPage::textButton(const std::string& text
     return button;
 }
 
-std::shared_ptr<glim::GlimImage> EditorPage::bar(double w, double h, std::uint32_t colour) {
+std::shared_ptr<glim::GlimImage> EditorPage::bar(double w, double h, std::uint32_t colour, double radius) {
     auto shape = platform::vector::Shape::create("Bar");
     auto& g = shape->graphics();
     g.beginFill(colour);
-    g.drawRoundRect(0, 0, w, h, h);
+    if (radius == 0)
+        g.drawRect(0, 0, w, h);
+    else
+        g.drawRoundRect(0, 0, w, h, radius < 0 ? h : radius);
     g.endFill();
     auto image = glim::GlimImage::fromDisplayObject(shape, true, glim::Rectangle{0, 0, w, h});
     image->interactive = false;

@@ -42,8 +42,9 @@ public:
                                                         double maxWidth, std::function<void()> click,
                                                         std::shared_ptr<glim::GlimTexture>& texture,
                                                         std::uint32_t colour = 0x3E7BD6);
-    // A plain rounded bar w x h in one colour (meters are scaled along x).
-    static std::shared_ptr<glim::GlimImage> bar(double w, double h, std::uint32_t colour);
+    // A plain rounded bar w x h in one colour (meters are scaled along x); its corners round
+    // by radius, by default fully (a pill).
+    static std::shared_ptr<glim::GlimImage> bar(double w, double h, std::uint32_t colour, double radius = -1);
 };
 
 } // namespace kiwabi

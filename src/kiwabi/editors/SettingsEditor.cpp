@@ -17,7 +17,10 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/CollectionIcon.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/EditorPage.h"
+#include "kiwabi/editors/ImportChooser.h"
+#include "kiwabi/shell/ChildLock.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
@@ -131,6 +134,19 @@ void SettingsEditor::build() {
         if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->backToMain();
     };
     BackButton = EditorPage::addBackButton(*this, "back to the main menu", back);
+    // A collection from a file, never for a locked child.
+    if (!ChildLock::enabled()) {
+        ImportButton = EditorPage::textButton(
+            zuvo::L["ImportButton"], "settings import from a file", 320,
+            [weak] {
+                if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->chooseFile();
+            },
+            ImportTexture);
+        ImportButton->ID = "ImportButton";
+        ImportButton->setX(Kiwabi::LogicalScreenWidth - ImportButton->ButtonImage->width() - 20);
+        ImportButton->setY(18);
+        addChild(ImportButton);
+    }
 
     std::vector<CollectionPtr> all = CollectionDB::SystemCollections;
     all.insert(all.end(), CollectionDB::UserCollections.begin(), CollectionDB::UserCollections.end());
@@ -374,6 +390,12 @@ void SettingsEditor::refreshCollection(const CollectionPtr& collection) {
     });
 }
 
+void SettingsEditor::chooseFile() {
+    if (Closed || !visible) return;
+    Sounds::play(Sounds::Click);
+    ImportChooser::open([](const std::filesystem::path& file) { CollectionSharing::openFile(file); });
+}
+
 void SettingsEditor::focusCollection(const CollectionPtr& collection) {
     FocusCollection = collection;
     if (Ready && IconsToLoad == 0) scrollToFocus();
@@ -414,6 +436,8 @@ void SettingsEditor::backToMain() {
     for (auto& texture : CollectionTextures)
         if (texture && texture->Page) texture->Page->dispose();
     CollectionTextures.clear();
+    if (ImportTexture && ImportTexture->Page) ImportTexture->Page->dispose();
+    ImportTexture.reset();
     CollectionButtons.clear();
     Slots.clear();
     Displayed.clear();

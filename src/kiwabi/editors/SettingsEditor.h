@@ -97,7 +97,7 @@ public:
     std::shared_ptr<glim::GlimButton> BackButton;
     // "Add from a file": the collection files of the export folder to choose from.
     std::shared_ptr<glim::GlimButton> ImportButton;
-    std::shared_ptr<glim::GlimObjectContainer> FileChooser;
+    std::shared_ptr<glim::GlimTexture> ImportTexture;
     // In display order; the new-collection icon, when there is one, is last.
     std::vector<std::shared_ptr<CollectionIcon>> CollectionButtons;
     // Every icon texture this screen made; released when it closes.
