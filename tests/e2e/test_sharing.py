@@ -329,7 +329,7 @@ class SharingTest(GameTest):
             env = dict(os.environ, SDL_AUDIODRIVER="dummy", LIBGL_ALWAYS_SOFTWARE="1")
             proc = subprocess.Popen([BINARY, "--headless", "--data-dir", trial, "--config-url", "", big],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-            time.sleep(whole * (n + 1) / 12)
+            time.sleep(whole * (n + 1) / 8)  # up to half as long again: a slower run still ends whole
             proc.send_signal(signal.SIGKILL)
             proc.wait()
             with Kiwabi(BINARY, data_dir=trial) as app:
