@@ -22,7 +22,7 @@
 #include "kiwabi/menu/MainMenu.h"
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "kiwabi/ui/RatePrompt.h"

@@ -12,7 +12,7 @@
 #include "kiwabi/collections/CollectionMedia.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/menu/MainMenu.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "platform/Files.h"

@@ -20,7 +20,7 @@
 #include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/EditorPage.h"
 #include "kiwabi/editors/ImportChooser.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
