@@ -43,6 +43,12 @@ void openNextCommandLineFile() {
 }
 } // namespace
 
+void CollectionSharing::reset() {
+    CommandLineFiles.clear();
+    platform::camera::FileDrop::OtherwiseDrop = nullptr;
+    CollectionArchive::ExportFolder.clear();
+}
+
 void CollectionSharing::install() {
     platform::camera::FileDrop::install();
     platform::camera::FileDrop::OtherwiseDrop = [](const std::string& path) {

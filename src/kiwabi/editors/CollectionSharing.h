@@ -23,7 +23,8 @@ public:
     // Collection files named on the command line: opened one after another once the main
     // menu is up.
     static inline std::vector<std::filesystem::path> CommandLineFiles;
-    static void reset() { CommandLineFiles.clear(); }
+    // No files waiting, no drop handler, the export folder the documents folder.
+    static void reset();
 
     // Takes files dropped on the window when no screen wants them, and opens the command
     // line's files. Called once the main menu is up.
