@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "kiwabi/automation/Automation.h"
+#include "kiwabi/collections/CollectionArchive.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/app/ChildLock.h"
@@ -26,6 +28,7 @@
 #include "platform/audio/Resampler.h"
 #include "platform/audio/SoundOutput.h"
 #include "platform/audio/WavFile.h"
+#include "platform/camera/Camera.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/vector/Fonts.h"
 #include "zuvo/sound/MicCapture.h"
@@ -111,6 +114,13 @@ int main(int argc, char** argv) {
     platform::vector::Fonts::useConfigurationFromStart(platform::Files::appFolder() / "assets" / "fonts" /
                                                        "fonts.conf");
 
+    // Writing a collection as a file needs no window, no display and no sound.
+    if (!options.exportCollection.empty()) {
+        if (!options.dataDir.empty()) platform::Files::setStorageFolder(std::filesystem::absolute(options.dataDir));
+        return kiwabi::CollectionSharing::exportFromCommandLine(options.exportCollection,
+                                                                 std::filesystem::absolute(options.exportFile));
+    }
+
     if (!options.headless) {
         std::string problem = displayProblem();
         if (!problem.empty()) {
@@ -136,6 +146,9 @@ int main(int argc, char** argv) {
         }
         platform::Files::setStorageFolder(std::filesystem::absolute(options.dataDir));
     }
+    if (!options.exportDir.empty()) kiwabi::CollectionArchive::ExportFolder = std::filesystem::absolute(options.exportDir);
+    for (const auto& file : options.files)
+        kiwabi::CollectionSharing::CommandLineFiles.push_back(std::filesystem::absolute(file));
 
     platform::WindowOptions wo;
     wo.headless = options.headless;
@@ -204,6 +217,10 @@ int main(int argc, char** argv) {
     platform::audio::SoundOutput::openBest(options.headless, loop);
 
     kiwabi::Settings::setConfigUrl(options.configServer());
+    // Cameras: the stand-ins given, else the machine's own; a headless run never depends on
+    // the machine's.
+    platform::camera::Camera::setPipelines(options.cameraPipelines);
+    platform::camera::Camera::useDevices(!options.headless);
     if (!options.photosDir.empty())
         platform::camera::PhotoFolder::setFolder(std::filesystem::absolute(options.photosDir));
 

@@ -9,10 +9,12 @@
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
+#include "kiwabi/capture/CameraView.h"
 #include "kiwabi/capture/ImageCapture.h"
 #include "kiwabi/capture/PhotoPicker.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/CollectionEditor.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/editors/ItemEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
@@ -26,6 +28,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
+#include "platform/camera/Camera.h"
 #include "platform/camera/FolderPortal.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/gpu/Surface.h"
@@ -46,8 +49,10 @@ inline void resetAll() {
     kiwabi::ChildLock::disable();
     kiwabi::ImageCapture::reset();
     kiwabi::PhotoPicker::reset();
+    kiwabi::CameraView::reset();
     kiwabi::ItemEditor::reset();
     kiwabi::CollectionEditor::reset();
+    kiwabi::CollectionSharing::reset();
     kiwabi::SettingsEditor::reset();
     kiwabi::ImageOutliner::reset();
     kiwabi::WaitSpinner::reset();
@@ -77,6 +82,7 @@ inline void resetAll() {
     platform::Clock::reset();
     platform::Files::reset();
     platform::camera::PhotoFolder::reset();
+    platform::camera::Camera::reset();
     platform::camera::FolderPortal::forget();
 }
 

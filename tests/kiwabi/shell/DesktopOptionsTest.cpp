@@ -28,12 +28,20 @@ TEST(DesktopOptions, ReadsTheDesktopsOwnOptionsAndKeepsEveryArgument) {
     EXPECT_EQ(o.arguments, args) << "the app sees its own options such as -scale";
     EXPECT_FALSE(o.childLock);
     EXPECT_TRUE(DesktopOptions::parse({"--child-lock"}).childLock);
+    EXPECT_TRUE(o.cameraPipelines.empty());
+    // Each --camera-pipeline is one camera, in the order given, its description whole.
+    auto cams = DesktopOptions::parse({"--camera-pipeline", "videotestsrc pattern=ball ! video/x-raw,width=64",
+                                       "--headless", "--camera-pipeline", "videotestsrc"});
+    EXPECT_EQ(cams.error, "");
+    EXPECT_EQ(cams.cameraPipelines,
+              (std::vector<std::string>{"videotestsrc pattern=ball ! video/x-raw,width=64", "videotestsrc"}));
 }
 
 TEST(DesktopOptions, RefusesUnusableValuesWithAMessage) {
     const std::vector<std::vector<std::string>> bad = {
         {"--window", "640"}, {"--window", "640x"}, {"--window", "10x10"}, {"--window", "640x960x2"},
         {"--seed", "seven"}, {"--seed"},           {"--data-dir"},         {"--window", "99999x100"},
+        {"--camera-pipeline"}, {"--camera-pipeline", " "},
     };
     for (auto& args : bad) {
         auto o = DesktopOptions::parse(args);
@@ -88,4 +96,21 @@ TEST(DesktopOptions, TheConfigurationServerIsTheOptionsThenTheMachinesThenNone) 
     EXPECT_EQ(DesktopOptions::systemConfigUrl(file), std::nullopt);
     EXPECT_EQ(DesktopOptions::parse({}).configServer(file), "");
     fs::remove_all(dir);
+}
+
+TEST(DesktopOptions, CollectionFilesAndTheExportCommand) {
+    auto o = DesktopOptions::parse({"--export-dir", "out", "a.kiwabi", "somefile", "/home/x/B.KIWABI"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.exportDir, "out");
+    EXPECT_EQ(o.files, (std::vector<std::string>{"a.kiwabi", "/home/x/B.KIWABI"})) << "only collection files";
+    EXPECT_TRUE(o.exportCollection.empty());
+
+    auto e = DesktopOptions::parse({"--export", "My garden", "g.kiwabi", "--data-dir", "d"});
+    EXPECT_EQ(e.error, "");
+    EXPECT_EQ(e.exportCollection, "My garden");
+    EXPECT_EQ(e.exportFile, "g.kiwabi");
+    EXPECT_TRUE(e.files.empty()) << "the file to write is not one to open";
+    EXPECT_EQ(e.dataDir, "d");
+    EXPECT_NE(DesktopOptions::parse({"--export", "1"}).error, "") << "a collection and a file";
+    EXPECT_NE(DesktopOptions::parse({"--export-dir"}).error, "");
 }
