@@ -815,6 +815,7 @@ bool Context::findDamage() {
     partList_.clear();
     clipVertices_.clear();
     clipIndices_.clear();
+    std::vector<Rect> pieces;
     for (std::size_t d = 0; d < now.size(); ++d) {
         const DrawInfo& info = now[d];
         Way& way = ways_[d];
@@ -839,16 +840,42 @@ bool Context::findDamage() {
             partial += DRAW_COST + pixels;
             continue;
         }
-        if (info.quad && clipVertices_.size() / 4 + 4 * rects.size() < 65536) {
+        // The quad's pieces inside the rectangles, less what opaque draws after it paint over
+        // (the backdrop under a card).
+        pieces.clear();
+        if (info.quad) {
             const Quad& q = *info.quad;
-            way.kind = Way::Clipped;
-            way.first = std::uint32_t(clipIndices_.size());
-            std::int64_t area = 0;
             for (const Rect& r : rects) {
                 const int x0 = std::max(q.rect.x, r.x), y0 = std::max(q.rect.y, r.y);
                 const int x1 = std::min(q.rect.x + q.rect.width, r.x + r.width);
                 const int y1 = std::min(q.rect.y + q.rect.height, r.y + r.height);
-                if (x1 <= x0 || y1 <= y0) continue;
+                if (x1 > x0 && y1 > y0) pieces.push_back(Rect{x0, y0, x1 - x0, y1 - y0});
+            }
+            for (const Rect& p : pieces) stats_.paintedOver += area(p);
+            for (const Cover& c : currentDraws_.covers) {
+                if (c.draw <= d) continue;
+                const Rect& k = c.rect;
+                for (std::size_t i = pieces.size(); i-- > 0;) {
+                    const Rect p = pieces[i];
+                    if (!intersect(p, k)) continue;
+                    pieces.erase(pieces.begin() + std::ptrdiff_t(i));
+                    const int kx1 = k.x + k.width, ky1 = k.y + k.height, px1 = p.x + p.width, py1 = p.y + p.height;
+                    const int top = std::max(p.y, k.y), bottom = std::min(py1, ky1);
+                    if (k.y > p.y) pieces.push_back(Rect{p.x, p.y, p.width, k.y - p.y});
+                    if (ky1 < py1) pieces.push_back(Rect{p.x, ky1, p.width, py1 - ky1});
+                    if (k.x > p.x) pieces.push_back(Rect{p.x, top, k.x - p.x, bottom - top});
+                    if (kx1 < px1) pieces.push_back(Rect{kx1, top, px1 - kx1, bottom - top});
+                }
+            }
+            for (const Rect& p : pieces) stats_.paintedOver -= area(p);
+        }
+        if (info.quad && clipVertices_.size() / 4 + 4 * pieces.size() < 65536) {
+            const Quad& q = *info.quad;
+            way.kind = Way::Clipped;
+            way.first = std::uint32_t(clipIndices_.size());
+            std::int64_t area = 0;
+            for (const Rect& r : pieces) {
+                const int x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
                 area += std::int64_t(x1 - x0) * (y1 - y0);
                 auto u = [&](int x) {
                     return float(q.u0 + (double(q.u1) - q.u0) * (x - q.rect.x) / q.rect.width);

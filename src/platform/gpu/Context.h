@@ -30,7 +30,7 @@ public:
     static constexpr int MAX_FRAGMENT_CONSTANTS = 4;
     // Partial redraw: changes are gathered in tiles of this many pixels; runs of changed tiles
     // make the rectangles a frame is drawn in.
-    static constexpr int DAMAGE_TILE = 16;
+    static constexpr int DAMAGE_TILE = 8;
     // At most this many cells in the table that matches two frames' draws (64 KB).
     static constexpr std::size_t MAX_MATCH_CELLS = 1u << 15;
     // What one draw call costs beside its pixels, in pixels (about 20 us against 8 ns a pixel on
@@ -119,9 +119,11 @@ public:
     const std::vector<Rect>& lastDamage() const { return drawnDamage_; }
     // Of the last frame drawn in part: the draws left out (hidden under opaque ones), the
     // quads drawn as pieces of clipped geometry, the draws made once per rectangle, the draws
-    // made without those of their triangles that are hidden.
+    // made without those of their triangles that are hidden, the pixels of pieces left out
+    // under later opaque draws.
     struct PartStats {
         int hidden = 0, clipped = 0, perRect = 0, trimmed = 0;
+        std::int64_t paintedOver = 0;
     };
     PartStats lastPartStats() const { return drawnStats_; }
 

@@ -421,6 +421,7 @@ TEST_F(PartialRedraw, ABackdropIsRedrawnInPiecesAndWhatItHidesIsLeftOut) {
     auto stats = stage->Context->lastPartStats();
     EXPECT_GE(stats.clipped, 1) << "the backdrop in pieces round the move";
     EXPECT_GE(stats.hidden, 2) << "the clear and the picture under the backdrop";
+    EXPECT_GE(stats.paintedOver, 15 * 15) << "the backdrop's pieces under the opaque picture that moved";
     EXPECT_TRUE(matchesWholeRedraw());
 
     // A change under the backdrop changes no pixel: nothing is presented.
