@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "kiwabi/automation/Automation.h"
+#include "kiwabi/collections/CollectionArchive.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/app/ChildLock.h"
@@ -111,6 +113,13 @@ int main(int argc, char** argv) {
     platform::vector::Fonts::useConfigurationFromStart(platform::Files::appFolder() / "assets" / "fonts" /
                                                        "fonts.conf");
 
+    // Writing a collection as a file needs no window, no display and no sound.
+    if (!options.exportCollection.empty()) {
+        if (!options.dataDir.empty()) platform::Files::setStorageFolder(std::filesystem::absolute(options.dataDir));
+        return kiwabi::CollectionSharing::exportFromCommandLine(options.exportCollection,
+                                                                 std::filesystem::absolute(options.exportFile));
+    }
+
     if (!options.headless) {
         std::string problem = displayProblem();
         if (!problem.empty()) {
@@ -136,6 +145,9 @@ int main(int argc, char** argv) {
         }
         platform::Files::setStorageFolder(std::filesystem::absolute(options.dataDir));
     }
+    if (!options.exportDir.empty()) kiwabi::CollectionArchive::ExportFolder = std::filesystem::absolute(options.exportDir);
+    for (const auto& file : options.files)
+        kiwabi::CollectionSharing::CommandLineFiles.push_back(std::filesystem::absolute(file));
 
     platform::WindowOptions wo;
     wo.headless = options.headless;

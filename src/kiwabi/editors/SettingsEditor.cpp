@@ -17,7 +17,10 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/CollectionIcon.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/EditorPage.h"
+#include "kiwabi/editors/ImportChooser.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
@@ -36,15 +39,7 @@ constexpr double CARD_SCALE = 1;
 constexpr double PICTURE_SCALE = 0.5;
 constexpr double PLUS_SCALE = 1.4, PLUS_X = 30, PLUS_Y = 30;
 std::string collectionName(const Collection& c) {
-    if (c.Builtin) {
-        const std::string key = "CollectionName_" + c.ID;
-        if (zuvo::L.has(key)) return zuvo::L[key];
-        return c.ID;
-    }
-    std::string text = zuvo::L["MyCollection"];
-    if (text.empty()) text = "%1";
-    if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, c.ID);
-    return text;
+    return c.displayName();
 }
 
 // Where the switch would be on the last collection switched on: a short line saying why not.
@@ -139,6 +134,19 @@ void SettingsEditor::build() {
         if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->backToMain();
     };
     BackButton = EditorPage::addBackButton(*this, "back to the main menu", back);
+    // A collection from a file, never for a locked child.
+    if (!ChildLock::enabled()) {
+        ImportButton = EditorPage::textButton(
+            zuvo::L["ImportButton"], "settings import from a file", 320,
+            [weak] {
+                if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->chooseFile();
+            },
+            ImportTexture);
+        ImportButton->ID = "ImportButton";
+        ImportButton->setX(Kiwabi::LogicalScreenWidth - ImportButton->ButtonImage->width() - 20);
+        ImportButton->setY(18);
+        addChild(ImportButton);
+    }
 
     std::vector<CollectionPtr> all = CollectionDB::SystemCollections;
     all.insert(all.end(), CollectionDB::UserCollections.begin(), CollectionDB::UserCollections.end());
@@ -262,6 +270,7 @@ void SettingsEditor::layout() {
     Scroller->ContentHeight = contentHeightFor(CollectionButtons.size());
     updateSwitches();
     Ready = true;
+    scrollToFocus();
     platform::EventDispatcher* target = Notices;
     if (!target) target = Kiwabi::Singleton;
     if (target) {
@@ -381,6 +390,30 @@ void SettingsEditor::refreshCollection(const CollectionPtr& collection) {
     });
 }
 
+void SettingsEditor::chooseFile() {
+    if (Closed || !visible) return;
+    Sounds::play(Sounds::Click);
+    ImportChooser::open([](const std::filesystem::path& file) { CollectionSharing::openFile(file); });
+}
+
+void SettingsEditor::focusCollection(const CollectionPtr& collection) {
+    FocusCollection = collection;
+    if (Ready && IconsToLoad == 0) scrollToFocus();
+}
+
+void SettingsEditor::scrollToFocus() {
+    if (!FocusCollection || !Scroller) return;
+    for (std::size_t i = 0; i < CollectionButtons.size(); ++i) {
+        if (CollectionButtons[i]->IconCollection != FocusCollection) continue;
+        // The card in the middle of the view where the grid allows.
+        const double y = placeOf(i).second + ICON_HEIGHT / 2 - Scroller->ViewHeight / 2.0;
+        const double most = std::max(0.0, double(Scroller->ContentHeight - Scroller->ViewHeight));
+        Scroller->scrollTo(0, std::clamp(y, 0.0, most));
+        FocusCollection = nullptr;
+        return;
+    }
+}
+
 void SettingsEditor::removeCollection(const CollectionPtr& collection) {
     if (!collection || Closed) return;
     auto it = std::find_if(Slots.begin(), Slots.end(),
@@ -403,6 +436,8 @@ void SettingsEditor::backToMain() {
     for (auto& texture : CollectionTextures)
         if (texture && texture->Page) texture->Page->dispose();
     CollectionTextures.clear();
+    if (ImportTexture && ImportTexture->Page) ImportTexture->Page->dispose();
+    ImportTexture.reset();
     CollectionButtons.clear();
     Slots.clear();
     Displayed.clear();

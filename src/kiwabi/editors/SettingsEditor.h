@@ -84,6 +84,9 @@ public:
     // The collection's card is drawn again from its items as they are now (its first picture
     // may have gone); nothing for a collection without a card.
     void refreshCollection(const CollectionPtr& collection);
+    // Scrolls the grid to the collection's card (a collection just added from a file), now
+    // or once the grid has been laid out with it.
+    void focusCollection(const CollectionPtr& collection);
 
     // Where the grid's icon i stands inside the scroller's content, and the content's height
     // for count icons.
@@ -92,6 +95,9 @@ public:
 
     std::shared_ptr<glim::GlimTouchScroller> Scroller;
     std::shared_ptr<glim::GlimButton> BackButton;
+    // "Add from a file": the collection files of the export folder to choose from.
+    std::shared_ptr<glim::GlimButton> ImportButton;
+    std::shared_ptr<glim::GlimTexture> ImportTexture;
     // In display order; the new-collection icon, when there is one, is last.
     std::vector<std::shared_ptr<CollectionIcon>> CollectionButtons;
     // Every icon texture this screen made; released when it closes.
@@ -122,7 +128,11 @@ private:
     void newCollection();
     std::shared_ptr<platform::vector::Node> sheetPart(int sheet, const char* part);
 
+    void scrollToFocus();
+    void chooseFile();
+
     std::vector<std::shared_ptr<Slot>> Slots; // one per place, in display order
+    CollectionPtr FocusCollection;
     std::shared_ptr<platform::vector::SvgSheet> CardSheet, PlusSheet;
     bool Closed = false;
 };

@@ -6,6 +6,7 @@
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/CollectionEditor.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/Games.h"
 #include "kiwabi/menu/MainMenu.h"
@@ -269,6 +270,7 @@ void Kiwabi::finishInit() {
     CollectionEditor::install();
     Tutorial::install();
     showMainMenu();
+    CollectionSharing::install();
     installListeners();
     if (DeveloperConsole) {
         zuvo::Console::init();
