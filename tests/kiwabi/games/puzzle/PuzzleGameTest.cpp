@@ -551,7 +551,7 @@ TEST_P(PuzzleOrderTest, EveryItemOnceInCollectionOrderThenTheCelebration) {
     Kiwabi::MainMenuFactory = nullptr;
     auto c = firstItems("numbers", GetParam().Items);
     load(c);
-    auto pagesBefore = stage->AllTextures.size();
+    auto pagesBefore = screenPages();
     auto game = start(c);
     ASSERT_TRUE(game);
     std::vector<std::string> shown;
@@ -588,7 +588,7 @@ TEST_P(PuzzleOrderTest, EveryItemOnceInCollectionOrderThenTheCelebration) {
     Kiwabi::BackButtonHandler();
     seconds(0.6);
     EXPECT_FALSE(Kiwabi::CurrentGame);
-    EXPECT_EQ(stage->AllTextures.size(), pagesBefore) << "the frame's texture goes with the game";
+    EXPECT_EQ(screenPages(), pagesBefore) << "the frame's texture goes with the game";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PuzzleOrderTest,
@@ -644,7 +644,7 @@ TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAft
         platform::Files::writeBytes(c->UserDir / (std::string(id) + ".jxr"), platform::Bytes{1, 2, 3});
     }
     load(c);
-    auto pagesBefore = stage->AllTextures.size();
+    auto pagesBefore = screenPages();
 
     for (bool leaveFirst : {false, true}) {
         auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, c));
@@ -666,7 +666,7 @@ TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAft
             EXPECT_TRUE(game->Pieces.empty());
             EXPECT_TRUE(game->PendingPieces.empty());
             EXPECT_FALSE(listening());
-            EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+            EXPECT_EQ(screenPages(), pagesBefore);
         } else {
             EXPECT_EQ(game->Pieces.size(), 3u);
             EXPECT_EQ(game->PendingPieces.size(), 3u);
@@ -677,7 +677,7 @@ TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAft
             EXPECT_EQ(std::count(game->Pieces.begin(), game->Pieces.end(), piece), 0);
             Kiwabi::BackButtonHandler();
             seconds(0.6);
-            EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+            EXPECT_EQ(screenPages(), pagesBefore);
         }
         EXPECT_FALSE(Kiwabi::CurrentGame);
     }
@@ -697,7 +697,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     Kiwabi::MainMenuFactory = nullptr;
     auto c = firstItems("vehicles", 2);
     load(c);
-    auto pagesBefore = stage->AllTextures.size();
+    auto pagesBefore = screenPages();
     ASSERT_FALSE(listening());
     auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, c));
     ASSERT_TRUE(game);
@@ -733,7 +733,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
         ASSERT_LT(game->PieceHolder->alpha, 1);
         break;
     }
-    EXPECT_GT(stage->AllTextures.size(), pagesBefore);
+    EXPECT_GT(screenPages(), pagesBefore);
     ASSERT_TRUE(Kiwabi::BackButtonHandler);
     Kiwabi::BackButtonHandler();
     EXPECT_EQ(game->pendingCalls(), 0u) << "no refill, fade or next picture comes after leaving";
@@ -742,14 +742,14 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     EXPECT_FALSE(game->CurrItem);
     seconds(0.6);
     EXPECT_FALSE(Kiwabi::CurrentGame);
-    EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+    EXPECT_EQ(screenPages(), pagesBefore);
     EXPECT_FALSE(listening());
     std::weak_ptr<PuzzleGame> weak = game;
     int done = game->puzzlesDone();
     game.reset();
     EXPECT_TRUE(weak.expired()) << "nothing holds the game once it has gone";
     frames(2);
-    EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+    EXPECT_EQ(screenPages(), pagesBefore);
     EXPECT_EQ(done, GetParam().When >= Moment::LookingAtThePicture ? 1 : 0);
     for (auto& p : pieces) EXPECT_TRUE(p.expired());
 }
