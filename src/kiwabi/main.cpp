@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "kiwabi/automation/Automation.h"
+#include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/ChildLock.h"
@@ -137,9 +138,15 @@ int main(int argc, char** argv) {
         platform::Files::setStorageFolder(std::filesystem::absolute(options.dataDir));
     }
 
+    // The parents' preferences on how the app starts: full screen, the child lock. A window
+    // size named on the command line outranks the full-screen preference.
+    kiwabi::Settings::loadPreferences();
+    const auto& prefs = kiwabi::Settings::Prefs;
+    const bool childLock = options.childLock || prefs.StartChildLock;
     platform::WindowOptions wo;
     wo.headless = options.headless;
-    wo.fullscreen = options.fullscreen || (options.childLock && !options.headless);
+    wo.fullscreen = options.fullscreen || (!options.headless && prefs.StartFullScreen && options.windowWidth <= 0) ||
+                    (childLock && !options.headless);
     // The logical screen is fixed at start-up: any size the window takes later (maximized,
     // full screen from the window menu, tiled) shows the app scaled to fit, with bars.
     wo.resizable = true;
@@ -163,12 +170,18 @@ int main(int argc, char** argv) {
         if (!icon.ok()) std::cerr << "kiwabi: no window icon: " << icon.error() << "\n";
     }
 
-    if (options.childLock) {
+    if (childLock) {
         kiwabi::ChildLock::enable();
         // The window takes the whole keyboard, so the desktop's own shortcuts (switching
         // windows, the system menu) do not reach past the lock either.
         if (!options.headless) SDL_SetWindowKeyboardGrab((*window)->sdlWindow(), SDL_TRUE);
     }
+    // A parent who switches the child lock off in the preferences ends it now, and the
+    // keyboard is the desktop's again.
+    kiwabi::PreferencesEditor::EndChildLock = [w = *window] {
+        kiwabi::ChildLock::disable();
+        SDL_SetWindowKeyboardGrab(w->sdlWindow(), SDL_FALSE);
+    };
     // The microphone: the machine's own in a window; headless, a stand-in with --mic (hearing
     // --mic-file over and over, or silence) and none without. --mic-file is heard in a window too.
     if (!options.micFile.empty()) {

@@ -15,6 +15,7 @@
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/editors/ItemEditor.h"
+#include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
@@ -50,6 +51,7 @@ inline void resetAll() {
     kiwabi::ItemEditor::reset();
     kiwabi::CollectionEditor::reset();
     kiwabi::SettingsEditor::reset();
+    kiwabi::PreferencesEditor::reset();
     kiwabi::ImageOutliner::reset();
     kiwabi::WaitSpinner::reset();
     kiwabi::RatePrompt::reset();

@@ -2,6 +2,7 @@
 #include "kiwabi/editors/SettingsEditor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
@@ -18,12 +19,14 @@
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/CollectionIcon.h"
 #include "kiwabi/editors/EditorPage.h"
+#include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "platform/vector/Group.h"
+#include "platform/vector/Shape.h"
 #include "platform/vector/SvgSheet.h"
 #include "zuvo/Console.h"
 #include "zuvo/strings/Localize.h"
@@ -139,6 +142,7 @@ void SettingsEditor::build() {
         if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->backToMain();
     };
     BackButton = EditorPage::addBackButton(*this, "back to the main menu", back);
+    makePreferencesButton();
 
     std::vector<CollectionPtr> all = CollectionDB::SystemCollections;
     all.insert(all.end(), CollectionDB::UserCollections.begin(), CollectionDB::UserCollections.end());
@@ -155,6 +159,70 @@ void SettingsEditor::build() {
             makeNewCollectionIcon(slot);
     }
     if (slots.empty()) layout();
+}
+
+void SettingsEditor::makePreferencesButton() {
+    if (PreferencesButton) {
+        PreferencesButton->removeFromParent();
+        const auto& old = PreferencesButton->NormalState;
+        auto gone = std::find(CollectionTextures.begin(), CollectionTextures.end(), old);
+        if (gone != CollectionTextures.end()) {
+            if ((*gone)->Page) (*gone)->Page->dispose();
+            CollectionTextures.erase(gone);
+        }
+    }
+    // A pill as wide as its word, finger-high, in the top-right corner.
+    auto text = EditorPage::label(zuvo::L["Preferences"], 28, 300);
+    const double w = std::ceil(text->width()) + 48, h = 64;
+    auto shape = platform::vector::Shape::create("PreferencesFace");
+    auto& g = shape->graphics();
+    g.beginFill(0xFFFFFF, 0.9);
+    g.drawRoundRect(0, 0, w, h, h);
+    g.endFill();
+    auto face = glim::GlimTexture::fromDisplayObject(shape, glim::Rectangle{0, 0, w, h});
+    if (face) CollectionTextures.push_back(face);
+    auto button = std::make_shared<glim::GlimButton>(nullptr, face, nullptr, true);
+    button->ID = "PreferencesButton";
+    button->Represents = "settings preferences";
+    text->setX((w - text->width()) / 2);
+    text->setY((h - text->height()) / 2);
+    button->addChild(text);
+    button->setX(Kiwabi::LogicalScreenWidth - 24 - w);
+    button->setY(14);
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    button->ClickHandler = [weak](const std::optional<zuvo::Value>&) {
+        if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->openPreferences();
+    };
+    PreferencesButton = button;
+    addChild(button);
+}
+
+void SettingsEditor::openPreferences() {
+    if (Closed || PreferencesEditor::Singleton) return;
+    Sounds::play(Sounds::Click);
+    visible = false;
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    PreferencesEditor::Closed = [weak](bool languageChanged) {
+        auto self = std::static_pointer_cast<SettingsEditor>(weak.lock());
+        if (!self || self->Closed) return;
+        if (languageChanged) self->relabel();
+        unhide();
+    };
+    PreferencesEditor::open();
+}
+
+void SettingsEditor::relabel() {
+    if (Closed) return;
+    makePreferencesButton();
+    for (const auto& slot : Slots) {
+        if (!slot->SlotCollection || !slot->Icon) continue;
+        if (auto& hint = slot->Icon->LastOnHint) {
+            hint->removeFromParent();
+            hint.reset();
+        }
+        refreshCollection(slot->SlotCollection);
+    }
+    updateSwitches();
 }
 
 void SettingsEditor::makeCardIcon(const std::shared_ptr<Slot>& slot, std::function<void()> ready) {
