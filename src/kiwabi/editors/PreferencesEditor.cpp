@@ -26,8 +26,8 @@ namespace kiwabi {
 namespace {
 constexpr std::uint32_t PANEL_COLOUR = 0xFFFFFF, PALE = 0xE6EBF2, CHOSEN = 0x9CC7F5, LEVEL = 0x3B4A6B;
 constexpr double PANEL_ALPHA = 0.88;
-constexpr double STEP_SIZE = 64, STEP_GAP = 10, PILL_W = 300, PILL_H = 64, PILL_GAP = 12;
-constexpr double TEXT_X = 24, ROW_HEIGHT = 96;
+constexpr double STEP_SIZE = 60, STEP_GAP = 10, PILL_W = 300, PILL_H = 56, PILL_GAP = 10;
+constexpr double TEXT_X = 24, ROW_HEIGHT = 80;
 
 std::shared_ptr<platform::vector::Shape> roundRect(double w, double h, double corner, std::uint32_t colour) {
     auto shape = platform::vector::Shape::create("Face");
@@ -113,7 +113,7 @@ void PreferencesEditor::build() {
                      &PreferencesEditor::setStartFullScreen);
     y = addSwitchRow(y, zuvo::L["PrefChildLock"], "child lock", p.StartChildLock,
                      &PreferencesEditor::setStartChildLock, zuvo::L["PrefChildLockHint"]);
-    Scroller->ContentHeight = int(y + 40);
+    Scroller->ContentHeight = int(y + 4);
     show();
 }
 
@@ -190,23 +190,30 @@ double PreferencesEditor::addSwitchRow(double y, const std::string& title, const
     const double toggleW = Images::ToggleOn ? Images::ToggleOn->Width : 120;
     const double toggleH = Images::ToggleOn ? Images::ToggleOn->Height : 60;
     const double toggleX = PANEL_X + PANEL_WIDTH - TEXT_X - toggleW;
-    std::shared_ptr<glim::GlimImage> hintText;
+    // The hint one sentence a line, so that it stays large enough to read.
+    std::vector<std::shared_ptr<glim::GlimImage>> hintLines;
     double h = ROW_HEIGHT;
-    if (!hint.empty()) {
-        hintText = EditorPage::label(hint, 20, PANEL_WIDTH - 2 * TEXT_X, EditorPage::TEXT_COLOUR, false);
-        h += hintText->height() + 10;
+    for (std::size_t from = 0; from < hint.size();) {
+        std::size_t end = hint.find(". ", from);
+        end = end == std::string::npos ? hint.size() : end + 1;
+        auto line = EditorPage::label(hint.substr(from, end - from), 22, PANEL_WIDTH - 2 * TEXT_X,
+                                      EditorPage::TEXT_COLOUR, false);
+        line->setY(y + h - 10);
+        h += line->height() + 2;
+        hintLines.push_back(line);
+        from = end + 1;
     }
+    if (!hintLines.empty()) h += 6;
     content.addChild(panel(y, h));
     auto text = EditorPage::label(title, 28, toggleX - PANEL_X - 2 * TEXT_X);
     text->Represents = "preferences label " + what;
     text->setX(PANEL_X + TEXT_X);
     text->setY(y + (ROW_HEIGHT - text->height()) / 2);
     content.addChild(text);
-    if (hintText) {
-        hintText->Represents = "preferences hint " + what;
-        hintText->setX(PANEL_X + TEXT_X);
-        hintText->setY(y + ROW_HEIGHT - 8);
-        content.addChild(hintText);
+    for (auto& line : hintLines) {
+        line->Represents = "preferences hint " + what;
+        line->setX(PANEL_X + TEXT_X);
+        content.addChild(line);
     }
     std::weak_ptr<glim::GlimObject> weak = weak_from_this();
     auto choice = std::make_shared<Choice>();
@@ -241,7 +248,7 @@ double PreferencesEditor::addLanguageRow(double y) {
     std::vector<std::pair<std::string, std::string>> options = {{"", zuvo::L["PrefLanguageDesktop"]}};
     for (const auto& n : zuvo::Localize::Named) options.emplace_back(n.Locale, n.OwnName);
     const int rows = int(options.size() + 1) / 2;
-    const double top = 70;
+    const double top = 58;
     const double h = top + rows * (PILL_H + PILL_GAP) + 12;
     content.addChild(panel(y, h));
     auto text = EditorPage::label(zuvo::L["PrefLanguage"], 28, PANEL_WIDTH - 2 * TEXT_X);

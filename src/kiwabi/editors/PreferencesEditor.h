@@ -33,7 +33,7 @@ namespace kiwabi {
 class PreferencesEditor : public glim::GlimObjectContainer {
 public:
     static constexpr int VOLUME_STEPS = 5; // 0, 25, 50, 75 and 100 %
-    static constexpr double PANEL_X = 20, PANEL_WIDTH = 668, ROW_GAP = 16;
+    static constexpr double PANEL_X = 20, PANEL_WIDTH = 668, ROW_GAP = 12;
 
     static inline std::shared_ptr<PreferencesEditor> Singleton;
     // Called when the page closes (the settings screen shows itself again); none: nothing.
