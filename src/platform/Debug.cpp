@@ -19,6 +19,21 @@ void debugOutput(const std::string& line) {
     std::fflush(stderr);
 }
 
+namespace {
+LogSink theSink = nullptr;
+}
+
+void logLine(LogLevel level, const std::string& text) {
+    if (theSink)
+        theSink(level, text);
+    else
+        debugOutput(text);
+}
+
+void setLogSink(LogSink sink) {
+    theSink = sink;
+}
+
 std::string demangle(const char* mangled) {
     if (!mangled) return {};
     int status = 0;

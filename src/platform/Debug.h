@@ -7,8 +7,19 @@
 
 namespace platform {
 
-// One line on standard error (a newline is added); safe from any thread.
+// One line on standard error (a newline is added); safe from any thread. This is the raw
+// output under the log: messages go through logLine.
 void debugOutput(const std::string& line);
+
+// The app's one log, as the platform layer reaches it. A line goes to the sink that the
+// framework above installs (which writes it once to standard error, the debug console and the
+// automation log), or to standard error alone while none is installed (the platform's own
+// tests). Called on the main thread, like the log it feeds.
+enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+void logLine(LogLevel level, const std::string& text);
+using LogSink = void (*)(LogLevel level, const std::string& text);
+// Replaces the sink; nullptr goes back to standard error.
+void setLogSink(LogSink sink);
 
 // A mangled C++ name as the source spells it ("glim::GlimImage"); the text itself when it
 // is not a mangled name.

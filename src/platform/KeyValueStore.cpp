@@ -233,7 +233,6 @@ void KeyValueStore::load() {
             auto copy = keepCopy();
             loadError_ += copy ? "; a copy is kept as " + *copy : "; " + copy.error() + " (the store stays read-only)";
             if (!copy) readOnly_ = true;
-            debugOutput(loadError_);
             return;
         }
         why = "Couldn't parse store file " + file_.string() + ": " + parsed.error();
@@ -249,12 +248,10 @@ void KeyValueStore::load() {
             loadError_ = why + "; " + moved.error() + " (the store stays read-only)";
             readOnly_ = true;
         }
-        debugOutput(loadError_);
         return;
     }
     loadError_ = why + "; no free name to move it aside (the store stays read-only)";
     readOnly_ = true;
-    debugOutput(loadError_);
 }
 
 Result<std::string> KeyValueStore::keepCopy() {

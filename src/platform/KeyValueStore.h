@@ -23,7 +23,8 @@ class KeyValueStore {
 public:
     // Opens (or reuses the open instance of) the store `name` in `folder` (private storage
     // when empty). The name must be plain: letters, digits, '_', '-', '.', not starting
-    // with '.'. Fails only for a bad name; a damaged file is reported in loadError().
+    // with '.'. Fails only for a bad name; a damaged file is described in
+    // loadError(), for its owner to log.
     static Result<std::shared_ptr<KeyValueStore>> open(const std::string& name,
                                                        const std::filesystem::path& folder = {});
 

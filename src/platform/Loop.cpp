@@ -142,11 +142,11 @@ void Loop::reportUncaught(const std::string& where, const std::string& what) {
         try {
             dispatchEvent(e);
         } catch (...) {
-            debugOutput("Uncaught error in the uncaught-error handler: " + text);
+            logLine(LogLevel::Error, "Uncaught error in the uncaught-error handler: " + text);
         }
         reporting_ = false;
     } else {
-        debugOutput("Uncaught error in " + text);
+        logLine(LogLevel::Error, "Uncaught error in " + text);
     }
 }
 

@@ -53,6 +53,18 @@ LogCause::LogCause(const std::shared_ptr<platform::Event>& e) {
     if (e) *this = LogCause(*e);
 }
 
+namespace {
+// The platform layer's lines, at their levels, with no stack added.
+void fromPlatform(platform::LogLevel level, const std::string& text) {
+    Console::logLine(int(level), text);
+}
+const bool platformSinkInstalled = (platform::setLogSink(&fromPlatform), true);
+} // namespace
+
+void Console::logLine(int level, const std::string& text) {
+    log(level, text, {}, false);
+}
+
 void Console::writeDebug(const std::string& text) {
     if (DebugOutput)
         DebugOutput(text);

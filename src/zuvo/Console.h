@@ -3,6 +3,8 @@
 // The single logging facility. Every message goes to the debug output (standard error,
 // one entry per message), to LogHook when set, and to the debug console window's log
 // view once that window exists. The text is logged exactly as the caller composed it.
+// The layers below log through platform::logLine, which this facility receives (its sink is
+// installed when the program starts), so their lines take the same three ways.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -90,6 +92,8 @@ public:
     static void warning(const std::string& text, const LogCause& cause = {});
     // Without a cause, the caller's stack is appended when it can be captured.
     static void error(const std::string& text, const LogCause& cause = {});
+    // A line at a level (0 info, 1 warning, 2 error) as it stands: no cause, no stack.
+    static void logLine(int level, const std::string& text);
     // Logs the current call stack (at most maxLines lines when above 0); no hook call.
     static void stackTrace(int maxLines = 0);
 

@@ -61,6 +61,19 @@ class DataSafetyTest(unittest.TestCase):
                     path = os.path.join(data, where)
                     self.assertTrue(not os.path.lexists(path) or os.path.isfile(path) and not os.path.islink(path))
 
+    def test_a_damaged_store_is_reported_once_everywhere(self):
+        # One log: the report reaches standard error and the automation's log once each.
+        with tempfile.TemporaryDirectory() as data:
+            with open(os.path.join(data, STORE), "w") as f:
+                f.write("{ not a store")
+            with Kiwabi(BINARY, data_dir=data) as app:
+                self.assertTrue(wait_for(app, lambda: app.state()["screen"] == "menu"))
+                lines = "\n".join(app.log())
+                self.assertEqual(app.quit(), 0)
+                self.assertEqual(lines.count("Couldn't parse store file"), 1, lines)
+                self.assertEqual(app.errors().count("Couldn't parse store file"), 1, app.errors())
+            self.assertTrue(os.path.isfile(os.path.join(data, STORE + ".corrupt-1")))
+
 
 def represents(tree, text):
     return [n for n in find(tree, lambda n: n["represents"] == text) if n["drawn"]]

@@ -111,7 +111,8 @@ TEST_F(StoreTest, ADamagedFileIsMovedAsideNeverEmptied) {
         ASSERT_TRUE(s);
         EXPECT_TRUE(s->keys().empty());
         EXPECT_FALSE(s->loadError().empty());
-        EXPECT_NE(logged.find(s->loadError()), std::string::npos); // the failure is logged
+        // The store describes the failure and leaves the report to its owner, which logs it once.
+        EXPECT_EQ(logged.find(s->loadError()), std::string::npos);
         fs::path aside = root / ("KiwabiSettings.store.corrupt-" + std::to_string(++n));
         EXPECT_NE(s->loadError().find(aside.string()), std::string::npos) << s->loadError();
         EXPECT_EQ(Files::readText(aside).valueOr("<missing>"), bytes);

@@ -40,8 +40,23 @@ public:
     std::string handle(const std::string& line);
     bool finished() const { return finished_; }
 
+    // One command of the protocol: the fields it reads, a line of help, what it does (it
+    // fills the answer or throws its error).
+    struct Command {
+        const char* name;
+        const char* fields;
+        const char* help;
+        void (*run)(Automation& automation, const nlohmann::json& cmd, nlohmann::json& out);
+    };
+    static const std::vector<Command>& commands();
+
 private:
     nlohmann::json command(const nlohmann::json& cmd);
+    static void pointer(const nlohmann::json& cmd, const char* type);
+    static void runFor(const nlohmann::json& cmd, nlohmann::json& out);
+    static void key(const nlohmann::json& cmd, nlohmann::json& out);
+    static void overlay(nlohmann::json& out);
+    void console(const nlohmann::json& cmd, nlohmann::json& out);
     std::vector<std::string> logLines_;
     bool finished_ = false;
 };

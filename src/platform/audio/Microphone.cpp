@@ -222,7 +222,7 @@ void Microphone::start() {
     if (S->source == Source::Device) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             active = false;
-            debugOutput(std::string("Cannot start SDL audio for the microphone: ") + SDL_GetError());
+            logLine(LogLevel::Warning, std::string("Cannot start SDL audio for the microphone: ") + SDL_GetError());
         } else {
             S->sdlAudioStarted = true;
             SDL_AudioSpec want{}, have{};
@@ -238,7 +238,7 @@ void Microphone::start() {
                 SDL_PauseAudioDevice(S->device, 0);
             } else {
                 active = false;
-                debugOutput(std::string("Cannot open the microphone: ") + SDL_GetError());
+                logLine(LogLevel::Warning, std::string("Cannot open the microphone: ") + SDL_GetError());
             }
         }
     } else {

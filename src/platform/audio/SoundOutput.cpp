@@ -5,10 +5,10 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 #include "platform/Clock.h"
+#include "platform/Debug.h"
 #include "platform/Loop.h"
 #include "platform/audio/PcmFormat.h"
 #include "platform/audio/Sound.h"
@@ -150,7 +150,7 @@ SoundOutput::Kind SoundOutput::openBest(bool headless, Loop& loop) {
     if (!headless) {
         Status st = open(Kind::Device, loop);
         if (st) return Kind::Device;
-        std::fprintf(stderr, "%s; sounds play silently\n", st.error().c_str());
+        logLine(LogLevel::Warning, st.error() + "; sounds play silently");
     }
     open(Kind::Null, loop);
     return Kind::Null;

@@ -24,7 +24,7 @@ std::shared_ptr<SvgPicture> SvgPicture::load(const std::string& path, std::strin
                                              double originY) {
     auto doc = SvgDocument::fromFile(path);
     if (!doc) {
-        debugOutput("Cannot load SVG picture " + path + ": " + doc.error());
+        logLine(LogLevel::Warning, "Cannot load SVG picture " + path + ": " + doc.error());
         return create(nullptr, std::move(elementId), originX, originY);
     }
     return create(doc.value(), std::move(elementId), originX, originY);
