@@ -178,9 +178,9 @@ int main(int argc, char** argv) {
     }
     // A parent who switches the child lock off in the preferences ends it now, and the
     // keyboard is the desktop's again.
-    kiwabi::PreferencesEditor::EndChildLock = [w = *window] {
+    kiwabi::PreferencesEditor::EndChildLock = [weak = std::weak_ptr<platform::Window>(*window)] {
         kiwabi::ChildLock::disable();
-        SDL_SetWindowKeyboardGrab(w->sdlWindow(), SDL_FALSE);
+        if (auto w = weak.lock(); w && !w->headless()) SDL_SetWindowKeyboardGrab(w->sdlWindow(), SDL_FALSE);
     };
     // The microphone: the machine's own in a window; headless, a stand-in with --mic (hearing
     // --mic-file over and over, or silence) and none without. --mic-file is heard in a window too.
@@ -246,6 +246,7 @@ int main(int argc, char** argv) {
             code = loop.run();
         }
     }
+    kiwabi::PreferencesEditor::EndChildLock = nullptr;
     // The microphone goes before the loop it listens to.
     zuvo::MicCapture::cleanup();
     platform::audio::SoundOutput::close();

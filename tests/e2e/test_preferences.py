@@ -143,6 +143,23 @@ class PreferencesTest(unittest.TestCase):
                 self.shot(app, "preferences-fr")
                 app.quit()
 
+    def test_a_lock_the_preference_starts_keeps_its_own_way_out(self):
+        with tempfile.TemporaryDirectory() as data:
+            with Kiwabi(BINARY, extra_args=["--mic"], data_dir=data, tutorial_shown=True,
+                        env=desktop("en_US.UTF-8")) as app:
+                self.open_preferences(app)
+                self.tap(app, "preferences child lock off")
+                app.quit()
+            with Kiwabi(BINARY, extra_args=["--mic"], data_dir=data, env=desktop("en_US.UTF-8")) as app:
+                app.seconds(1.2)
+                self.assertEqual(app.state()["childLock"], True)
+                self.assertTrue(app.key("escape")["defaultPrevented"], "a tap on Escape is kept")
+                app.seconds(0.5)
+                self.assertEqual(app.state()["screen"], "menu")
+                app.send({"cmd": "key", "code": "escape", "action": "down"})
+                app.seconds(3.2)
+                self.assertEqual(app.proc.wait(timeout=30), 0, "held 3 seconds, Escape leaves")
+
     def test_the_texts_follow_the_desktops_language(self):
         cases = [
             ("fr_CA.UTF-8", {}, "fr", "Animaux"),
