@@ -63,7 +63,7 @@ void Settings::init(const std::string& version, const std::filesystem::path& fol
             else
                 problems.push_back("\"showedTutorial\" is not a flag");
         }
-        Prefs = readPreferences(*Store, problems);
+        Prefs = readPreferences([](const char* key) { return Store->get(key); }, problems);
         loadConfig(problems);
     } catch (const std::exception& e) {
         problems.push_back(e.what());
@@ -118,10 +118,11 @@ void Settings::loadConfig(std::vector<std::string>& problems) {
     Console::info("Loaded saved config: " + CurrConfig->toString());
 }
 
-Settings::Preferences Settings::readPreferences(platform::KeyValueStore& store, std::vector<std::string>& problems) {
+Settings::Preferences Settings::readPreferences(const std::function<StoreValue(const char*)>& get,
+                                               std::vector<std::string>& problems) {
     Preferences p;
     auto volume = [&](const char* key, double& into) {
-        StoreValue v = store.get(key);
+        StoreValue v = get(key);
         if (v.isNone()) return;
         const double d = v.number(-1);
         if (v.kind() == StoreValue::NUMBER && std::isfinite(d) && d >= 0 && d <= 1)
@@ -130,7 +131,7 @@ Settings::Preferences Settings::readPreferences(platform::KeyValueStore& store, 
             problems.push_back(std::string("\"") + key + "\" is not a volume from 0 to 1");
     };
     auto flag = [&](const char* key, bool& into) {
-        StoreValue v = store.get(key);
+        StoreValue v = get(key);
         if (v.isNone()) return;
         if (v.kind() == StoreValue::FLAG)
             into = v.flag();
@@ -142,7 +143,7 @@ Settings::Preferences Settings::readPreferences(platform::KeyValueStore& store, 
     flag(MUTED, p.Muted);
     flag(START_FULL_SCREEN, p.StartFullScreen);
     flag(START_CHILD_LOCK, p.StartChildLock);
-    StoreValue language = store.get(LANGUAGE);
+    StoreValue language = get(LANGUAGE);
     if (!language.isNone()) {
         if (language.kind() == StoreValue::TEXT && isLanguageName(language.text()))
             p.Language = language.text();
@@ -170,10 +171,20 @@ bool Settings::isLanguageName(const std::string& name) {
 
 void Settings::loadPreferences(const std::filesystem::path& folder) {
     Prefs = {};
-    auto opened = platform::KeyValueStore::open(STORE_NAME, folder);
-    if (!opened) return;
-    std::vector<std::string> ignored; // init reports what cannot be read
-    Prefs = readPreferences(**opened, ignored);
+    // Only a look at the file: opening the store would move a damaged file aside before
+    // anything listens to the log, and init, which reports it, would find nothing wrong.
+    const auto dir = folder.empty() ? Files::storageFolder() : folder;
+    auto text = Files::readText(dir / (std::string(STORE_NAME) + ".store"), Files::STORE_MAX_BYTES);
+    if (!text) return; // none yet, or one init reports
+    std::vector<std::string> unreadable, ignored; // init reports what cannot be read
+    auto values = platform::KeyValueStore::parse(*text, &unreadable);
+    if (!values) return;
+    Prefs = readPreferences(
+        [&](const char* key) {
+            auto it = values->find(key);
+            return it == values->end() ? StoreValue() : it->second;
+        },
+        ignored);
 }
 
 void Settings::setPreferences(const Preferences& prefs) {

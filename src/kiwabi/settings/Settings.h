@@ -19,6 +19,7 @@
 
 #include "kiwabi/messages/Config.h"
 #include "platform/Event.h"
+#include "platform/StoreValue.h"
 #include "zuvo/Value.h"
 
 namespace platform {
@@ -120,7 +121,8 @@ public:
 private:
     // Adds what it could not read to problems.
     static void loadConfig(std::vector<std::string>& problems);
-    static Preferences readPreferences(platform::KeyValueStore& store, std::vector<std::string>& problems);
+    static Preferences readPreferences(const std::function<platform::StoreValue(const char*)>& get,
+                                       std::vector<std::string>& problems);
     static void onConfig(const zuvo::Value& result, const std::shared_ptr<platform::ErrorEvent>& error);
     static inline std::string ConfigUrl = DEFAULT_CONFIG_URL;
     static inline std::shared_ptr<platform::KeyValueStore> Store;
