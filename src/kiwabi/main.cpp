@@ -13,7 +13,7 @@
 #include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/AutomationHooks.h"
 #include "kiwabi/shell/DesktopOptions.h"
 #include "kiwabi/shell/Kiwabi.h"

@@ -20,7 +20,7 @@
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "kiwabi/tutorial/Tutorial.h"
 #include "kiwabi/ui/RatePrompt.h"

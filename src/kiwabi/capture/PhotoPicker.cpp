@@ -16,7 +16,7 @@
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/capture/ImageCapture.h"
 #include "kiwabi/shell/Kiwabi.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "platform/camera/FileDrop.h"
 #include "platform/camera/FolderPortal.h"
 #include "platform/camera/PhotoWalk.h"

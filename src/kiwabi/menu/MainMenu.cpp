@@ -17,7 +17,7 @@
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MenuDecorations.h"
 #include "kiwabi/settings/Settings.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/vector/TextFormat.h"
 #include "platform/KeyboardEvent.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 
 #include <climits>
 #include <set>
@@ -7,7 +7,7 @@
 #include "glim/controls/GlimButton.h"
 #include "glim/display/GlimStage.h"
 #include "glim/events/TouchEvent.h"
-#include "kiwabi/shell/HoldRing.h"
+#include "kiwabi/app/HoldRing.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Clock.h"
 #include "platform/KeyboardEvent.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "kiwabi/shell/HoldRing.h"
+#include "kiwabi/app/HoldRing.h"
 
 #include <algorithm>
 #include <cmath>

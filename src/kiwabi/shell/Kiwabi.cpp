@@ -11,7 +11,7 @@
 #include "kiwabi/games/Games.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/tutorial/Tutorial.h"
 #include "kiwabi/ui/RatePrompt.h"
 

@@ -18,7 +18,7 @@
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "platform/vector/Group.h"

@@ -12,7 +12,7 @@
 #include "kiwabi/capture/CaptureFlow.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/tutorial/Tutorial.h"
 #include "platform/EventDispatcher.h"
 #include "zuvo/strings/Localize.h"
