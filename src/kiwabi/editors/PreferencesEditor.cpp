@@ -13,7 +13,7 @@
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/editors/EditorPage.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"

@@ -6,7 +6,7 @@
 #include "glim/input/GlimTouchInput.h"
 #include "kiwabi/automation/Automation.h"
 #include "kiwabi/capture/CaptureAutomation.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "platform/Window.h"

@@ -11,7 +11,7 @@
 #include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/game/Game.h"
-#include "kiwabi/shell/ChildLock.h"
+#include "kiwabi/app/ChildLock.h"
 #include "platform/audio/SoundOutput.h"
 #include "platform/vector/Fonts.h"
 #include "platform/vector/TextFormat.h"
