@@ -10,10 +10,10 @@
 #include "glim/display/GlimStage.h"
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/editors/EditorPage.h"
-#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
@@ -96,7 +96,6 @@ void PreferencesEditor::build() {
             if (auto self = std::static_pointer_cast<PreferencesEditor>(weak.lock())) self->close();
         });
     }
-    const auto& p = Settings::Prefs;
     double y = EditorPage::TOP_MARGIN - 64;
     auto title = EditorPage::label(zuvo::L["Preferences"], 40, PANEL_WIDTH - 120, 0xFFFFFF);
     title->Represents = "preferences title";
@@ -104,15 +103,14 @@ void PreferencesEditor::build() {
     title->setY(y);
     Scroller->Content->addChild(title);
     y = EditorPage::TOP_MARGIN;
-    y = addVolumeRow(y, zuvo::L["PrefEffectsVolume"], "effects", p.EffectsVolume,
-                     &PreferencesEditor::chooseEffectsVolume);
-    y = addVolumeRow(y, zuvo::L["PrefNamesVolume"], "names", p.NamesVolume, &PreferencesEditor::chooseNamesVolume);
-    y = addSwitchRow(y, zuvo::L["PrefMute"], "mute", p.Muted, &PreferencesEditor::setMuted);
+    // Each control shows the choice as Settings::Prefs holds it (show(), below).
+    y = addVolumeRow(y, zuvo::L["PrefEffectsVolume"], "effects", &PreferencesEditor::chooseEffectsVolume);
+    y = addVolumeRow(y, zuvo::L["PrefNamesVolume"], "names", &PreferencesEditor::chooseNamesVolume);
+    y = addSwitchRow(y, zuvo::L["PrefMute"], "mute", &PreferencesEditor::setMuted);
     y = addLanguageRow(y);
-    y = addSwitchRow(y, zuvo::L["PrefFullScreen"], "full screen", p.StartFullScreen,
-                     &PreferencesEditor::setStartFullScreen);
-    y = addSwitchRow(y, zuvo::L["PrefChildLock"], "child lock", p.StartChildLock,
-                     &PreferencesEditor::setStartChildLock, zuvo::L["PrefChildLockHint"]);
+    y = addSwitchRow(y, zuvo::L["PrefFullScreen"], "full screen", &PreferencesEditor::setStartFullScreen);
+    y = addSwitchRow(y, zuvo::L["PrefChildLock"], "child lock", &PreferencesEditor::setStartChildLock,
+                     zuvo::L["PrefChildLockHint"]);
     Scroller->ContentHeight = int(y + 4);
     show();
 }
@@ -134,9 +132,8 @@ static std::shared_ptr<glim::GlimImage> panel(double y, double h) {
     return image;
 }
 
-double PreferencesEditor::addVolumeRow(double y, const std::string& title, const std::string& what, double volume,
+double PreferencesEditor::addVolumeRow(double y, const std::string& title, const std::string& what,
                                        void (PreferencesEditor::*choose)(int)) {
-    (void)volume;
     auto& content = *Scroller->Content;
     content.addChild(panel(y, ROW_HEIGHT));
     const double stepsWidth = VOLUME_STEPS * STEP_SIZE + (VOLUME_STEPS - 1) * STEP_GAP;
@@ -183,9 +180,8 @@ double PreferencesEditor::addVolumeRow(double y, const std::string& title, const
     return y + ROW_HEIGHT + ROW_GAP;
 }
 
-double PreferencesEditor::addSwitchRow(double y, const std::string& title, const std::string& what, bool on,
+double PreferencesEditor::addSwitchRow(double y, const std::string& title, const std::string& what,
                                        void (PreferencesEditor::*set)(bool), const std::string& hint) {
-    (void)on;
     auto& content = *Scroller->Content;
     const double toggleW = Images::ToggleOn ? Images::ToggleOn->Width : 120;
     const double toggleH = Images::ToggleOn ? Images::ToggleOn->Height : 60;

@@ -78,9 +78,9 @@ private:
     void clearContent();
     void show();
     void save(const Settings::Preferences& prefs);
-    double addVolumeRow(double y, const std::string& title, const std::string& what, double volume,
+    double addVolumeRow(double y, const std::string& title, const std::string& what,
                         void (PreferencesEditor::*choose)(int));
-    double addSwitchRow(double y, const std::string& title, const std::string& what, bool on,
+    double addSwitchRow(double y, const std::string& title, const std::string& what,
                         void (PreferencesEditor::*set)(bool), const std::string& hint = {});
     double addLanguageRow(double y);
     std::shared_ptr<glim::GlimTexture> keep(std::shared_ptr<glim::GlimTexture> texture);

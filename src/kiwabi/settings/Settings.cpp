@@ -119,7 +119,7 @@ void Settings::loadConfig(std::vector<std::string>& problems) {
 }
 
 Settings::Preferences Settings::readPreferences(const std::function<StoreValue(const char*)>& get,
-                                               std::vector<std::string>& problems) {
+                                                std::vector<std::string>& problems) {
     Preferences p;
     auto volume = [&](const char* key, double& into) {
         StoreValue v = get(key);
@@ -175,7 +175,7 @@ void Settings::loadPreferences(const std::filesystem::path& folder) {
     // anything listens to the log, and init, which reports it, would find nothing wrong.
     const auto dir = folder.empty() ? Files::storageFolder() : folder;
     auto text = Files::readText(dir / (std::string(STORE_NAME) + ".store"), Files::STORE_MAX_BYTES);
-    if (!text) return; // none yet, or one init reports
+    if (!text) return;                            // none yet, or one init reports
     std::vector<std::string> unreadable, ignored; // init reports what cannot be read
     auto values = platform::KeyValueStore::parse(*text, &unreadable);
     if (!values) return;

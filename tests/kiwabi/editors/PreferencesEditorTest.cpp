@@ -7,11 +7,11 @@
 #include "FrameFixture.h"
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/game/Game.h"
-#include "kiwabi/app/ChildLock.h"
 #include "platform/audio/SoundOutput.h"
 #include "platform/vector/Fonts.h"
 #include "platform/vector/TextFormat.h"
@@ -38,7 +38,8 @@ protected:
         SettingsEditor::install();
         PreferencesEditor::SetFullScreen = [this](bool on) { fullScreenCalls.push_back(on); };
         zuvo::Console::LogHook = [this](int, const std::string& t) { log.push_back(t); };
-        ASSERT_TRUE(platform::audio::SoundOutput::open(platform::audio::SoundOutput::Kind::Null, platform::Loop::main()));
+        ASSERT_TRUE(
+            platform::audio::SoundOutput::open(platform::audio::SoundOutput::Kind::Null, platform::Loop::main()));
         kiwabi::Sounds::init();
     }
     void TearDown() override {
@@ -105,10 +106,10 @@ TEST_F(PreferencesScreen, EveryChoiceIsShownKeptInTheStoreAndReadBackAfterAResta
     ASSERT_TRUE(page);
     EXPECT_EQ(page->parent(), stage.get());
     // As a first run starts: full volumes, sound on, the desktop's language, a window.
-    for (const char* shown : {"preferences effects volume 100 on", "preferences effects volume 50 off",
-                              "preferences names volume 100 on", "preferences mute off",
-                              "preferences language desktop on", "preferences language de off",
-                              "preferences full screen off", "preferences child lock off"})
+    for (const char* shown :
+         {"preferences effects volume 100 on", "preferences effects volume 50 off", "preferences names volume 100 on",
+          "preferences mute off", "preferences language desktop on", "preferences language de off",
+          "preferences full screen off", "preferences child lock off"})
         EXPECT_TRUE(control(shown)) << shown;
 
     platform::audio::SoundOutput::takePlayed();
@@ -121,9 +122,9 @@ TEST_F(PreferencesScreen, EveryChoiceIsShownKeptInTheStoreAndReadBackAfterAResta
     ASSERT_TRUE(tapControl("preferences mute off"));
     ASSERT_TRUE(tapControl("preferences full screen off"));
     ASSERT_TRUE(tapControl("preferences child lock off"));
-    for (const char* shown : {"preferences effects volume 50 on", "preferences effects volume 100 off",
-                              "preferences names volume 25 on", "preferences mute on", "preferences full screen on",
-                              "preferences child lock on"})
+    for (const char* shown :
+         {"preferences effects volume 50 on", "preferences effects volume 100 off", "preferences names volume 25 on",
+          "preferences mute on", "preferences full screen on", "preferences child lock on"})
         EXPECT_TRUE(control(shown)) << shown;
     EXPECT_EQ(fullScreenCalls, std::vector<bool>{true}) << "the window goes full screen now";
     EXPECT_FALSE(kiwabi::ChildLock::enabled()) << "the lock starts with the next run";
@@ -236,8 +237,8 @@ TEST_F(PreferencesScreen, SwitchingTheChildLockOffEndsTheLockOfThisRun) {
 // In every language the page fits the screen without scrolling and no text is shrunk to
 // less than three quarters of its size to fit its row.
 TEST_F(PreferencesScreen, EveryTextFitsInEveryLanguage) {
-    ASSERT_TRUE(platform::vector::Fonts::useConfiguration(fs::path(KIWABI_SOURCE_DIR) / "assets/fonts/fonts.conf")
-                    .ok());
+    ASSERT_TRUE(
+        platform::vector::Fonts::useConfiguration(fs::path(KIWABI_SOURCE_DIR) / "assets/fonts/fonts.conf").ok());
     auto lineHeight = [](double size, bool bold) {
         platform::vector::TextFormat f("Arial", size, 0, bold, false, platform::vector::TextAlign::Left);
         return glim::GlimImage::fromText("Ag", f, true)->height();

@@ -486,17 +486,17 @@ TEST_F(SettingsTest, PreferencesSurviveARestartAndABadOneCostsOnlyItself) {
         StoreValue wrong;
     };
     const Case cases[] = {
-        {"effectsVolume", StoreValue(1.5)},      {"namesVolume", StoreValue(-0.1)},
-        {"effectsVolume", StoreValue("loud")},   {"muted", StoreValue(1)},
-        {"language", StoreValue("../../etc")},   {"language", StoreValue(true)},
-        {"startFullScreen", StoreValue("yes")},  {"startChildLock", StoreValue(0.0)},
+        {"effectsVolume", StoreValue(1.5)},     {"namesVolume", StoreValue(-0.1)},
+        {"effectsVolume", StoreValue("loud")},  {"muted", StoreValue(1)},
+        {"language", StoreValue("../../etc")},  {"language", StoreValue(true)},
+        {"startFullScreen", StoreValue("yes")}, {"startChildLock", StoreValue(0.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         const fs::path folder = dir / ("bad-" + std::to_string(&c - cases));
         fs::create_directories(folder);
-        StoreValue::Map values{{"effectsVolume", 0.25}, {"namesVolume", 0.75},    {"muted", true},
-                               {"language", "pt-BR"},  {"startFullScreen", true}, {"startChildLock", true}};
+        StoreValue::Map values{{"effectsVolume", 0.25}, {"namesVolume", 0.75},     {"muted", true},
+                               {"language", "pt-BR"},   {"startFullScreen", true}, {"startChildLock", true}};
         values[c.key] = c.wrong;
         writeStore(values, folder);
         start("", folder);
@@ -518,7 +518,8 @@ TEST_F(SettingsTest, PreferencesSurviveARestartAndABadOneCostsOnlyItself) {
 }
 
 TEST(SettingsLanguage, OnlyPlainLocaleNamesAreLanguages) {
-    for (const char* good : {"", "fr", "pt-BR", "en-BASIC", "zh-Hans-CN"}) EXPECT_TRUE(Settings::isLanguageName(good)) << good;
+    for (const char* good : {"", "fr", "pt-BR", "en-BASIC", "zh-Hans-CN"})
+        EXPECT_TRUE(Settings::isLanguageName(good)) << good;
     for (const char* bad : {"-", "fr-", "-fr", "pt--BR", "fr_CA", "../fr", "fr/x", "fr fr", "fr.UTF-8"})
         EXPECT_FALSE(Settings::isLanguageName(bad)) << bad;
     EXPECT_FALSE(Settings::isLanguageName(std::string(36, 'a')));

@@ -66,8 +66,8 @@ TEST(DesktopEntry, EveryLanguageOfTheAppHasItsNameSummaryAndDescription) {
     ASSERT_GE(items, 4);
     for (const auto& lang : langs) {
         SCOPED_TRACE(lang);
-        for (const char* key : {"[Desktop Entry]GenericName", "[Desktop Entry]Comment",
-                                "[Desktop Action child-lock]Name"}) {
+        for (const char* key :
+             {"[Desktop Entry]GenericName", "[Desktop Entry]Comment", "[Desktop Action child-lock]Name"}) {
             const std::string k = std::string(key) + "[" + lang + "]";
             ASSERT_TRUE(keys.count(k)) << k;
             EXPECT_NE(keys[k], keys[key]) << k << " is the English";

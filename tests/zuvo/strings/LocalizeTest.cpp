@@ -160,8 +160,8 @@ TEST_F(LocalizeTest, EveryLocaleOfTheAppTableIsCompleteAndRegionsFallBackToTheir
         own.push_back(n.OwnName);
     }
     EXPECT_EQ(named, (Names{"en-US", "en-BASIC", "es", "fr", "de", "pt-BR", "it"}));
-    EXPECT_EQ(own, (Names{"English", "Basic English", "Español", "Français", "Deutsch", "Português (Brasil)",
-                          "Italiano"}));
+    EXPECT_EQ(own,
+              (Names{"English", "Basic English", "Español", "Français", "Deutsch", "Português (Brasil)", "Italiano"}));
 
     auto tableOf = [&](const std::string& lang) {
         Localize::reset();
@@ -195,9 +195,9 @@ TEST_F(LocalizeTest, EveryLocaleOfTheAppTableIsCompleteAndRegionsFallBackToTheir
         const char* desktop;
         const char* chosen;
     };
-    for (const Fallback f : {Fallback{"fr-CA", "fr"}, Fallback{"fr-FR", "fr"}, Fallback{"pt-PT", "pt"},
-                             Fallback{"pt-BR", "pt-br"}, Fallback{"de-AT", "de"}, Fallback{"it-CH", "it"},
-                             Fallback{"nl-NL", "en"}}) {
+    for (const Fallback f :
+         {Fallback{"fr-CA", "fr"}, Fallback{"fr-FR", "fr"}, Fallback{"pt-PT", "pt"}, Fallback{"pt-BR", "pt-br"},
+          Fallback{"de-AT", "de"}, Fallback{"it-CH", "it"}, Fallback{"nl-NL", "en"}}) {
         SCOPED_TRACE(f.desktop);
         const auto t = tableOf(f.desktop);
         EXPECT_EQ(Localize::ChosenLocale, f.chosen);
