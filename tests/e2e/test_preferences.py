@@ -86,6 +86,9 @@ class PreferencesTest(unittest.TestCase):
                 clicks = [s for s in app.sounds() if s["name"] == "click"]
                 self.assertEqual([c["volume"] for c in clicks], [0.5], "the click at the new volume")
                 self.tap(app, "preferences names volume 25 off")
+                names = [(s["name"], s["volume"]) for s in app.sounds() if s["name"] != "click"]
+                self.assertEqual(len(names), 1, "a spoken name is heard")
+                self.assertEqual(names[0][1], 0.25)
                 self.tap(app, "preferences full screen off")
                 self.tap(app, "preferences child lock off")
                 self.tap(app, "preferences mute off")

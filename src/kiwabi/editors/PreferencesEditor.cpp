@@ -13,12 +13,17 @@
 #include "kiwabi/app/ChildLock.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/Collection.h"
+#include "kiwabi/collections/CollectionDB.h"
+#include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/EditorPage.h"
 #include "kiwabi/shell/Kiwabi.h"
+#include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
 #include "platform/vector/Shape.h"
 #include "zuvo/Console.h"
+#include "zuvo/sound/SoundManager.h"
 #include "zuvo/strings/Localize.h"
 
 namespace kiwabi {
@@ -311,6 +316,22 @@ void PreferencesEditor::chooseNamesVolume(int step) {
     auto p = Settings::Prefs;
     p.NamesVolume = double(std::clamp(step, 0, VOLUME_STEPS - 1)) / (VOLUME_STEPS - 1);
     save(p);
+    // A name the games would say, heard at the volume just chosen.
+    if (!SampleName) SampleName = sampleName();
+    if (SampleName) Sounds::play(SampleName);
+}
+
+std::shared_ptr<platform::audio::Sound> PreferencesEditor::sampleName() {
+    if (CollectionDB::Collections.empty()) return nullptr;
+    const auto& collection = CollectionDB::Collections.front();
+    if (!collection || collection->Items.empty() || !collection->Items.front()) return nullptr;
+    const auto& item = collection->Items.front();
+    if (item->Recording) return item->Recording;
+    auto file = item->userSoundFile();
+    if (file.empty() || !platform::Files::isFile(file)) file = item->builtinSoundFile();
+    if (file.empty() || !platform::Files::isFile(file)) return nullptr;
+    auto sound = zuvo::SoundManager::loadFile(file.string(), item->ID);
+    return sound ? *sound : nullptr;
 }
 
 void PreferencesEditor::setMuted(bool muted) {

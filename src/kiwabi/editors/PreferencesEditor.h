@@ -6,7 +6,8 @@
 // starts: in full screen, with the child lock. Every choice is kept in the settings store at
 // once and holds after a restart.
 //
-// Volumes and mute apply to the next sound; a language at once, every text and picture with
+// Volumes and mute apply to the next sound (a click, or a spoken name, is heard at the volume
+// just chosen); a language at once, every text and picture with
 // words redrawn; full screen at once (except under the child lock, which keeps the screen).
 // Switching the child lock off also ends the lock that is on now, so a parent who held the
 // settings button open is not kept in it; switching it on locks from the next start.
@@ -27,6 +28,10 @@ class GlimImage;
 class GlimTexture;
 class GlimTouchScroller;
 } // namespace glim
+
+namespace platform::audio {
+class Sound;
+}
 
 namespace kiwabi {
 
@@ -84,10 +89,14 @@ private:
                         void (PreferencesEditor::*set)(bool), const std::string& hint = {});
     double addLanguageRow(double y);
     std::shared_ptr<glim::GlimTexture> keep(std::shared_ptr<glim::GlimTexture> texture);
+    // The spoken name of the first item the games play, for the names volume; none when
+    // there is none to hear.
+    static std::shared_ptr<platform::audio::Sound> sampleName();
 
     // The controls that show a choice, to show them again when the choice changes.
     std::vector<std::shared_ptr<Choice>> Choices;
     std::vector<std::shared_ptr<glim::GlimTexture>> Textures;
+    std::shared_ptr<platform::audio::Sound> SampleName;
     bool LanguageChanged = false;
     bool IsClosed = false;
 };

@@ -9,6 +9,7 @@
 #include "glim/controls/GlimTouchScroller.h"
 #include "kiwabi/app/ChildLock.h"
 #include "kiwabi/assets/Sounds.h"
+#include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/game/Game.h"
@@ -119,6 +120,11 @@ TEST_F(PreferencesScreen, EveryChoiceIsShownKeptInTheStoreAndReadBackAfterAResta
     EXPECT_EQ(heard.back().label, "click");
     EXPECT_DOUBLE_EQ(heard.back().volume, 0.5) << "the click is heard at the volume chosen";
     ASSERT_TRUE(tapControl("preferences names volume 25 off"));
+    const auto name = platform::audio::SoundOutput::takePlayed();
+    ASSERT_EQ(name.size(), 1u);
+    EXPECT_EQ(name[0].label, kiwabi::CollectionDB::Collections.front()->Items.front()->ID)
+        << "the first item's spoken name";
+    EXPECT_DOUBLE_EQ(name[0].volume, 0.25);
     ASSERT_TRUE(tapControl("preferences mute off"));
     ASSERT_TRUE(tapControl("preferences full screen off"));
     ASSERT_TRUE(tapControl("preferences child lock off"));
