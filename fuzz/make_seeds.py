@@ -322,3 +322,52 @@ put("resjson", "numbers", "[0, -0, 18446744073709551615, -9223372036854775808, 1
 bad_crc = bytearray(package([("a.txt", "the crc of this member is wrong")], zipfile.ZIP_STORED))
 bad_crc[14] ^= 0xFF  # the local header's CRC
 put("respack", "bad-crc", bytes(bad_crc))
+
+# --- collection files (.kiwabi): a zip of collection.json, k.jxr and k.ogg; one whole file and
+# each kind of damage the reader refuses
+def collection_file(members, compression=zipfile.ZIP_STORED):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        for m in members:
+            name, data = m[0], m[1]
+            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
+            info.create_system = 3
+            info.external_attr = (m[2] if len(m) > 2 else 0o100644) << 16
+            info.compress_type = m[3] if len(m) > 3 else compression
+            z.writestr(info, data)
+    return buf.getvalue()
+
+
+def collection_json(items, fmt=1, recordings=True, name="Our pets"):
+    return json.dumps({"format": fmt, "name": name, "items": [
+        dict({"picture": "%d.jxr" % k}, **({"recording": "%d.ogg" % k} if recordings else {}))
+        for k in range(1, items + 1)]}, indent=2)
+
+
+with open("tests/fixtures/codec/reference.jxr", "rb") as f:
+    jxr = f.read()
+whole = collection_file([("collection.json", collection_json(2)), ("1.jxr", jxr), ("1.ogg", click),
+                         ("2.jxr", jxr), ("2.ogg", click)])
+put("collectionfile", "whole", whole)
+put("collectionfile", "no-recordings", collection_file([("collection.json", collection_json(1, recordings=False)),
+                                                         ("1.jxr", jxr)]))
+put("collectionfile", "deflated", collection_file([("collection.json", collection_json(1)), ("1.jxr", jxr),
+                                                    ("1.ogg", click)], zipfile.ZIP_DEFLATED))
+put("collectionfile", "traversal", collection_file([("collection.json", collection_json(1, recordings=False)),
+                                                     ("../../1.jxr", jxr)]))
+put("collectionfile", "absolute", collection_file([("collection.json", collection_json(1, recordings=False)),
+                                                    ("/tmp/1.jxr", jxr)]))
+put("collectionfile", "symlink", collection_file([("collection.json", collection_json(1, recordings=False)),
+                                                   ("1.jxr", "/etc/passwd", 0o120777)]))
+put("collectionfile", "bomb", collection_file([("collection.json", collection_json(1, recordings=False)),
+                                               ("1.jxr", bytes(9 << 20), 0o100644, zipfile.ZIP_DEFLATED)]))
+put("collectionfile", "truncated", whole[:len(whole) // 2])
+put("collectionfile", "future-format", collection_file([("collection.json", collection_json(1, fmt=2)),
+                                                        ("1.jxr", jxr), ("1.ogg", click)]))
+put("collectionfile", "bad-picture", collection_file([("collection.json", collection_json(1, recordings=False)),
+                                                      ("1.jxr", b"II\xbc\x01" + bytes(64))]))
+put("collectionfile", "bad-recording", collection_file([("collection.json", collection_json(1)), ("1.jxr", jxr),
+                                                        ("1.ogg", b"OggS" + bytes(60))]))
+put("collectionfile", "deep-json", collection_file([("collection.json", "[" * 5000 + "]" * 5000), ("1.jxr", jxr)]))
+put("collectionfile", "stray-member", collection_file([("collection.json", collection_json(1, recordings=False)),
+                                                       ("1.jxr", jxr), ("notes.txt", "hello")]))

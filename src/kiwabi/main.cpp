@@ -11,6 +11,8 @@
 
 #include "kiwabi/automation/Automation.h"
 #include "kiwabi/editors/PreferencesEditor.h"
+#include "kiwabi/collections/CollectionArchive.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/app/ChildLock.h"
@@ -112,6 +114,13 @@ int main(int argc, char** argv) {
     platform::vector::Fonts::useConfigurationFromStart(platform::Files::appFolder() / "assets" / "fonts" /
                                                        "fonts.conf");
 
+    // Writing a collection as a file needs no window, no display and no sound.
+    if (!options.exportCollection.empty()) {
+        if (!options.dataDir.empty()) platform::Files::setStorageFolder(std::filesystem::absolute(options.dataDir));
+        return kiwabi::CollectionSharing::exportFromCommandLine(options.exportCollection,
+                                                                 std::filesystem::absolute(options.exportFile));
+    }
+
     if (!options.headless) {
         std::string problem = displayProblem();
         if (!problem.empty()) {
@@ -137,6 +146,9 @@ int main(int argc, char** argv) {
         }
         platform::Files::setStorageFolder(std::filesystem::absolute(options.dataDir));
     }
+    if (!options.exportDir.empty()) kiwabi::CollectionArchive::ExportFolder = std::filesystem::absolute(options.exportDir);
+    for (const auto& file : options.files)
+        kiwabi::CollectionSharing::CommandLineFiles.push_back(std::filesystem::absolute(file));
 
     // The parents' preferences on how the app starts: full screen, the child lock. A window
     // size named on the command line outranks the full-screen preference.

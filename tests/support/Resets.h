@@ -13,6 +13,7 @@
 #include "kiwabi/capture/PhotoPicker.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/CollectionEditor.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/editors/ItemEditor.h"
 #include "kiwabi/editors/PreferencesEditor.h"
@@ -50,6 +51,7 @@ inline void resetAll() {
     kiwabi::PhotoPicker::reset();
     kiwabi::ItemEditor::reset();
     kiwabi::CollectionEditor::reset();
+    kiwabi::CollectionSharing::reset();
     kiwabi::SettingsEditor::reset();
     kiwabi::PreferencesEditor::reset();
     kiwabi::ImageOutliner::reset();

@@ -8,6 +8,7 @@
 #include "kiwabi/collections/GameItem.h"
 #include "zuvo/Console.h"
 #include "zuvo/ZuvoUtil.h"
+#include "zuvo/strings/Localize.h"
 
 namespace kiwabi {
 
@@ -135,8 +136,22 @@ bool Collection::holdsKept() const {
     return false;
 }
 
+std::string Collection::displayName() const {
+    if (Builtin) {
+        const std::string key = "CollectionName_" + ID;
+        return zuvo::L.has(key) ? zuvo::L[key] : ID;
+    }
+    if (!Name.empty()) return Name;
+    std::string text = zuvo::L["MyCollection"];
+    if (text.empty()) text = "%1";
+    if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, ID);
+    return text;
+}
+
 std::string Collection::toXMLString() const {
-    std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"" + KeptAttributes +
+    std::string xml = "<collection id=\"" + CollectionManifest::escapeAttribute(ID) + "\"";
+    if (!Name.empty()) xml += " name=\"" + CollectionManifest::escapeAttribute(Name) + "\"";
+    xml += KeptAttributes +
                       "><items" + KeptItemsAttributes + ">";
     for (const auto& item : Items) xml += item->toXMLString();
     for (const auto& kept : KeptInItems) xml += kept;

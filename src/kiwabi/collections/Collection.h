@@ -20,6 +20,8 @@ public:
     using Done = std::function<void(const std::shared_ptr<Collection>& collection, bool success)>;
 
     std::string ID;
+    // A parent's collection's own name, kept in the manifest; empty: named after its ID.
+    std::string Name;
     bool Builtin = false;
     bool Active = true;
     std::filesystem::path Dir;     // built-in spoken names; for a parent's collection, UserDir
@@ -57,6 +59,10 @@ public:
     // recording and picture files are deleted. A manifest that cannot be written leaves
     // the item where it was, files and all.
     platform::Status deleteItem(const std::shared_ptr<GameItem>& item);
+
+    // What the parents see it called: a built-in collection's localized name, a parent's
+    // collection's Name, or "My collection ID".
+    std::string displayName() const;
 
     // <collection id="ID"><items>...</items></collection>, with what was kept where it was read
     std::string toXMLString() const;

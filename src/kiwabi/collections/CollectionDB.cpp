@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/collections/CollectionDB.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <set>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -27,6 +32,24 @@ namespace {
 
 constexpr const char* MANIFEST = "collections.xml";
 constexpr const char* EMPTY_MANIFEST = "<collections/>\n";
+// An import is written into ".import-<pid>-<n>" and renamed into place with this file in
+// it, which goes once the manifest lists the collection.
+constexpr const char* IMPORT_PREFIX = ".import-";
+constexpr const char* IMPORT_MARK = ".importing";
+
+// The process that wrote an import's folder or mark is still running (another instance).
+bool runningProcess(long pid) {
+    return pid > 0 && pid != long(getpid()) && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+long pidIn(const std::string& text) {
+    long pid = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || pid > 100000000) return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
 
 // What a manifest holds that the reader cannot use, one line each, for telling whether a
 // kept copy already shows a manifest's damage.
@@ -114,6 +137,7 @@ void CollectionDB::init(Setup setup) {
 
     readCollections(BuiltinBaseDir, true);
     readCollections(BaseDir, false);
+    removeUnfinishedImports();
 
     const auto users = UserCollections;
     for (const auto& c : users)
@@ -217,6 +241,7 @@ void CollectionDB::readCollections(const fs::path& dir, bool builtin) {
         auto c = std::make_shared<Collection>();
         c->Builtin = builtin;
         c->ID = entry.ID;
+        if (!builtin) c->Name = entry.Name;
         c->Active = !Config.IsSwitchedOff(c->ID);
         c->Dir = dir / c->ID;
 
@@ -330,7 +355,7 @@ CollectionDB::CollectionPtr CollectionDB::getCollection(const std::string& id) {
     return it == Lookup.end() ? nullptr : it->second;
 }
 
-CollectionDB::CollectionPtr CollectionDB::makeNewCollection() {
+std::string CollectionDB::nextCollectionID() {
     // A folder left behind by a collection the manifest no longer lists (one set aside
     // with a damaged manifest) keeps its files: the new collection takes the next number.
     auto takenOnDisk = [](const fs::path& folder) {
@@ -342,6 +367,11 @@ CollectionDB::CollectionPtr CollectionDB::makeNewCollection() {
     do {
         id = std::to_string(++HighestID);
     } while (Lookup.count(id) || Reserved.count(id) || takenOnDisk(BaseDir / id));
+    return id;
+}
+
+CollectionDB::CollectionPtr CollectionDB::makeNewCollection() {
+    const std::string id = nextCollectionID();
     auto c = std::make_shared<Collection>();
     c->ID = id;
     c->Builtin = false;
@@ -355,6 +385,126 @@ CollectionDB::CollectionPtr CollectionDB::makeNewCollection() {
     Lookup[id] = c;
     saveManifest();
     return c;
+}
+
+std::string CollectionDB::freeName(const std::string& name) {
+    auto taken = [](const std::string& candidate) {
+        for (const auto* list : {&SystemCollections, &UserCollections})
+            for (const auto& c : *list)
+                if (c->displayName() == candidate) return true;
+        return false;
+    };
+    if (!taken(name)) return name;
+    for (int n = 2;; ++n) {
+        const std::string candidate = name + " (" + std::to_string(n) + ")";
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+CollectionDB::CollectionPtr CollectionDB::findUserCollection(const std::string& text) {
+    for (const auto& c : UserCollections)
+        if (c->ID == text) return c;
+    for (const auto& c : UserCollections)
+        if (c->displayName() == text) return c;
+    return nullptr;
+}
+
+platform::Result<CollectionDB::CollectionPtr> CollectionDB::importCollection(const CollectionArchive::Contents& contents,
+                                                                             const std::string& name) {
+    using R = platform::Result<CollectionPtr>;
+    if (UserCollections.size() >= MAX_USER_COLLECTIONS)
+        return R::failure("there are " + std::to_string(UserCollections.size()) +
+                              " parents' collections already, the most there may be",
+                          CollectionArchive::FULL);
+    if (contents.Items.empty()) return R::failure("the collection has no items", CollectionArchive::NOT_A_COLLECTION);
+    if (BaseDir.empty()) return R::failure("the collections are not open");
+    if (ManifestLocked) return R::failure("the unreadable " + ManifestFile.string() + " is kept as it is");
+
+    static int counter = 0;
+    const fs::path temporary =
+        BaseDir / (std::string(IMPORT_PREFIX) + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    auto fail = [&](const platform::Status& why) {
+        Files::deleteRecursive(temporary);
+        return R::failure(why);
+    };
+    Files::deleteRecursive(temporary);
+    if (auto st = Files::createDirectory(temporary); !st) return fail(st);
+    if (auto st = Files::writeText(temporary / IMPORT_MARK, std::to_string(getpid())); !st) return fail(st);
+    for (std::size_t k = 1; k <= contents.Items.size(); ++k) {
+        const auto& item = contents.Items[k - 1];
+        const std::string id = std::to_string(k);
+        if (auto st = Files::writeBytes(temporary / (id + ".jxr"), item.Picture); !st) return fail(st);
+        if (!item.Recording.empty())
+            if (auto st = Files::writeBytes(temporary / (id + "_user.ogg"), item.Recording); !st) return fail(st);
+    }
+
+    const auto highest = HighestID;
+    const std::string id = nextCollectionID();
+    const fs::path folder = BaseDir / id;
+    // An empty folder of that name (left by a collection removed without its files) is
+    // replaced by the rename; one with files never is, nextCollectionID passed it by.
+    Files::deleteRecursive(folder);
+    if (auto st = Files::move(temporary, folder); !st) {
+        HighestID = highest;
+        return fail(st);
+    }
+
+    auto c = std::make_shared<Collection>();
+    c->ID = id;
+    c->Name = freeName(name.empty() ? std::string("Collection") : name);
+    c->Builtin = false;
+    c->Active = true;
+    c->UserDir = folder;
+    c->Dir = folder;
+    for (std::size_t k = 1; k <= contents.Items.size(); ++k)
+        c->Items.push_back(std::make_shared<GameItem>(std::to_string(k), c, nullptr));
+    c->HighestID = std::int64_t(contents.Items.size());
+    UserCollections.push_back(c);
+    Collections.push_back(c);
+    Lookup[id] = c;
+    if (auto st = saveManifest(); !st) {
+        removeFrom(UserCollections, c);
+        removeFrom(Collections, c);
+        Lookup.erase(id);
+        Files::deleteRecursive(folder);
+        HighestID = highest;
+        return R::failure(st);
+    }
+    // Listed now: the mark goes. Were it to stay, the next start takes it away.
+    Files::deleteRecursive(folder / IMPORT_MARK);
+    Config.ForgetSwitchedOff(id);
+    return c;
+}
+
+void CollectionDB::removeUnfinishedImports() {
+    if (BaseDir.empty()) return;
+    auto names = Files::listDirectory(BaseDir);
+    if (!names) return;
+    for (const auto& name : *names) {
+        const fs::path path = BaseDir / name;
+        std::error_code ec;
+        if (fs::is_symlink(path, ec) || !fs::is_directory(path, ec)) continue;
+        if (name.rfind(IMPORT_PREFIX, 0) == 0) {
+            const std::string rest = name.substr(std::strlen(IMPORT_PREFIX));
+            if (runningProcess(pidIn(rest.substr(0, rest.find('-'))))) continue;
+            Console::warning("Removing what an unfinished import left: " + path.string());
+            Files::deleteRecursive(path);
+            continue;
+        }
+        const fs::path mark = path / IMPORT_MARK;
+        if (!Files::isFile(mark)) continue;
+        auto c = getCollection(name);
+        if ((c && !c->Builtin) || Reserved.count(name)) {
+            // The manifest lists it: the import was done but for taking the mark away.
+            Files::deleteRecursive(mark);
+            continue;
+        }
+        auto pid = Files::readText(mark, 64);
+        if (pid && runningProcess(pidIn(*pid))) continue;
+        if (c) continue; // a built-in collection's folder: never removed
+        Console::warning("Removing collection folder " + path.string() + ": its import did not finish");
+        Files::deleteRecursive(path);
+    }
 }
 
 void CollectionDB::removeCollection(const CollectionPtr& collection) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kiwabi/collections/CollectionArchive.h"
 #include "platform/Result.h"
 
 namespace kiwabi {
@@ -50,8 +51,25 @@ public:
     // No collections, folders or set-up, as before init; nothing on disk changes.
     static void reset();
 
+    // The most collections the parents may have.
+    static constexpr std::size_t MAX_USER_COLLECTIONS = 20;
+
     static CollectionPtr getCollection(const std::string& id);
     static CollectionPtr makeNewCollection();
+    // The contents of a collection file as a new parent's collection, active, with a new ID
+    // and items "1", "2", ... in the file's order, called name, or name with " (2)", " (3)",
+    // ... when a collection is called that already. Nothing is written unless all of it is:
+    // the files go into a temporary folder, which then becomes the collection's folder
+    // (marked as being imported), and the manifest is saved in one atomic write; a start
+    // after a crash between the two deletes the marked folder the manifest does not list.
+    // Refused with CollectionArchive::FULL when the parents have MAX_USER_COLLECTIONS; a
+    // failed write leaves everything as it was and carries its errno.
+    static platform::Result<CollectionPtr> importCollection(const CollectionArchive::Contents& contents,
+                                                            const std::string& name);
+    // name, or name with the first suffix " (N)" that no collection is called.
+    static std::string freeName(const std::string& name);
+    // The parent's collection whose ID is text, else the one called text; none for neither.
+    static CollectionPtr findUserCollection(const std::string& text);
     // A parent's collection and all its files; built-in collections are refused. When the
     // manifest cannot be written the collection stays, files and all.
     static void removeCollection(const CollectionPtr& collection);
@@ -75,6 +93,11 @@ private:
     static void readCollections(const std::filesystem::path& dir, bool builtin);
     static bool readManifest(const std::filesystem::path& file, bool builtin, std::string& text);
     static void setAside(const std::filesystem::path& file, const std::string& why);
+    // What an import cut short left in the content folder: its temporary folders, and a
+    // marked collection folder the manifest does not list. Folders of an import another
+    // running process is making are left alone.
+    static void removeUnfinishedImports();
+    static std::string nextCollectionID();
     // Writes text beside file as "<file>.corrupt-N" (or finds it already there); the name,
     // or "" when no copy could be written.
     static std::string keepCopy(const std::filesystem::path& file, const std::string& text);

@@ -105,13 +105,18 @@ bool isElement(const pugi::xml_node& node, const char* name) {
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 
-// The attributes of an element as XML, the first one named skip left out.
-std::string otherAttributes(const pugi::xml_node& node, const char* skip) {
+// The attributes of an element as XML, the first one named skip (and the first named
+// skipToo) left out.
+std::string otherAttributes(const pugi::xml_node& node, const char* skip, const char* skipToo = nullptr) {
     std::string out;
-    bool skipped = skip == nullptr;
+    bool skipped = skip == nullptr, skippedToo = skipToo == nullptr;
     for (const auto& a : node.attributes()) {
         if (!skipped && std::strcmp(a.name(), skip) == 0) {
             skipped = true;
+            continue;
+        }
+        if (!skippedToo && std::strcmp(a.name(), skipToo) == 0) {
+            skippedToo = true;
             continue;
         }
         out += ' ';
@@ -156,7 +161,8 @@ ManifestCollection readCollection(const pugi::xml_node& c) {
     ManifestCollection mc;
     mc.ID = c.attribute("id").value();
     const std::string where = "collection \"" + mc.ID.substr(0, 40) + "\"";
-    mc.Attributes = otherAttributes(c, "id");
+    mc.Name = c.attribute("name").value();
+    mc.Attributes = otherAttributes(c, "id", "name");
     if (!mc.Attributes.empty()) mc.Problems.push_back("Keeping unknown attributes of " + where);
     pugi::xml_node items;
     for (pugi::xml_node n = c.first_child(); n; n = n.next_sibling()) {

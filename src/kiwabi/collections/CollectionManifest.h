@@ -24,6 +24,9 @@ struct ManifestItem {
 
 struct ManifestCollection {
     std::string ID;
+    // The name a parent's collection brought with it from a shared file ("name"); empty
+    // for the others, whose names come from their IDs.
+    std::string Name;
     std::vector<ManifestItem> Items; // the <item> elements of the first <items>, in order
     // Every <item> element anywhere in the entry, those of Items included.
     std::size_t ItemElements = 0;

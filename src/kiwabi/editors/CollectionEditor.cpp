@@ -13,12 +13,16 @@
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/GameItem.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/EditorPage.h"
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/editors/ItemEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
+#include "glim/texture/GlimTexture.h"
+#include "glim/texture/GlimTexturePage.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "kiwabi/ui/RatePrompt.h"
@@ -124,11 +128,14 @@ void CollectionEditor::checkReady() {
         ItemEditors.push_back(ItemEditor::create(nullptr, self));
     for (const auto& row : ItemEditors) Scroller->Content->addChild(row);
     layout();
+    addExportButton();
     if (NoMicrophone) {
-        MicrophoneHint = EditorPage::label(zuvo::L["NoMicrophone"], 28, Kiwabi::LogicalScreenWidth - 160);
+        // Beside the export button when there is one.
+        const double room = Kiwabi::LogicalScreenWidth - 160 - (ExportButton ? EXPORT_ROOM : 0);
+        MicrophoneHint = EditorPage::label(zuvo::L["NoMicrophone"], 28, room);
         MicrophoneHint->ID = "MicrophoneHint";
         MicrophoneHint->Represents = "editor hint " + zuvo::L["NoMicrophone"];
-        MicrophoneHint->setX(140 + (Kiwabi::LogicalScreenWidth - 160 - MicrophoneHint->width()) / 2);
+        MicrophoneHint->setX(140 + (room - MicrophoneHint->width()) / 2);
         MicrophoneHint->setY(HINT_Y - MicrophoneHint->height() / 2);
         addChild(MicrophoneHint);
     }
@@ -138,6 +145,25 @@ void CollectionEditor::checkReady() {
     }
     WaitSpinner::clear();
     notify(COLLECTION_EDITOR_READY);
+}
+
+void CollectionEditor::addExportButton() {
+    const auto& c = CollectionToEdit;
+    if (!c || c->Builtin || c->Items.empty() || ChildLock::enabled()) return;
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    ExportButton = EditorPage::textButton(
+        zuvo::L["ExportButton"], "editor export", EXPORT_ROOM - 20,
+        [weak] {
+            auto editor = std::static_pointer_cast<CollectionEditor>(weak.lock());
+            if (!editor || editor->Closed || ItemEditor::CurrRecording) return;
+            Sounds::play(Sounds::Click);
+            CollectionSharing::exportCollection(editor->CollectionToEdit);
+        },
+        ExportTexture);
+    ExportButton->ID = "ExportButton";
+    ExportButton->setX(Kiwabi::LogicalScreenWidth - ExportButton->ButtonImage->width() - 20);
+    ExportButton->setY(18);
+    addChild(ExportButton);
 }
 
 double CollectionEditor::rowY(std::size_t i) {
@@ -218,6 +244,8 @@ void CollectionEditor::close() {
     if (auto row = ItemEditor::CurrRecording) row->abandonRecording();
     ItemEditor::CurrRecording = nullptr;
     if (auto dialog = Dialog.lock()) dialog->removeFromParent();
+    if (ExportTexture && ExportTexture->Page) ExportTexture->Page->dispose();
+    ExportTexture.reset();
     zuvo::MicCapture::cleanup();
     zuvo::Harbix::setAudioCategory(zuvo::Harbix::AmbientSound);
     removeFromParent();

@@ -25,6 +25,7 @@
 namespace glim {
 class GlimButton;
 class GlimImage;
+class GlimTexture;
 class GlimTouchScroller;
 } // namespace glim
 namespace platform {
@@ -48,6 +49,7 @@ public:
     static constexpr double ROW_X = 40, ROW_STEP = 300;
     static constexpr double DIMMED = 0.4;
     static constexpr double HINT_Y = 62;
+    static constexpr double EXPORT_ROOM = 280; // the top right, where the export button stands
 
     static inline std::shared_ptr<CollectionEditor> Singleton;
     // Where the editor's notices go; none: the app object (Kiwabi::Singleton).
@@ -97,13 +99,18 @@ public:
     // No microphone: names cannot be recorded here.
     bool NoMicrophone = false;
     std::shared_ptr<glim::GlimImage> MicrophoneHint;
+    // "Save as a file" at the top right, for a parent's collection with items (never under
+    // the child lock): the collection as one file in the export folder.
+    std::shared_ptr<glim::GlimButton> ExportButton;
 
 private:
     void start();
     void checkReady();
     void layout();
     void bringIntoView(const std::shared_ptr<ItemEditor>& row);
+    void addExportButton();
     std::weak_ptr<ConfirmDialog> Dialog;
+    std::shared_ptr<glim::GlimTexture> ExportTexture;
     bool Closed = false;
 };
 

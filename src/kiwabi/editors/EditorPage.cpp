@@ -4,6 +4,8 @@
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
 #include "glim/display/GlimImage.h"
+#include "glim/texture/GlimTexture.h"
+#include "glim/texture/GlimTexturePage.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/vector/Shape.h"
@@ -55,11 +57,38 @@ std::shared_ptr<glim::GlimImage> EditorPage::label(const std::string& text, doub
     return line;
 }
 
-std::shared_ptr<glim::GlimImage> EditorPage::bar(double w, double h, std::uint32_t colour) {
+std::shared_ptr<glim::GlimButton> EditorPage::textButton(const std::string& text, const std::string& represents,
+                                                        double maxWidth, std::function<void()> click,
+                                                        std::shared_ptr<glim::GlimTexture>& texture,
+                                                        std::uint32_t colour) {
+    constexpr double PAD = 22, H = 52;
+    auto words = label(text, 26, maxWidth - 2 * PAD, 0xFFFFFF);
+    const double w = std::ceil(words->width() + 2 * PAD);
     auto shape = platform::vector::Shape::create("Bar");
     auto& g = shape->graphics();
     g.beginFill(colour);
-    g.drawRoundRect(0, 0, w, h, h);
+    g.drawRoundRect(0, 0, w, H, H);
+    g.endFill();
+    texture = glim::GlimTexture::fromDisplayObject(shape, glim::Rectangle{0, 0, w, H});
+    auto button = std::make_shared<glim::GlimButton>(nullptr, texture, nullptr, true);
+    button->Represents = represents;
+    words->setX((w - words->width()) / 2);
+    words->setY((H - words->height()) / 2);
+    button->addChild(words);
+    button->ClickHandler = [click = std::move(click)](const std::optional<zuvo::Value>&) {
+        if (click) click();
+    };
+    return button;
+}
+
+std::shared_ptr<glim::GlimImage> EditorPage::bar(double w, double h, std::uint32_t colour, double radius) {
+    auto shape = platform::vector::Shape::create("Bar");
+    auto& g = shape->graphics();
+    g.beginFill(colour);
+    if (radius == 0)
+        g.drawRect(0, 0, w, h);
+    else
+        g.drawRoundRect(0, 0, w, h, radius < 0 ? h : radius);
     g.endFill();
     auto image = glim::GlimImage::fromDisplayObject(shape, true, glim::Rectangle{0, 0, w, h});
     image->interactive = false;

@@ -12,6 +12,7 @@ namespace glim {
 class GlimButton;
 class GlimImage;
 class GlimObjectContainer;
+class GlimTexture;
 class GlimTouchScroller;
 } // namespace glim
 
@@ -35,8 +36,15 @@ public:
     // A line of text in the pages' look, drawn smaller when it would be wider than maxWidth.
     static std::shared_ptr<glim::GlimImage> label(const std::string& text, double size, double maxWidth,
                                                   std::uint32_t colour = TEXT_COLOUR, bool bold = true);
-    // A plain rounded bar w x h in one colour (meters are scaled along x).
-    static std::shared_ptr<glim::GlimImage> bar(double w, double h, std::uint32_t colour);
+    // A button of a few words on a rounded bar: the text in white on colour, at most maxWidth
+    // wide. The bar's texture is the caller's to release (texture) when the page closes.
+    static std::shared_ptr<glim::GlimButton> textButton(const std::string& text, const std::string& represents,
+                                                        double maxWidth, std::function<void()> click,
+                                                        std::shared_ptr<glim::GlimTexture>& texture,
+                                                        std::uint32_t colour = 0x3E7BD6);
+    // A plain rounded bar w x h in one colour (meters are scaled along x); its corners round
+    // by radius, by default fully (a pill).
+    static std::shared_ptr<glim::GlimImage> bar(double w, double h, std::uint32_t colour, double radius = -1);
 };
 
 } // namespace kiwabi

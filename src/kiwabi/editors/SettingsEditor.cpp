@@ -18,8 +18,11 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/CollectionIcon.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/EditorPage.h"
+#include "kiwabi/editors/ImportChooser.h"
 #include "kiwabi/editors/PreferencesEditor.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
@@ -39,15 +42,7 @@ constexpr double CARD_SCALE = 1;
 constexpr double PICTURE_SCALE = 0.5;
 constexpr double PLUS_SCALE = 1.4, PLUS_X = 30, PLUS_Y = 30;
 std::string collectionName(const Collection& c) {
-    if (c.Builtin) {
-        const std::string key = "CollectionName_" + c.ID;
-        if (zuvo::L.has(key)) return zuvo::L[key];
-        return c.ID;
-    }
-    std::string text = zuvo::L["MyCollection"];
-    if (text.empty()) text = "%1";
-    if (auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, c.ID);
-    return text;
+    return c.displayName();
 }
 
 // Where the switch would be on the last collection switched on: a short line saying why not.
@@ -142,7 +137,7 @@ void SettingsEditor::build() {
         if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->backToMain();
     };
     BackButton = EditorPage::addBackButton(*this, "back to the main menu", back);
-    makePreferencesButton();
+    makeTopButtons();
 
     std::vector<CollectionPtr> all = CollectionDB::SystemCollections;
     all.insert(all.end(), CollectionDB::UserCollections.begin(), CollectionDB::UserCollections.end());
@@ -161,40 +156,44 @@ void SettingsEditor::build() {
     if (slots.empty()) layout();
 }
 
-void SettingsEditor::makePreferencesButton() {
-    if (PreferencesButton) {
-        PreferencesButton->removeFromParent();
-        const auto& old = PreferencesButton->NormalState;
-        auto gone = std::find(CollectionTextures.begin(), CollectionTextures.end(), old);
-        if (gone != CollectionTextures.end()) {
-            if ((*gone)->Page) (*gone)->Page->dispose();
-            CollectionTextures.erase(gone);
-        }
-    }
-    // A pill as wide as its word, finger-high, in the top-right corner.
-    auto text = EditorPage::label(zuvo::L["Preferences"], 28, 300);
-    const double w = std::ceil(text->width()) + 48, h = 64;
-    auto shape = platform::vector::Shape::create("PreferencesFace");
-    auto& g = shape->graphics();
-    g.beginFill(0xFFFFFF, 0.9);
-    g.drawRoundRect(0, 0, w, h, h);
-    g.endFill();
-    auto face = glim::GlimTexture::fromDisplayObject(shape, glim::Rectangle{0, 0, w, h});
-    if (face) CollectionTextures.push_back(face);
-    auto button = std::make_shared<glim::GlimButton>(nullptr, face, nullptr, true);
-    button->ID = "PreferencesButton";
-    button->Represents = "settings preferences";
-    text->setX((w - text->width()) / 2);
-    text->setY((h - text->height()) / 2);
-    button->addChild(text);
-    button->setX(Kiwabi::LogicalScreenWidth - 24 - w);
-    button->setY(14);
-    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
-    button->ClickHandler = [weak](const std::optional<zuvo::Value>&) {
-        if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->openPreferences();
+void SettingsEditor::makeTopButtons() {
+    auto drop = [](std::shared_ptr<glim::GlimButton>& button, std::shared_ptr<glim::GlimTexture>& texture) {
+        if (button) button->removeFromParent();
+        button.reset();
+        if (texture && texture->Page) texture->Page->dispose();
+        texture.reset();
     };
-    PreferencesButton = button;
-    addChild(button);
+    drop(ImportButton, ImportTexture);
+    drop(PreferencesButton, PreferencesTexture);
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    // From the top-right corner leftwards, clear of the back button.
+    double right = Kiwabi::LogicalScreenWidth - 20;
+    // A collection from a file, never for a locked child.
+    if (!ChildLock::enabled()) {
+        ImportButton = EditorPage::textButton(
+            zuvo::L["ImportButton"], "settings import from a file", 320,
+            [weak] {
+                if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->chooseFile();
+            },
+            ImportTexture);
+        ImportButton->ID = "ImportButton";
+        right -= ImportButton->ButtonImage->width();
+        ImportButton->setX(right);
+        ImportButton->setY(18);
+        addChild(ImportButton);
+        right -= 14;
+    }
+    const double room = right - (EditorPage::BACK_X + 140);
+    PreferencesButton = EditorPage::textButton(
+        zuvo::L["Preferences"], "settings preferences", std::min(260.0, room),
+        [weak] {
+            if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->openPreferences();
+        },
+        PreferencesTexture);
+    PreferencesButton->ID = "PreferencesButton";
+    PreferencesButton->setX(right - PreferencesButton->ButtonImage->width());
+    PreferencesButton->setY(18);
+    addChild(PreferencesButton);
 }
 
 void SettingsEditor::openPreferences() {
@@ -213,7 +212,7 @@ void SettingsEditor::openPreferences() {
 
 void SettingsEditor::relabel() {
     if (Closed) return;
-    makePreferencesButton();
+    makeTopButtons();
     for (const auto& slot : Slots) {
         if (!slot->SlotCollection || !slot->Icon) continue;
         if (auto& hint = slot->Icon->LastOnHint) {
@@ -330,6 +329,7 @@ void SettingsEditor::layout() {
     Scroller->ContentHeight = contentHeightFor(CollectionButtons.size());
     updateSwitches();
     Ready = true;
+    scrollToFocus();
     platform::EventDispatcher* target = Notices;
     if (!target) target = Kiwabi::Singleton;
     if (target) {
@@ -449,6 +449,30 @@ void SettingsEditor::refreshCollection(const CollectionPtr& collection) {
     });
 }
 
+void SettingsEditor::chooseFile() {
+    if (Closed || !visible) return;
+    Sounds::play(Sounds::Click);
+    ImportChooser::open([](const std::filesystem::path& file) { CollectionSharing::openFile(file); });
+}
+
+void SettingsEditor::focusCollection(const CollectionPtr& collection) {
+    FocusCollection = collection;
+    if (Ready && IconsToLoad == 0) scrollToFocus();
+}
+
+void SettingsEditor::scrollToFocus() {
+    if (!FocusCollection || !Scroller) return;
+    for (std::size_t i = 0; i < CollectionButtons.size(); ++i) {
+        if (CollectionButtons[i]->IconCollection != FocusCollection) continue;
+        // The card in the middle of the view where the grid allows.
+        const double y = placeOf(i).second + ICON_HEIGHT / 2 - Scroller->ViewHeight / 2.0;
+        const double most = std::max(0.0, double(Scroller->ContentHeight - Scroller->ViewHeight));
+        Scroller->scrollTo(0, std::clamp(y, 0.0, most));
+        FocusCollection = nullptr;
+        return;
+    }
+}
+
 void SettingsEditor::removeCollection(const CollectionPtr& collection) {
     if (!collection || Closed) return;
     auto it = std::find_if(Slots.begin(), Slots.end(),
@@ -471,6 +495,10 @@ void SettingsEditor::backToMain() {
     for (auto& texture : CollectionTextures)
         if (texture && texture->Page) texture->Page->dispose();
     CollectionTextures.clear();
+    if (ImportTexture && ImportTexture->Page) ImportTexture->Page->dispose();
+    ImportTexture.reset();
+    if (PreferencesTexture && PreferencesTexture->Page) PreferencesTexture->Page->dispose();
+    PreferencesTexture.reset();
     CollectionButtons.clear();
     Slots.clear();
     Displayed.clear();

@@ -89,6 +89,9 @@ public:
     // The collection's card is drawn again from its items as they are now (its first picture
     // may have gone); nothing for a collection without a card.
     void refreshCollection(const CollectionPtr& collection);
+    // Scrolls the grid to the collection's card (a collection just added from a file), now
+    // or once the grid has been laid out with it.
+    void focusCollection(const CollectionPtr& collection);
 
     // Where the grid's icon i stands inside the scroller's content, and the content's height
     // for count icons.
@@ -99,6 +102,10 @@ public:
     std::shared_ptr<glim::GlimButton> BackButton;
     // Top right: opens the parents' preferences ("settings preferences").
     std::shared_ptr<glim::GlimButton> PreferencesButton;
+    std::shared_ptr<glim::GlimTexture> PreferencesTexture;
+    // "Add from a file": the collection files of the export folder to choose from.
+    std::shared_ptr<glim::GlimButton> ImportButton;
+    std::shared_ptr<glim::GlimTexture> ImportTexture;
     // In display order; the new-collection icon, when there is one, is last.
     std::vector<std::shared_ptr<CollectionIcon>> CollectionButtons;
     // Every icon texture this screen made; released when it closes.
@@ -123,14 +130,19 @@ private:
     void iconReady();
     void makeNewCollectionIcon(const std::shared_ptr<Slot>& slot);
     void layout();
-    void makePreferencesButton();
+    // "Add from a file" (not under the child lock) and "Preferences", in the top-right corner.
+    void makeTopButtons();
     void updateSwitches();
     void toggle(const CollectionPtr& collection);
     void editCollection(const CollectionPtr& collection);
     void newCollection();
     std::shared_ptr<platform::vector::Node> sheetPart(int sheet, const char* part);
 
+    void scrollToFocus();
+    void chooseFile();
+
     std::vector<std::shared_ptr<Slot>> Slots; // one per place, in display order
+    CollectionPtr FocusCollection;
     std::shared_ptr<platform::vector::SvgSheet> CardSheet, PlusSheet;
     bool Closed = false;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/Ascii.h"
 #include "platform/audio/CaptureDevices.h"
 #include "zuvo/ConfigProperties.h"
 #include "zuvo/Console.h"
@@ -14,7 +15,7 @@
 namespace kiwabi {
 
 const char* DesktopOptions::usage() {
-    return "Usage: kiwabi [options]\n"
+    return "Usage: kiwabi [options] [FILE.kiwabi ...]\n"
            "A picture-and-word learning app for young children.\n"
            "\n"
            "Options:\n"
@@ -30,6 +31,12 @@ const char* DesktopOptions::usage() {
            "                    (default: the pictures folder)\n"
            "  --mic             report a microphone: headless runs have none without it; a window\n"
            "                    looks for the machine's own and takes this as one when it finds none\n"
+           "  --export COLLECTION FILE\n"
+           "                    write a parent's collection (its number or its name) as the collection\n"
+           "                    file FILE, without opening a window\n"
+           "  --export-dir DIR  where a collection saved as a file from the collection editor goes\n"
+           "                    (default: the documents folder)\n"
+           "  FILE.kiwabi       add the collection in a collection file as a new collection\n"
            "  --version         print the version and exit\n"
            "  --help            show this text\n"
            "\n"
@@ -63,7 +70,8 @@ const std::vector<std::string>& knownOptions() {
     static const std::vector<std::string> names = {
         "--window",   "--fullscreen", "--child-lock", "--data-dir",    "--config-url", "--photos",
         "--mic",      "--version",    "--help",       "-h",            "--headless",   "--automation",
-        "--seed",     "--always-draw", "--mic-file",  "--console",     "-scale"};
+        "--seed",     "--always-draw", "--mic-file",  "--console",     "-scale",       "--export",
+        "--export-dir"};
     return names;
 }
 
@@ -167,6 +175,17 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
             if (!v) break;
             o.micFile = *v;
             o.mic = true;
+        } else if (a == "--export") {
+            if (i + 2 >= args.size()) {
+                o.error = "--export needs a collection and a file: --export COLLECTION FILE";
+                break;
+            }
+            o.exportCollection = args[++i];
+            o.exportFile = args[++i];
+        } else if (a == "--export-dir") {
+            auto v = value(i, a);
+            if (!v) break;
+            o.exportDir = *v;
         } else if (a == "--photos") {
             auto v = value(i, a);
             if (!v) break;
@@ -181,8 +200,10 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
             std::string near = closestOption(a);
             o.error = "unknown option " + a + (near.empty() ? std::string() : "; did you mean " + near + "?");
             break;
+        } else if (a.size() > 7 && platform::lowerAscii(a.substr(a.size() - 7)) == ".kiwabi") {
+            o.files.push_back(a);
         }
-        // A bare word is the app's own and reaches it unchanged.
+        // Any other bare word is the app's own and reaches it unchanged.
     }
     return o;
 }

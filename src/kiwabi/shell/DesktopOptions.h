@@ -25,6 +25,11 @@ struct DesktopOptions {
     bool console = false; // the developer's debug console, opened with the tilde key
     std::string photosDir;
     std::string micFile;
+    // --export COLLECTION FILE: the collection (its ID or its name) written as FILE, no window.
+    std::string exportCollection, exportFile;
+    std::string exportDir; // where the editor's export goes (default: the documents folder)
+    // Collection files (.kiwabi) named on the command line, to be added once the app is up.
+    std::vector<std::string> files;
     bool help = false;
     bool version = false;
     std::vector<std::string> arguments; // everything after the program name

@@ -7,6 +7,7 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/CollectionEditor.h"
 #include "kiwabi/editors/PreferencesEditor.h"
+#include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/games/Games.h"
 #include "kiwabi/menu/MainMenu.h"
@@ -276,6 +277,7 @@ void Kiwabi::finishInit() {
     CollectionEditor::install();
     Tutorial::install();
     showMainMenu();
+    CollectionSharing::install();
     installListeners();
     if (DeveloperConsole) {
         zuvo::Console::init();

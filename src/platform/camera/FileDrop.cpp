@@ -14,7 +14,10 @@ bool Installed = false;
 
 void deliver(std::string path) {
     Loop::main().post([path = std::move(path)] {
-        if (FileDrop::OnDrop) FileDrop::OnDrop(path);
+        if (FileDrop::OnDrop)
+            FileDrop::OnDrop(path);
+        else if (FileDrop::OtherwiseDrop)
+            FileDrop::OtherwiseDrop(path);
     });
 }
 

@@ -12,6 +12,8 @@ class FileDrop {
 public:
     // Called on the event thread with the dropped file's path; none drops it unheard.
     static inline std::function<void(const std::string& path)> OnDrop;
+    // Called instead when no screen listens (OnDrop is none): the app's own use of a file.
+    static inline std::function<void(const std::string& path)> OtherwiseDrop;
 
     // Starts taking drop events from SDL's queue (once; later calls do nothing).
     static void install();

@@ -150,7 +150,7 @@ TEST_F(SettingsScreen, TheMenusButtonOpensTheGridAndTheBackKeyReturnsToTheSameMe
     shot("settings-top");
 
     const auto textures = editor->CollectionTextures;
-    ASSERT_EQ(textures.size(), 8u) << "seven cards and the preferences button's face";
+    ASSERT_EQ(textures.size(), 7u);
     ASSERT_TRUE(Kiwabi::BackButtonHandler);
     Kiwabi::BackButtonHandler();
     frames(1);

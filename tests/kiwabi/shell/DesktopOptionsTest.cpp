@@ -89,3 +89,20 @@ TEST(DesktopOptions, TheConfigurationServerIsTheOptionsThenTheMachinesThenNone) 
     EXPECT_EQ(DesktopOptions::parse({}).configServer(file), "");
     fs::remove_all(dir);
 }
+
+TEST(DesktopOptions, CollectionFilesAndTheExportCommand) {
+    auto o = DesktopOptions::parse({"--export-dir", "out", "a.kiwabi", "somefile", "/home/x/B.KIWABI"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.exportDir, "out");
+    EXPECT_EQ(o.files, (std::vector<std::string>{"a.kiwabi", "/home/x/B.KIWABI"})) << "only collection files";
+    EXPECT_TRUE(o.exportCollection.empty());
+
+    auto e = DesktopOptions::parse({"--export", "My garden", "g.kiwabi", "--data-dir", "d"});
+    EXPECT_EQ(e.error, "");
+    EXPECT_EQ(e.exportCollection, "My garden");
+    EXPECT_EQ(e.exportFile, "g.kiwabi");
+    EXPECT_TRUE(e.files.empty()) << "the file to write is not one to open";
+    EXPECT_EQ(e.dataDir, "d");
+    EXPECT_NE(DesktopOptions::parse({"--export", "1"}).error, "") << "a collection and a file";
+    EXPECT_NE(DesktopOptions::parse({"--export-dir"}).error, "");
+}
