@@ -75,10 +75,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/kiwabi/kiwabi")
 set(CPACK_DEBIAN_APP_PACKAGE_NAME kiwabi)
 set(CPACK_COMPONENT_APP_DESCRIPTION "picture-and-word games for young children\n${kiwabi_description}")
 set(CPACK_DEBIAN_APP_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time rather than linked: the fonts the art names and Mesa's drivers; and the
-# content, which comes with this very version.
+# Loaded at run time rather than linked: the fonts the art names, Mesa's drivers and the
+# GStreamer elements every camera picture goes through (videoconvert, appsink); and the
+# content, which comes with this very version. The camera's own source (v4l2src) is
+# recommended: without it the camera says it cannot be started.
 set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS
-  "kiwabi-data (= ${PROJECT_VERSION}), fonts-liberation, fonts-dejavu-core, libgl1-mesa-dri, libegl-mesa0")
+  "kiwabi-data (= ${PROJECT_VERSION}), fonts-liberation, fonts-dejavu-core, libgl1-mesa-dri, libegl-mesa0, gstreamer1.0-plugins-base")
+set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-good")
 
 set(CPACK_DEBIAN_DATA_PACKAGE_NAME kiwabi-data)
 set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)

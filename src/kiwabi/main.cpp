@@ -29,6 +29,7 @@
 #include "platform/audio/Resampler.h"
 #include "platform/audio/SoundOutput.h"
 #include "platform/audio/WavFile.h"
+#include "platform/camera/Camera.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/vector/Fonts.h"
 #include "zuvo/sound/MicCapture.h"
@@ -229,6 +230,10 @@ int main(int argc, char** argv) {
     platform::audio::SoundOutput::openBest(options.headless, loop);
 
     kiwabi::Settings::setConfigUrl(options.configServer());
+    // Cameras: the stand-ins given, else the machine's own; a headless run never depends on
+    // the machine's.
+    platform::camera::Camera::setPipelines(options.cameraPipelines);
+    platform::camera::Camera::useDevices(!options.headless);
     if (!options.photosDir.empty())
         platform::camera::PhotoFolder::setFolder(std::filesystem::absolute(options.photosDir));
 

@@ -9,6 +9,7 @@
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
+#include "kiwabi/capture/CameraView.h"
 #include "kiwabi/capture/ImageCapture.h"
 #include "kiwabi/capture/PhotoPicker.h"
 #include "kiwabi/collections/CollectionDB.h"
@@ -29,6 +30,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
+#include "platform/camera/Camera.h"
 #include "platform/camera/FolderPortal.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/gpu/Surface.h"
@@ -49,6 +51,7 @@ inline void resetAll() {
     kiwabi::ChildLock::disable();
     kiwabi::ImageCapture::reset();
     kiwabi::PhotoPicker::reset();
+    kiwabi::CameraView::reset();
     kiwabi::ItemEditor::reset();
     kiwabi::CollectionEditor::reset();
     kiwabi::CollectionSharing::reset();
@@ -83,6 +86,7 @@ inline void resetAll() {
     platform::Clock::reset();
     platform::Files::reset();
     platform::camera::PhotoFolder::reset();
+    platform::camera::Camera::reset();
     platform::camera::FolderPortal::forget();
 }
 

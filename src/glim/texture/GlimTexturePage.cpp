@@ -366,4 +366,15 @@ void GlimTexturePage::updateContentsAndRebind(std::function<void(bool)> onUpdate
         SourceQuality);
 }
 
+bool GlimTexturePage::streamPixels(const std::uint8_t* pixels, int width, int height, int stride) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    bool any = false;
+    for (auto& b : Bindings) {
+        if (!b || !b->Live || !b->MyTexture || !b->MyTexture->alive()) continue;
+        b->MyTexture->uploadBGRA(pixels, std::min(width, int(PixelWidth)), std::min(height, int(PixelHeight)), stride);
+        any = true;
+    }
+    return any;
+}
+
 } // namespace glim

@@ -84,6 +84,12 @@ public:
     void fitToPixels();
     void updateContents(std::function<void(bool)> onUpdated = nullptr);
     void updateContentsAndRebind(std::function<void(bool)> onUpdated = nullptr);
+    // A streaming texture (a live camera picture): new pixels go straight from the caller's
+    // buffer into the page's GPU texture on every stage, with no copy on the way; rows of
+    // width x 4 bytes (blue, green, red, alpha), `stride` bytes apart, at most the page's own
+    // pixel size. A binding still waiting for its first pixels keeps waiting (its source
+    // supplies those, also after a context loss). False when no stage holds a texture yet.
+    bool streamPixels(const std::uint8_t* pixels, int width, int height, int stride);
 
     // The pixel scalar a scale mode gives for a source density.
     static double pixelScalarFor(unsigned scaleMode, double sourceDensity, double preScaledBy);

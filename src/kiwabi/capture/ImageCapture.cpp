@@ -18,6 +18,7 @@ void ImageCapture::takeSnapshot(Done closure) {
         Camera = CameraFactory ? CameraFactory() : std::make_shared<DesktopCamera>();
         if (!Camera) return;
         Camera->OnComplete = [](platform::Bytes file) { photoTaken(std::move(file)); };
+        Camera->OnPhoto = [](std::shared_ptr<platform::Bitmap> photo) { photoCaptured(std::move(photo)); };
         Camera->OnCancel = [] { cancelled(); };
         Camera->OnError = [](const std::string& error) { failed(error); };
     }
@@ -61,6 +62,12 @@ void ImageCapture::photoTaken(platform::Bytes file) {
         }
         finish(std::move(upright));
     }, nullptr, PhotoSize);
+}
+
+void ImageCapture::photoCaptured(std::shared_ptr<platform::Bitmap> photo) {
+    if (!Closure) return;
+    Orientation = 1;
+    finish(std::move(photo));
 }
 
 void ImageCapture::reset() {

@@ -46,6 +46,8 @@ public:
 
     // What the capture screen reports (public for the screen's stand-ins in tests).
     static void photoTaken(platform::Bytes file);
+    // A shot that is pixels already, upright (no file, no EXIF record, nothing to decode).
+    static void photoCaptured(std::shared_ptr<platform::Bitmap> photo);
     static void cancelled();
     static void failed(const std::string& error);
 

@@ -14,6 +14,7 @@
 #include "glim/texture/GlimTexturePage.h"
 #include "glim/texture/GlimUtils.h"
 #include "kiwabi/assets/Images.h"
+#include "kiwabi/capture/CameraView.h"
 #include "kiwabi/capture/ImageCapture.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "kiwabi/app/ChildLock.h"
@@ -150,6 +151,9 @@ void DesktopCamera::launch() {
     picker->OnComplete = [this](platform::Bytes file) {
         if (OnComplete) OnComplete(std::move(file));
     };
+    picker->OnPhoto = [this](std::shared_ptr<platform::Bitmap> photo) {
+        if (OnPhoto) OnPhoto(std::move(photo));
+    };
     picker->OnCancel = [this] {
         if (OnCancel) OnCancel();
     };
@@ -164,6 +168,7 @@ void PhotoPicker::launch() {
     if (Open) return;
     Open = true;
     Root = platform::camera::PhotoFolder::folder();
+    Cameras = platform::camera::Camera::list();
     Thumbs = std::make_unique<platform::camera::Thumbnailer>(thumbnailSide());
     Thumbs->OnThumbnail = [this](int photo, platform::Result<platform::Bitmap> t) {
         thumbnailArrived(photo, std::move(t));
@@ -278,7 +283,7 @@ void PhotoPicker::build() {
     Grid->setX(MARGIN);
     Grid->setY(GRID_TOP);
     Grid->ContentWidth = int(W - 2 * MARGIN);
-    Grid->ContentHeight = 0;
+    Grid->ContentHeight = int(std::ceil((cellCount() + COLUMNS - 1) / COLUMNS * rowHeight()));
     addChild(Grid);
 
     CancelButton = std::make_shared<glim::GlimButton>(nullptr, Images::CancelButton, nullptr, false);
@@ -366,7 +371,7 @@ void PhotoPicker::showView(View view, int album) {
     buildTitle();
     buildTabs();
     if (Grid) {
-        Grid->ContentHeight = int(std::ceil((itemCount() + COLUMNS - 1) / COLUMNS * rowHeight()));
+        Grid->ContentHeight = int(std::ceil((cellCount() + COLUMNS - 1) / COLUMNS * rowHeight()));
         Grid->scrollTo(0, 0);
     }
     showEmpty(WalkDone && itemCount() == 0);
@@ -470,7 +475,7 @@ void PhotoPicker::walked(platform::camera::WalkBatch& batch) {
         // What each place of the grid shows may have moved: the cells are made again (their
         // thumbnails come from the cache).
         clearCells();
-        if (Grid) Grid->ContentHeight = int(std::ceil((itemCount() + COLUMNS - 1) / COLUMNS * rowHeight()));
+        if (Grid) Grid->ContentHeight = int(std::ceil((cellCount() + COLUMNS - 1) / COLUMNS * rowHeight()));
     }
     if (batch.Done) {
         WalkDone = true;
@@ -517,16 +522,88 @@ void PhotoPicker::uploadArrived() {
     }
 }
 
+std::shared_ptr<glim::GlimButton> PhotoPicker::makeCameraCell() {
+    const double cell = cellSize();
+    auto button = std::make_shared<glim::GlimButton>(nullptr, Tile, nullptr, false);
+    button->ButtonImage->setScaleX(cell / SWATCH);
+    button->ButtonImage->setScaleY(cell / SWATCH);
+    button->ID = "PhotoPickerCamera";
+    button->Represents = "photo picker camera";
+    if (!CameraIcon) {
+        // A camera body with its lens, drawn once for the picker.
+        auto shape = platform::vector::Shape::create();
+        auto& g = shape->graphics();
+        g.beginFill(0xFFFFFF);
+        g.drawRoundRect(0, 14, 96, 64, 14);
+        g.drawRoundRect(30, 2, 36, 20, 8);
+        g.endFill();
+        g.beginFill(TILE_COLOUR);
+        g.drawCircle(48, 46, 22);
+        g.endFill();
+        g.beginFill(0xFFFFFF);
+        g.drawCircle(48, 46, 14);
+        g.endFill();
+        CameraIcon = glim::GlimTexture::fromDisplayObject(shape);
+    }
+    auto icon = std::make_shared<glim::GlimImage>(CameraIcon, true);
+    icon->interactive = false;
+    const double side = cell * 0.55, scale = side / 96;
+    icon->setScaleX(scale);
+    icon->setScaleY(scale);
+    icon->setX((cell - side) / 2);
+    icon->setY(cell * 0.18);
+    button->addChild(icon);
+    auto label = text(zuvo::L["PhotoPickerCamera"], 22, 0xFFFFFF, true, cell - 12);
+    label->setX((cell - label->width()) / 2);
+    label->setY(cell * 0.72);
+    button->addChild(label);
+    button->ClickHandler = [this](const std::optional<zuvo::Value>&) {
+        if (Grid && std::abs(Grid->Content->y() - PressContentY) > TAP_SLOP) return;
+        openCamera();
+    };
+    button->addEventListener(glim::TouchEvent::DOWN, platform::Listener([this](platform::Event&) {
+                                 PressContentY = Grid ? Grid->Content->y() : 0;
+                             }));
+    Grid->Content->addChild(button);
+    return button;
+}
+
+void PhotoPicker::openCamera() {
+    if (!Open || Reading || Cameras.empty() || Camera) return;
+    std::weak_ptr<PhotoPicker> weak = self();
+    Camera = std::make_shared<CameraView>(
+        Cameras,
+        [weak](std::shared_ptr<platform::Bitmap> photo) {
+            if (auto picker = weak.lock()) picker->shotTaken(std::move(photo));
+        },
+        [weak] {
+            auto picker = weak.lock();
+            if (!picker) return;
+            picker->Camera.reset();
+        });
+    Camera->open(); // the view hides the picker while it shows
+}
+
+void PhotoPicker::shotTaken(std::shared_ptr<platform::Bitmap> photo) {
+    Camera.reset();
+    if (!Open) return;
+    auto keep = self();
+    close();
+    if (OnPhoto) OnPhoto(std::move(photo));
+}
+
 std::shared_ptr<glim::GlimButton> PhotoPicker::makeCell(int position, int photo) {
     const double cell = cellSize(), rowH = rowHeight();
+    // The photo's own number counts from the first photo, after the camera's tile.
+    const int number = position - lead();
     auto button = std::make_shared<glim::GlimButton>(nullptr, Tile, nullptr, false);
     button->ButtonImage->setScaleX(cell / SWATCH);
     button->ButtonImage->setScaleY(cell / SWATCH);
     button->setX(double(position % COLUMNS) * (cell + GAP));
     button->setY(double(position / COLUMNS) * rowH);
     if (Showing == View::Folders) {
-        const Album& a = Albums[std::size_t(position)];
-        button->ID = "PhotoPickerAlbum" + std::to_string(position + 1);
+        const Album& a = Albums[std::size_t(number)];
+        button->ID = "PhotoPickerAlbum" + std::to_string(number + 1);
         button->Represents = "photo picker folder " + a.Name;
         auto name = text(shortened(a.Name, 40), 20, 0xFFFFFF, true, cell);
         name->Represents = "photo picker folder " + a.Name + " name";
@@ -537,8 +614,8 @@ std::shared_ptr<glim::GlimButton> PhotoPicker::makeCell(int position, int photo)
         count->setY(cell + 28);
         button->addChild(count);
     } else {
-        button->ID = "PhotoPickerThumbnail" + std::to_string(position + 1);
-        button->Represents = "photo picker thumbnail " + std::to_string(position + 1);
+        button->ID = "PhotoPickerThumbnail" + std::to_string(number + 1);
+        button->Represents = "photo picker thumbnail " + std::to_string(number + 1);
     }
     if (Failed.count(photo)) button->ButtonImage->setTint(0x884444);
     button->ClickHandler = [this, position](const std::optional<zuvo::Value>&) { cellClicked(position); };
@@ -553,7 +630,8 @@ void PhotoPicker::updateThumbnails() {
     if (!Open || !Grid || !Thumbs) return;
     const double rowH = rowHeight();
     const double top = -Grid->Content->y(), view = Grid->ViewHeight;
-    const int count = itemCount();
+    // Grid places: the camera's tile (in "All photos"), then the photos or albums.
+    const int count = cellCount(), first = lead();
     const int lastRow = (count + COLUMNS - 1) / COLUMNS - 1;
     auto rowOf = [&](double y) { return std::clamp(int(std::floor(y / rowH)), 0, std::max(0, lastRow)); };
     const int loadFirst = rowOf(top - LOAD_AHEAD * view), loadLast = rowOf(top + view + LOAD_AHEAD * view);
@@ -581,8 +659,12 @@ void PhotoPicker::updateThumbnails() {
         for (int c = 0; c < COLUMNS; ++c) {
             const int position = row * COLUMNS + c;
             if (position >= count) break;
-            const int photo = photoAt(position);
             auto& cell = Cells[position];
+            if (position < first) {
+                if (!cell.Button) cell.Button = makeCameraCell();
+                continue;
+            }
+            const int photo = photoAt(position - first);
             if (!cell.Button) {
                 cell.Photo = photo;
                 cell.Button = makeCell(position, photo);
@@ -662,6 +744,7 @@ void PhotoPicker::thumbnailArrived(int photo, platform::Result<platform::Bitmap>
 }
 
 void PhotoPicker::cellClicked(int position) {
+    position -= lead();
     if (!Open || position < 0 || position >= itemCount()) return;
     if (Grid && std::abs(Grid->Content->y() - PressContentY) > TAP_SLOP) return;
     if (Showing == View::Folders) {
@@ -676,7 +759,7 @@ std::shared_ptr<PhotoPicker> PhotoPicker::self() {
 }
 
 void PhotoPicker::pick(fs::path file) {
-    if (!Open || Reading) return;
+    if (!Open || Reading || Camera) return;
     Reading = true;
     zuvo::Console::info("Photo picked: " + file.string());
     std::weak_ptr<PhotoPicker> weak = self();
@@ -716,6 +799,7 @@ void PhotoPicker::cancel() {
 
 void PhotoPicker::close() {
     Open = false;
+    if (auto camera = std::move(Camera)) camera->cancel();
     if (zuvo::Time::Singleton) zuvo::Time::stopFrameListen(platform::fn(self(), &PhotoPicker::frameUpdate));
     platform::camera::FileDrop::OnDrop = nullptr;
     Kiwabi::BackButtonHandler = std::move(PreviousBackHandler);
@@ -747,6 +831,7 @@ void PhotoPicker::close() {
     release(Tile);
     release(Selected);
     release(Strip);
+    release(CameraIcon);
 }
 
 } // namespace kiwabi

@@ -14,6 +14,9 @@
 // view, when those need more), so scrolling through any number of photos costs the same; each
 // photo found costs its file's path and dates (about 100 bytes).
 //
+// When the computer has a camera (or the command line names a stand-in), the first tile of
+// "All photos" is the camera: it opens the live view (CameraView), whose shot is the pick.
+//
 // DesktopCamera is the capture screen photo capture keeps for the app's whole run; each launch
 // puts up a new picker that only the stage holds, so nothing of it outlives the stage.
 #include <filesystem>
@@ -29,6 +32,7 @@
 #include "glim/display/GlimObjectContainer.h"
 #include "kiwabi/capture/CaptureScreen.h"
 #include "platform/Result.h"
+#include "platform/camera/Camera.h"
 #include "platform/camera/PhotoFolder.h"
 #include "platform/vector/Bitmap.h"
 
@@ -48,6 +52,7 @@ class TimeEvent;
 
 namespace kiwabi {
 
+class CameraView;
 class PhotoPicker;
 
 class DesktopCamera : public CaptureScreen {
@@ -127,6 +132,14 @@ public:
     std::size_t cacheCapacity() const;
     // What the grid shown holds: photos, or albums in the Folders view.
     int itemCount() const;
+    // The cameras offered (the camera tile shows when there is one), and the tiles before the
+    // first photo in the grid shown (the camera's, in "All photos").
+    std::vector<platform::camera::CameraDevice> Cameras;
+    int lead() const { return Showing == View::All && !Cameras.empty() ? 1 : 0; }
+    int cellCount() const { return itemCount() + lead(); }
+    // The live camera view over the picker, while it shows.
+    std::shared_ptr<CameraView> Camera;
+    void openCamera();
     // The photo at a place of the grid shown (an album's newest photo), -1 past the end.
     int photoAt(int position) const;
 
@@ -166,6 +179,8 @@ private:
     void evict();
     void cellClicked(int position);
     void picked(const std::filesystem::path& file, platform::Result<platform::Bytes> bytes);
+    void shotTaken(std::shared_ptr<platform::Bitmap> photo);
+    std::shared_ptr<glim::GlimButton> makeCameraCell();
 
     bool Open = false;
     bool Reading = false; // a pick's file is being read
@@ -179,7 +194,7 @@ private:
     void uploadArrived();
     std::unordered_map<int, Cached> Cache;
     std::list<int> Uses; // most recently used first
-    std::shared_ptr<glim::GlimTexture> Backdrop, Tile, Selected, Strip;
+    std::shared_ptr<glim::GlimTexture> Backdrop, Tile, Selected, Strip, CameraIcon;
     std::shared_ptr<glim::GlimImage> Title;
     std::vector<std::shared_ptr<glim::GlimObject>> EmptyLines;
     std::function<void()> PreviousBackHandler;

@@ -29,6 +29,10 @@ const char* DesktopOptions::usage() {
            "                    config-url of /etc/kiwabi/config, or none); an empty URL asks none\n"
            "  --photos DIR      the folder whose photos (and its subfolders') the photo picker offers\n"
            "                    (default: the pictures folder)\n"
+           "  --camera-pipeline DESC\n"
+           "                    a camera made of a GStreamer source description, in place of the\n"
+           "                    computer's own, e.g. \"videotestsrc pattern=ball\"; given twice, two\n"
+           "                    cameras (a headless run has a camera only through this option)\n"
            "  --mic             report a microphone: headless runs have none without it; a window\n"
            "                    looks for the machine's own and takes this as one when it finds none\n"
            "  --export COLLECTION FILE\n"
@@ -71,7 +75,7 @@ const std::vector<std::string>& knownOptions() {
         "--window",   "--fullscreen", "--child-lock", "--data-dir",    "--config-url", "--photos",
         "--mic",      "--version",    "--help",       "-h",            "--headless",   "--automation",
         "--seed",     "--always-draw", "--mic-file",  "--console",     "-scale",       "--export",
-        "--export-dir"};
+        "--export-dir", "--camera-pipeline"};
     return names;
 }
 
@@ -175,6 +179,14 @@ DesktopOptions DesktopOptions::parse(const std::vector<std::string>& args) {
             if (!v) break;
             o.micFile = *v;
             o.mic = true;
+        } else if (a == "--camera-pipeline") {
+            auto v = value(i, a);
+            if (!v) break;
+            if (v->find_first_not_of(" \t") == std::string::npos) {
+                o.error = "--camera-pipeline needs a GStreamer source description";
+                break;
+            }
+            o.cameraPipelines.push_back(*v);
         } else if (a == "--export") {
             if (i + 2 >= args.size()) {
                 o.error = "--export needs a collection and a file: --export COLLECTION FILE";

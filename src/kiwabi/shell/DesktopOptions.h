@@ -24,6 +24,8 @@ struct DesktopOptions {
     bool mic = false;
     bool console = false; // the developer's debug console, opened with the tilde key
     std::string photosDir;
+    // GStreamer source descriptions that stand in for cameras (tests, machines without one).
+    std::vector<std::string> cameraPipelines;
     std::string micFile;
     // --export COLLECTION FILE: the collection (its ID or its name) written as FILE, no window.
     std::string exportCollection, exportFile;

@@ -28,12 +28,20 @@ TEST(DesktopOptions, ReadsTheDesktopsOwnOptionsAndKeepsEveryArgument) {
     EXPECT_EQ(o.arguments, args) << "the app sees its own options such as -scale";
     EXPECT_FALSE(o.childLock);
     EXPECT_TRUE(DesktopOptions::parse({"--child-lock"}).childLock);
+    EXPECT_TRUE(o.cameraPipelines.empty());
+    // Each --camera-pipeline is one camera, in the order given, its description whole.
+    auto cams = DesktopOptions::parse({"--camera-pipeline", "videotestsrc pattern=ball ! video/x-raw,width=64",
+                                       "--headless", "--camera-pipeline", "videotestsrc"});
+    EXPECT_EQ(cams.error, "");
+    EXPECT_EQ(cams.cameraPipelines,
+              (std::vector<std::string>{"videotestsrc pattern=ball ! video/x-raw,width=64", "videotestsrc"}));
 }
 
 TEST(DesktopOptions, RefusesUnusableValuesWithAMessage) {
     const std::vector<std::vector<std::string>> bad = {
         {"--window", "640"}, {"--window", "640x"}, {"--window", "10x10"}, {"--window", "640x960x2"},
         {"--seed", "seven"}, {"--seed"},           {"--data-dir"},         {"--window", "99999x100"},
+        {"--camera-pipeline"}, {"--camera-pipeline", " "},
     };
     for (auto& args : bad) {
         auto o = DesktopOptions::parse(args);
