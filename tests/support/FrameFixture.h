@@ -108,6 +108,14 @@ protected:
         auto b = o->getBounds(o->stage());
         return {b->x + b->width / 2, b->y + b->height / 2};
     }
+    // Pages on the stage that a screen made for itself: the app's art pages come and go as
+    // screens show them (ReleaseWhenUnused) and are not counted.
+    std::size_t screenPages() const {
+        std::size_t n = 0;
+        for (auto& [page, weak] : stage->AllTextures)
+            if (auto p = weak.lock()) n += !p->ReleaseWhenUnused;
+        return n;
+    }
     // What the next frame shows; written where KIWABI_SHOTS points, to look at by eye.
     platform::Bitmap shot(const std::string& name) {
         auto bitmap = capture();

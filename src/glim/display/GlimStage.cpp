@@ -143,9 +143,27 @@ void GlimStage::renderTree() {
     render(ModelView * getLocalTransform(), 1);
 }
 
+void GlimStage::releaseUnusedPages() {
+    std::vector<std::shared_ptr<GlimTexturePage>> idle;
+    for (auto& [raw, weak] : AllTextures) {
+        auto page = weak.lock();
+        if (!page || !page->ReleaseWhenUnused) continue;
+        auto& binding = page->Bindings[StageID];
+        if (!binding) continue;
+        // Held by the page alone: no image shows it, and no load is on its way.
+        if (binding.use_count() > 1) {
+            binding->UnusedFrames = 0;
+        } else if (++binding->UnusedFrames >= GlimTexturePage::RELEASE_UNUSED_AFTER) {
+            idle.push_back(page);
+        }
+    }
+    for (auto& page : idle) page->dispose(int(StageID), false);
+}
+
 void GlimStage::draw() {
     if (!Context || Context->disposed()) return;
     ++FramesRun;
+    releaseUnusedPages();
     if (AlwaysDraw) {
         renderTree();
         Context->present();

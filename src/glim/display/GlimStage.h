@@ -82,6 +82,9 @@ public:
     void draw();
     // Draw and present every frame, as before (for comparisons).
     bool AlwaysDraw = false;
+    // Releases the pages marked ReleaseWhenUnused that nothing has shown for a while (draw
+    // calls it once a frame).
+    void releaseUnusedPages();
     // Frames asked for by draw(), and those of them drawn and presented.
     std::uint64_t FramesRun = 0, FramesPresented = 0;
     // The next frame is drawn whatever it shows.

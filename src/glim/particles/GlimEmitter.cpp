@@ -89,6 +89,7 @@ void GlimEmitter::render(const Matrix3D& modelView, double orientation) {
     GlimStage& stage = *_stage;
     auto& ctx = *stage.Context;
     GlimParticles& ps = *Particles;
+    ps.refit(stage); // the texture's outline came or changed
     const int n = slicesToDraw();
     SlicesDrawn = 0;
     if (ParticleBinding->Vertexes && ParticleBinding->Indexes && ps.ParticlesPerSlice > 0) {
@@ -129,13 +130,13 @@ void GlimEmitter::render(const Matrix3D& modelView, double orientation) {
 
         const double D = ps.ParticleDuration, W = ps.SpawnWindow, P = ps.TotalPeriod;
         double t = BaseTime;
-        const int per = int(ps.ParticlesPerSlice);
+        const int per = int(ps.ParticlesPerSlice), triangles = ParticleBinding->trianglesPerParticle();
         for (int k = 0; k < n; ++k) {
             SharedPhase[0] = float(t / D);
             // A slice whose particles are all unborn or past their life would draw nothing.
             if (ps.sliceLive(unsigned(k), SharedPhase[0])) {
                 ctx.setVertexConstants(4, SharedPhase, 1);
-                ctx.drawTriangles(ParticleBinding->Indexes, 6 * per * k, 2 * per);
+                ctx.drawTriangles(ParticleBinding->Indexes, 3 * triangles * per * k, triangles * per);
             }
             t -= W;
             if (t < 0) t += P;

@@ -116,15 +116,37 @@ GlimParticles::~GlimParticles() {
     dispose(-1, false);
 }
 
-std::vector<float> GlimParticles::generate() const {
+bool GlimParticles::fitsOutline() const {
+    if (!Texture || tumbles() || Texture->Outline.size() < 3 || Texture->PixelWidth <= 0 || Texture->PixelHeight <= 0)
+        return false;
+    const std::size_t corners = Texture->Outline.size(), stride = std::size_t(floatsPerVertex()) * sizeof(float);
+    // 16-bit indices; and a buffer small enough to keep a copy of, where the quads' is.
+    if (std::size_t(NumParticles) * corners > 65536) return false;
+    const std::size_t limit = platform::gpu::VertexBuffer::MAX_KEPT_BYTES;
+    return std::size_t(NumParticles) * corners * stride <= limit || std::size_t(NumParticles) * 4 * stride > limit;
+}
+
+std::vector<float> GlimParticles::generate(bool fitted) const {
     const int stride = floatsPerVertex();
     const bool tumbling = tumbles();
-    std::vector<float> out(std::size_t(NumParticles) * 4 * std::size_t(stride));
+    fitted = fitted && fitsOutline();
+    const std::size_t corners = fitted ? Texture->Outline.size() : 4;
+    std::vector<float> out(std::size_t(NumParticles) * corners * std::size_t(stride));
     zuvo::SeededRand r(Seed);
     auto U = [&](double a, double b) { return r.randRangeFloat(a, b); };
     const double D = ParticleDuration, W = SpawnWindow;
-    double cx[4] = {0, 0, 0, 0}, cy[4] = {0, 0, 0, 0}, cu[4] = {0, 0, 0, 0}, cv[4] = {0, 0, 0, 0};
-    if (Texture) {
+    std::vector<double> cx(corners, 0), cy(corners, 0), cu(corners, 0), cv(corners, 0);
+    if (fitted) {
+        // Each outline corner where the quad has that pixel of the page, with its texture
+        // coordinates: the picture lies on the quad exactly as before.
+        const GlimTexture& t = *Texture;
+        for (std::size_t k = 0; k < corners; ++k) {
+            const double fx = (t.Outline[k][0] - t.PixelX) / double(t.PixelWidth);
+            const double fy = (t.Outline[k][1] - t.PixelY) / double(t.PixelHeight);
+            cx[k] = t.OffsetX + fx * t.Width, cy[k] = t.OffsetY + fy * t.Height;
+            cu[k] = t.MinU + fx * (t.MaxU - t.MinU), cv[k] = t.MinV + fy * (t.MaxV - t.MinV);
+        }
+    } else if (Texture) {
         double x0 = Texture->OffsetX, y0 = Texture->OffsetY;
         double x1 = x0 + Texture->Width, y1 = y0 + Texture->Height;
         double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
@@ -176,7 +198,7 @@ std::vector<float> GlimParticles::generate() const {
             tumble[2] = U(0, TURN) * flutters;
             tumble[3] = (Flutter + U(-FlutterVary, FlutterVary)) * TURN;
         }
-        for (int k = 0; k < 4; ++k) {
+        for (std::size_t k = 0; k < corners; ++k) {
             double ox = cx[k] * s0, oy = cy[k] * s0, dx = cx[k] * (s1 - s0), dy = cy[k] * (s1 - s0);
             if (Polar) {
                 turn(ox, oy, c, s);
@@ -211,12 +233,18 @@ std::vector<float> GlimParticles::generate() const {
     return out;
 }
 
-std::vector<std::uint16_t> GlimParticles::makeIndexes(unsigned numParticles) {
+std::vector<std::uint16_t> GlimParticles::makeIndexes(unsigned numParticles, unsigned corners) {
     std::vector<std::uint16_t> idx;
-    idx.reserve(std::size_t(numParticles) * 6);
+    if (corners < 3) return idx;
+    idx.reserve(std::size_t(numParticles) * 3 * (corners - 2));
     for (unsigned i = 0; i < numParticles; ++i) {
-        std::uint16_t v = std::uint16_t(4 * i);
-        for (unsigned k : {0u, 1u, 3u, 1u, 2u, 3u}) idx.push_back(std::uint16_t(v + k));
+        std::uint16_t v = std::uint16_t(corners * i);
+        if (corners == 4) {
+            for (unsigned k : {0u, 1u, 3u, 1u, 2u, 3u}) idx.push_back(std::uint16_t(v + k));
+            continue;
+        }
+        for (unsigned k = 1; k + 1 < corners; ++k) // a fan round the first corner
+            for (unsigned c : {0u, k, k + 1}) idx.push_back(std::uint16_t(v + c));
     }
     return idx;
 }
@@ -229,26 +257,47 @@ std::shared_ptr<GlimParticlesBinding> GlimParticles::bind(GlimStage& stage) {
     if (!stage.Context || stage.Context->disposed()) return nullptr;
     slot = std::make_shared<GlimParticlesBinding>();
     stage.AllParticles[this] = weak_from_this();
-    if (NumParticles == 0) return slot; // nothing to draw
+    fill(stage, *slot);
+    return slot;
+}
+
+void GlimParticles::fill(GlimStage& stage, GlimParticlesBinding& binding) {
+    binding.OutlineVersion = Texture ? Texture->OutlineVersion : 0;
+    if (NumParticles == 0) return; // nothing to draw
     auto& ctx = *stage.Context;
-    std::vector<float> verts = generate();
+    // A sprite with much bare ground round it is drawn as its outline: the pixels left out
+    // would have added nothing.
+    const bool fitted = fitsOutline();
+    const unsigned corners = fitted ? unsigned(Texture->Outline.size()) : 4;
+    std::vector<float> verts = generate(fitted);
     if (SliceFirstSpawn.size() != Granularity) {
         SliceFirstSpawn.assign(Granularity, 0);
         SliceLastSpawn.assign(Granularity, 0);
         for (unsigned k = 0; k < Granularity; ++k) {
             for (unsigned i = k * ParticlesPerSlice; i < (k + 1) * ParticlesPerSlice; ++i) {
-                float f = verts[std::size_t(i) * 4 * std::size_t(floatsPerVertex()) + 20];
+                float f = verts[std::size_t(i) * corners * std::size_t(floatsPerVertex()) + 20];
                 if (i == k * ParticlesPerSlice || f < SliceFirstSpawn[k]) SliceFirstSpawn[k] = f;
                 if (i == k * ParticlesPerSlice || f > SliceLastSpawn[k]) SliceLastSpawn[k] = f;
             }
         }
     }
-    slot->Vertexes = ctx.createVertexBuffer(int(NumParticles * 4), floatsPerVertex());
-    slot->Vertexes->upload(verts.data(), 0, int(NumParticles * 4));
-    std::vector<std::uint16_t> idx = makeIndexes(NumParticles);
-    slot->Indexes = ctx.createIndexBuffer(int(idx.size()));
-    slot->Indexes->upload(idx.data(), 0, int(idx.size()));
-    return slot;
+    binding.Corners = corners;
+    binding.Vertexes = ctx.createVertexBuffer(int(NumParticles * corners), floatsPerVertex());
+    binding.Vertexes->upload(verts.data(), 0, int(NumParticles * corners));
+    std::vector<std::uint16_t> idx = makeIndexes(NumParticles, corners);
+    binding.Indexes = ctx.createIndexBuffer(int(idx.size()));
+    binding.Indexes->upload(idx.data(), 0, int(idx.size()));
+}
+
+void GlimParticles::refit(GlimStage& stage) {
+    auto& binding = Bindings.at(stage.StageID);
+    if (!binding || !Texture || binding->OutlineVersion == Texture->OutlineVersion) return;
+    if (!stage.Context || stage.Context->disposed()) return;
+    if (binding->Vertexes) binding->Vertexes->dispose();
+    if (binding->Indexes) binding->Indexes->dispose();
+    binding->Vertexes.reset();
+    binding->Indexes.reset();
+    fill(stage, *binding); // the same binding, so every emitter showing it draws the new buffers
 }
 
 bool GlimParticles::sliceLive(unsigned k, float phase) const {

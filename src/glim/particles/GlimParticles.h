@@ -27,8 +27,13 @@ class GlimTexture;
 
 class GlimParticlesBinding {
 public:
-    std::shared_ptr<platform::gpu::VertexBuffer> Vertexes; // 4 vertices per particle, 21 floats each
-    std::shared_ptr<platform::gpu::IndexBuffer> Indexes;   // 6 per particle
+    // Corners vertices per particle (4, the quad, or the corners of the texture's outline),
+    // 21 floats each; 3 x (Corners - 2) indices per particle: a fan of triangles.
+    std::shared_ptr<platform::gpu::VertexBuffer> Vertexes;
+    std::shared_ptr<platform::gpu::IndexBuffer> Indexes;
+    unsigned Corners = 4;
+    unsigned OutlineVersion = 0; // of the texture's outline the buffers were made for
+    int trianglesPerParticle() const { return int(Corners) - 2; }
 };
 
 class GlimParticles : public GlimStage::StageResource, public std::enable_shared_from_this<GlimParticles> {
@@ -81,13 +86,24 @@ public:
     // also leaves the stage's registry.
     void dispose(int stageID = -1, bool rebind = true);
 
+    // The buffers made again when the texture's outline changed since they were made (its
+    // pixels came, or changed).
+    void refit(GlimStage& stage);
+
     // The vertex data, 4 × NumParticles vertices of floatsPerVertex() floats, drawn afresh
-    // from the seed.
-    std::vector<float> generate() const;
-    static std::vector<std::uint16_t> makeIndexes(unsigned numParticles);
+    // from the seed; fitted: as many vertices a particle as the texture's outline has corners,
+    // each placed and mapped as the quad's own point there.
+    std::vector<float> generate(bool fitted = false) const;
+    static std::vector<std::uint16_t> makeIndexes(unsigned numParticles, unsigned corners = 4);
+    // Whether the particles are drawn as the texture's outline rather than as its quad: it has
+    // one, and its buffers stay small enough to look into.
+    bool fitsOutline() const;
 
     void disposeStage(int stageID, bool rebind) override { dispose(stageID, rebind); }
     void bindStage(GlimStage& stage) override { bind(stage); }
+
+private:
+    void fill(GlimStage& stage, GlimParticlesBinding& binding);
 };
 
 } // namespace glim

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "glim/display/Rectangle.h"
 #include "glim/texture/TextureSource.h"
@@ -33,6 +34,13 @@ public:
     // Where its pixels are all fully opaque: a box in page pixels (x0, y0, x1, y1, ends
     // excluded) found when the pixels were last uploaded; none when not known or too small.
     std::optional<std::array<int, 4>> OpaqueCore;
+    // A convex polygon in page pixels (at most MAX_OUTLINE corners, turning the way the quad's
+    // corners do) outside which its pixels add nothing, even filtered and minified: what a
+    // small sprite may be drawn as in place of its quad. Empty when not known or not worth it;
+    // OutlineVersion counts its changes.
+    static constexpr std::size_t MAX_OUTLINE = 8;
+    std::vector<std::array<float, 2>> Outline;
+    unsigned OutlineVersion = 0;
     std::optional<std::array<std::shared_ptr<GlimTexture>, 9>> SliceTextures;
 
     // A page of its own holding one texture "texture" covering bounds.

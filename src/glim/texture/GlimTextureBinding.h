@@ -19,6 +19,8 @@ public:
     std::shared_ptr<platform::gpu::IndexBuffer> Indexes;   // 6 per slot
     // Cleared when the binding is released, so late pixel results know to drop themselves.
     bool Live = true;
+    // Frames drawn in a row while nothing but the page held it (see ReleaseWhenUnused).
+    unsigned UnusedFrames = 0;
 };
 
 } // namespace glim

@@ -169,10 +169,129 @@ void GlimTexturePage::buildBuffers(GlimStage& stage, GlimTextureBinding& binding
     binding.Indexes->upload(idx.data(), 0, Capacity * 6);
 }
 
+namespace {
+
+using Point = std::array<double, 2>;
+
+double cross(const Point& o, const Point& a, const Point& b) {
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+}
+
+double areaOf(const std::vector<Point>& p) {
+    double a = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) a += cross({0, 0}, p[i], p[(i + 1) % p.size()]);
+    return a / 2;
+}
+
+// The convex polygon, of at most GlimTexture::MAX_OUTLINE corners and inside the box
+// [x0, x1) x [y0, y1), outside which no pixel of the box adds anything when sampled
+// bilinearly; empty when none is found or it saves too little against the box.
+std::vector<std::array<float, 2>> fitOutline(const platform::Bitmap& pixels, int x0, int y0, int x1, int y1) {
+    // A sample point takes from a texel only within half a texel of its edges; a quarter more
+    // absorbs the rasteriser's snapping of corners to its sub-pixel grid.
+    constexpr double MARGIN = 0.75;
+    std::vector<Point> points;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* row = pixels.row(y);
+        int a = x0;
+        while (a < x1 && !(row[a] >> 24)) ++a;
+        if (a == x1) continue;
+        int b = x1 - 1;
+        while (!(row[b] >> 24)) --b;
+        for (double py : {y - MARGIN, y + 1 + MARGIN}) {
+            points.push_back({a - MARGIN, py});
+            points.push_back({b + 1 + MARGIN, py});
+        }
+    }
+    if (points.empty()) return {};
+    // Convex hull (monotone chain): corners in the order that turns like the quad's.
+    std::sort(points.begin(), points.end());
+    std::vector<Point> hull(2 * points.size());
+    std::size_t k = 0;
+    for (const Point& p : points) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0) --k;
+        hull[k++] = p;
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    // Inside the box: the quad draws nothing beyond it.
+    auto clip = [](const std::vector<Point>& in, int axis, double edge, bool keepBelow) {
+        std::vector<Point> out;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const Point& p = in[i];
+            const Point& q = in[(i + 1) % in.size()];
+            const bool pin = keepBelow ? p[axis] <= edge : p[axis] >= edge;
+            const bool qin = keepBelow ? q[axis] <= edge : q[axis] >= edge;
+            if (pin) out.push_back(p);
+            if (pin != qin) {
+                const double t = (edge - p[axis]) / (q[axis] - p[axis]);
+                Point c{p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])};
+                c[axis] = edge;
+                out.push_back(c);
+            }
+        }
+        return out;
+    };
+    hull = clip(hull, 0, x0, false);
+    hull = clip(hull, 0, x1, true);
+    hull = clip(hull, 1, y0, false);
+    hull = clip(hull, 1, y1, true);
+    // Fewer corners: an edge goes, its two neighbours drawn on till they meet (inside the box),
+    // the one that adds the least area each time.
+    constexpr double EPS = 1e-9;
+    while (hull.size() > GlimTexture::MAX_OUTLINE) {
+        const std::size_t n = hull.size();
+        double bestArea = HUGE_VAL;
+        std::size_t best = n;
+        Point bestPoint{};
+        for (std::size_t i = 0; i < n; ++i) {
+            // The edge b-c, between the edges a-b and c-d.
+            const Point &a = hull[(i + n - 1) % n], &b = hull[i];
+            const Point &c = hull[(i + 1) % n], &d = hull[(i + 2) % n];
+            const double rx = b[0] - a[0], ry = b[1] - a[1], sx = c[0] - d[0], sy = c[1] - d[1];
+            const double den = rx * sy - ry * sx;
+            if (std::abs(den) < EPS) continue;
+            const double t = ((d[0] - a[0]) * sy - (d[1] - a[1]) * sx) / den;
+            const double u = ((d[0] - a[0]) * ry - (d[1] - a[1]) * rx) / den;
+            if (t < 1 - EPS || u < 1 - EPS) continue; // the two edges part beyond b-c: they never meet there
+            const Point m{a[0] + t * rx, a[1] + t * ry};
+            if (m[0] < x0 - EPS || m[0] > x1 + EPS || m[1] < y0 - EPS || m[1] > y1 + EPS) continue;
+            const double added = std::abs(cross(b, m, c)) / 2;
+            if (added < bestArea) bestArea = added, best = i, bestPoint = m;
+        }
+        if (best == n) return {};
+        hull[best] = bestPoint;
+        hull.erase(hull.begin() + std::ptrdiff_t((best + 1) % n));
+    }
+    if (hull.size() < 3 || areaOf(hull) > 0.8 * double(x1 - x0) * double(y1 - y0)) return {};
+    std::vector<std::array<float, 2>> out;
+    for (const Point& p : hull) out.push_back({float(p[0]), float(p[1])});
+    return out;
+}
+
+} // namespace
+
 void GlimTexturePage::findOpaqueCores(const platform::Bitmap* pixels) {
     constexpr int MIN_SIDE = 16; // smaller ones hide too little to be worth looking for
+    constexpr int MAX_SPRITE = 256; // sprites are small; larger pictures are drawn as quads
     auto find = [&](GlimTexture& t) {
         t.OpaqueCore.reset();
+        auto outline = [&]() -> std::vector<std::array<float, 2>> {
+            if (!pixels || !SourceTransparent || t.PixelWidth > MAX_SPRITE || t.PixelHeight > MAX_SPRITE) return {};
+            const int x0 = std::max(0, t.PixelX), y0 = std::max(0, t.PixelY);
+            const int x1 = std::min({t.PixelX + t.PixelWidth, pixels->width(), int(PixelWidth)});
+            const int y1 = std::min({t.PixelY + t.PixelHeight, pixels->height(), int(PixelHeight)});
+            if (x0 != t.PixelX || y0 != t.PixelY || x1 != t.PixelX + t.PixelWidth || y1 != t.PixelY + t.PixelHeight)
+                return {}; // cut by the page's edge
+            return fitOutline(*pixels, x0, y0, x1, y1);
+        }();
+        if (outline != t.Outline) {
+            t.Outline = std::move(outline);
+            ++t.OutlineVersion;
+        }
         if (!pixels) return;
         if (!SourceTransparent) { // every pixel of an opaque page is
             t.OpaqueCore = std::array<int, 4>{t.PixelX, t.PixelY, t.PixelX + t.PixelWidth, t.PixelY + t.PixelHeight};

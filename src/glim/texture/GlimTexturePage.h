@@ -62,6 +62,11 @@ public:
     unsigned PixelWidth = 1, PixelHeight = 1;
     std::array<std::shared_ptr<GlimTextureBinding>, 4> Bindings;
     std::string SourceQuality;
+    // A page its maker keeps for the whole run but screens use by turns (the app's art): when
+    // no image or emitter has held its binding on a stage for RELEASE_UNUSED_AFTER frames,
+    // the stage releases it, and the page is made again from its source when shown again.
+    bool ReleaseWhenUnused = false;
+    static constexpr unsigned RELEASE_UNUSED_AFTER = 120;
 
     std::shared_ptr<GlimTexture> add(const std::string& name, unsigned x, unsigned y, unsigned width, unsigned height,
                                      int offsetX = 0, int offsetY = 0,

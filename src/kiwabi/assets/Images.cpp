@@ -86,6 +86,7 @@ void Images::init() { init(Kiwabi::BackgroundDensityAdjust); }
 
 void Images::reset() {
     for (auto& p : Pages) p = nullptr;
+    TitlePage = nullptr;
     for (auto& s : Sheets) s = nullptr;
     Background = nullptr;
     for (const auto& e : ImageTable::entries()) *member(e.Member) = nullptr;
@@ -105,8 +106,31 @@ void Images::init(double backgroundDensityAdjust) {
         Sheets[s - 1] = *sheet;
         Pages[s - 1] = glim::GlimTexturePage::fromDisplayObject(
             glim::TextureFactory([s] { return glim::TextureSource(drawSheet(s)); }));
+        // Screens use the sheets by turns: a page none shows lets its pixels go.
+        if (Pages[s - 1]) Pages[s - 1]->ReleaseWhenUnused = true;
     }
 
+    // The title alone, from its sheet drawn without the other parts, each part where it lies
+    // on the sheet's page: the same pixels on a page fitted to them.
+    for (const auto& e : ImageTable::entries()) {
+        if (e.Member != "Title" || !Pages[e.Sheet - 1]) continue;
+        const int sheet = e.Sheet;
+        const std::string part(e.Part);
+        TitlePage = glim::GlimTexturePage::fromDisplayObject(glim::TextureFactory([sheet, part] {
+            auto drawn = drawSheet(sheet);
+            if (drawn)
+                for (int i = drawn->numChildren(); i-- > 0;)
+                    if (drawn->getChildAt(i)->name() != part) drawn->removeChildAt(i);
+            return glim::TextureSource(drawn);
+        }));
+        if (TitlePage) {
+            // Room for the unit of margin the atlas leaves round each part.
+            TitlePage->SourceBounds.width += 2;
+            TitlePage->SourceBounds.height += 2;
+            TitlePage->fitToPixels();
+            TitlePage->ReleaseWhenUnused = true;
+        }
+    }
     // The background, opaque, as tall as the screen.
     const auto scale = ImageTable::backgroundScale(backgroundDensityAdjust);
     auto background = platform::vector::SvgPicture::load(appPath(ImageTable::drawingPath("background")));
@@ -120,6 +144,7 @@ void Images::init(double backgroundDensityAdjust) {
     for (const auto& e : ImageTable::entries()) {
         auto& page = Pages[e.Sheet - 1];
         *member(e.Member) = page ? page->find(std::string(e.Part)) : nullptr;
+        if (e.Member == "Title" && TitlePage) Title = TitlePage->find(std::string(e.Part));
         if (page && !*member(e.Member)) zuvo::Console::error("Missing built-in picture: " + std::string(e.Part));
     }
 

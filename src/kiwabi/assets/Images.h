@@ -39,6 +39,9 @@ public:
 
     // The three atlas pages (index 0 is "page1"); they live as long as the app.
     static inline std::array<std::shared_ptr<glim::GlimTexturePage>, ImageTable::SHEETS> Pages;
+    // The title's own page, as small as its pixels: the main menu needs nothing else of its
+    // sheet, whose page is then made only when a screen shows one of its other parts.
+    static inline std::shared_ptr<glim::GlimTexturePage> TitlePage;
 
     // Needs the strings, the pixel density and BackgroundDensityAdjust. A sheet that cannot
     // be read, or a part missing from it, is logged and its members stay empty.

@@ -270,6 +270,7 @@ bool Context::endFrame() {
     // Where the window cannot be drawn in part, frames are not looked into at all.
     if (!partialAllowed_ || preserved_ == 0) {
         currentDraws_.draws.clear();
+        currentDraws_.subset.clear();
         return true;
     }
     analyse(current_, currentDraws_);
@@ -296,6 +297,12 @@ bool Context::endFrame() {
 
 void Context::drawFrame() {
     if (flushed_ || errorChecking_ || recording_) return;
+    subsetBuffer_.reset();
+    if (const auto& subset = currentDraws_.subset; !subset.empty() && !currentDraws_.draws.empty()) {
+        // Fresh every frame, like the clipped geometry below.
+        subsetBuffer_ = createIndexBuffer(int(subset.size()));
+        subsetBuffer_->upload(subset.data(), 0, int(subset.size()));
+    }
     if (damage_.empty()) {
         replay(current_, &currentDraws_);
     } else {
@@ -348,7 +355,9 @@ Rect unite(const Rect& a, const Rect& b) {
 void Context::analyse(const Frame& frame, Analysis& out) const {
     out.draws.clear();
     out.covers.clear();
+    out.subset.clear();
     out.selfContained = true;
+    std::vector<const IndexBuffer*> indexesOf; // by draw: the indices of one placed triangle by triangle
     const float* pool = frame.floats.data();
     // What the frame has set so far; UNSET where a draw would use what an earlier frame left.
     std::uint32_t blend[2] = {UNSET, UNSET}, cull = UNSET, sampler = UNSET;
@@ -494,7 +503,10 @@ void Context::analyse(const Frame& frame, Analysis& out) const {
                     sizes[s] = streams[s].numFloats;
                 }
                 const auto& indexes = *static_cast<const IndexBuffer*>(frame.refs[std::size_t(c.ref)].get());
-                if (known) d.reach = reachOf(*program, k->vc, buffers, offsets, sizes, indexes, c.a, c.b, d.parts);
+                if (known) {
+                    d.reach = reachOf(*program, k->vc, buffers, offsets, sizes, indexes, c.a, c.b, d.parts, d.runs);
+                    if (d.reach) indexesOf.resize(out.draws.size() + 1), indexesOf.back() = &indexes;
+                }
                 // Sampled nearest, texel for pixel: drawn in pieces, the same texels land on the same pixels.
                 if (known && d.reach && program->texturedQuads_ && c.b == 2 && sampler == 0 && textureObject &&
                     sizes[0] >= 2 && sizes[1] >= 2)
@@ -508,18 +520,30 @@ void Context::analyse(const Frame& frame, Analysis& out) const {
             break;
         }
     }
-    // Draws that lie wholly under a later opaque one show nothing.
+    indexesOf.resize(out.draws.size());
+    // Draws that lie wholly under a later opaque one show nothing. Of one that lies under them
+    // in part (stars behind their card), the triangles that show are drawn alone: those left
+    // out would have been painted over.
     if (out.covers.empty()) return;
     for (std::size_t d = 0; d < out.draws.size(); ++d) {
         DrawInfo& info = out.draws[d];
         if (!info.reach || info.parts.empty()) continue;
-        bool hidden = true;
-        for (const Rect& part : info.parts)
-            if (!coveredAfter(out, d, part)) {
-                hidden = false;
-                break;
-            }
-        info.hidden = hidden;
+        std::vector<char> covered(info.parts.size());
+        std::size_t hidden = 0;
+        for (std::size_t p = 0; p < info.parts.size(); ++p)
+            if ((covered[p] = coveredAfter(out, d, info.parts[p]))) ++hidden;
+        info.hidden = hidden == info.parts.size();
+        const IndexBuffer* indexes = indexesOf[d];
+        if (info.hidden || hidden == 0 || info.quad || !indexes || info.runs.size() != info.parts.size()) continue;
+        info.subset = true;
+        info.subsetFirst = std::uint32_t(out.subset.size());
+        for (std::size_t p = 0; p < info.parts.size(); ++p) {
+            if (covered[p]) continue;
+            info.shown.push_back(info.parts[p]);
+            const auto [first, count] = info.runs[p];
+            out.subset.insert(out.subset.end(), indexes->data_.begin() + first, indexes->data_.begin() + first + count);
+        }
+        info.subsetCount = std::uint32_t(out.subset.size()) - info.subsetFirst;
     }
 }
 
@@ -622,7 +646,7 @@ bool Context::coveredAfter(const Analysis& analysis, std::size_t draw, const Rec
 std::optional<Rect> Context::reachOf(const Program& program, const float* constants,
                                      const VertexBuffer* const* buffers, const int* offsets, const int* sizes,
                                      const IndexBuffer& indexes, int first, int triangles,
-                                     std::vector<Rect>& parts) const {
+                                     std::vector<Rect>& parts, std::vector<std::array<int, 2>>& runs) const {
     const int count = triangles * 3;
     if (first < 0 || count < 0 || std::size_t(first) + std::size_t(count) > indexes.data_.size()) return std::nullopt;
     if (count == 0 || bbWidth_ <= 0 || bbHeight_ <= 0) return Rect{};
@@ -662,11 +686,15 @@ std::optional<Rect> Context::reachOf(const Program& program, const float* consta
             if (ix0 < ix1 && iy0 < iy1) {
                 const Rect r{ix0, iy0, ix1 - ix0, iy1 - iy0};
                 // The two halves of a quad make one part.
-                if (!parts.empty() && intersect(parts.back(), r) && area(unite(parts.back(), r)) <=
-                                                                    area(parts.back()) + area(r))
+                const int start = i - 2;
+                if (!parts.empty() && runs.back()[0] + runs.back()[1] == start && intersect(parts.back(), r) &&
+                    area(unite(parts.back(), r)) <= area(parts.back()) + area(r)) {
                     parts.back() = unite(parts.back(), r);
-                else
+                    runs.back()[1] += 3;
+                } else {
                     parts.push_back(r);
+                    runs.push_back({start, 3});
+                }
                 all = all.width > 0 ? unite(all, r) : r;
             }
         }
@@ -705,7 +733,7 @@ bool Context::findDamage() {
         const DrawInfo& d = frame.draws[index];
         if (!d.reach) return false;
         if (d.hidden) return true;
-        for (const Rect& r : d.parts) {
+        for (const Rect& r : d.visible()) {
             const int tx1 = (r.x + r.width - 1) / T, ty1 = (r.y + r.height - 1) / T;
             for (int ty = r.y / T; ty <= ty1; ++ty)
                 for (int tx = r.x / T; tx <= tx1; ++tx) tiles[std::size_t(ty) * std::size_t(cols) + std::size_t(tx)] = 1;
@@ -787,6 +815,7 @@ bool Context::findDamage() {
     partList_.clear();
     clipVertices_.clear();
     clipIndices_.clear();
+    std::vector<Rect> pieces;
     for (std::size_t d = 0; d < now.size(); ++d) {
         const DrawInfo& info = now[d];
         Way& way = ways_[d];
@@ -796,29 +825,57 @@ bool Context::findDamage() {
         }
         const Rect reach = info.reach ? *info.reach : screen;
         if (reach.width <= 0 || reach.height <= 0) continue;
+        const std::vector<Rect>& parts = info.visible();
         std::int64_t pixels = 0;
-        if (info.reach && !info.parts.empty())
-            for (const Rect& p : info.parts) pixels += covered(p, screen);
+        if (info.reach && !parts.empty())
+            for (const Rect& p : parts) pixels += covered(p, screen);
         else
             pixels = covered(reach, screen);
         whole += DRAW_COST + pixels;
-        bool inside = info.reach && !info.parts.empty();
-        for (std::size_t k = 0; inside && k < info.parts.size(); ++k) inside = inTiles(info.parts[k]);
+        if (info.subset) ++stats_.trimmed;
+        bool inside = info.reach && !parts.empty();
+        for (std::size_t k = 0; inside && k < parts.size(); ++k) inside = inTiles(parts[k]);
         if (inside) {
             way.kind = Way::AsItIs;
             partial += DRAW_COST + pixels;
             continue;
         }
-        if (info.quad && clipVertices_.size() / 4 + 4 * rects.size() < 65536) {
+        // The quad's pieces inside the rectangles, less what opaque draws after it paint over
+        // (the backdrop under a card).
+        pieces.clear();
+        if (info.quad) {
             const Quad& q = *info.quad;
-            way.kind = Way::Clipped;
-            way.first = std::uint32_t(clipIndices_.size());
-            std::int64_t area = 0;
             for (const Rect& r : rects) {
                 const int x0 = std::max(q.rect.x, r.x), y0 = std::max(q.rect.y, r.y);
                 const int x1 = std::min(q.rect.x + q.rect.width, r.x + r.width);
                 const int y1 = std::min(q.rect.y + q.rect.height, r.y + r.height);
-                if (x1 <= x0 || y1 <= y0) continue;
+                if (x1 > x0 && y1 > y0) pieces.push_back(Rect{x0, y0, x1 - x0, y1 - y0});
+            }
+            for (const Rect& p : pieces) stats_.paintedOver += area(p);
+            for (const Cover& c : currentDraws_.covers) {
+                if (c.draw <= d) continue;
+                const Rect& k = c.rect;
+                for (std::size_t i = pieces.size(); i-- > 0;) {
+                    const Rect p = pieces[i];
+                    if (!intersect(p, k)) continue;
+                    pieces.erase(pieces.begin() + std::ptrdiff_t(i));
+                    const int kx1 = k.x + k.width, ky1 = k.y + k.height, px1 = p.x + p.width, py1 = p.y + p.height;
+                    const int top = std::max(p.y, k.y), bottom = std::min(py1, ky1);
+                    if (k.y > p.y) pieces.push_back(Rect{p.x, p.y, p.width, k.y - p.y});
+                    if (ky1 < py1) pieces.push_back(Rect{p.x, ky1, p.width, py1 - ky1});
+                    if (k.x > p.x) pieces.push_back(Rect{p.x, top, k.x - p.x, bottom - top});
+                    if (kx1 < px1) pieces.push_back(Rect{kx1, top, px1 - kx1, bottom - top});
+                }
+            }
+            for (const Rect& p : pieces) stats_.paintedOver -= area(p);
+        }
+        if (info.quad && clipVertices_.size() / 4 + 4 * pieces.size() < 65536) {
+            const Quad& q = *info.quad;
+            way.kind = Way::Clipped;
+            way.first = std::uint32_t(clipIndices_.size());
+            std::int64_t area = 0;
+            for (const Rect& r : pieces) {
+                const int x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
                 area += std::int64_t(x1 - x0) * (y1 - y0);
                 auto u = [&](int x) {
                     return float(q.u0 + (double(q.u1) - q.u0) * (x - q.rect.x) / q.rect.width);
@@ -853,7 +910,7 @@ bool Context::findDamage() {
             const Rect& rect = rects[r];
             if (!intersect(reach, rect)) continue;
             bool touches = !info.reach;
-            for (std::size_t k = 0; !touches && k < info.parts.size(); ++k) touches = intersect(info.parts[k], rect);
+            for (std::size_t k = 0; !touches && k < parts.size(); ++k) touches = intersect(parts[k], rect);
             if (!touches) continue;
             partList_.push_back(std::uint32_t(r));
             partial += DRAW_COST + covered(reach, rect);
@@ -945,11 +1002,23 @@ void Context::replay(const Frame& frame, const Analysis* analysis) {
     } shadowStreams[2];
     std::vector<std::pair<const Program*, std::array<float, 16>>> shadowMatrices;
     for (const Command& c : frame.commands) {
+        // A draw without its covered triangles: the rest, from the subset.
+        const DrawInfo* info =
+            analysis && c.op == Command::Draw && drawn < analysis->draws.size() ? &analysis->draws[drawn] : nullptr;
+        const bool trimmed = info && info->subset && subsetBuffer_;
+        auto drawIt = [&](const std::shared_ptr<void>& ref) {
+            if (trimmed)
+                drawTrianglesNow(subsetBuffer_, int(info->subsetFirst), int(info->subsetCount / 3));
+            else
+                drawTrianglesNow(std::static_pointer_cast<IndexBuffer>(ref), c.a, c.b);
+        };
         if (!inPart && (c.op == Command::Draw || c.op == Command::Clear)) {
-            const bool hidden = analysis && c.op == Command::Draw && drawn < analysis->draws.size() &&
-                                analysis->draws[drawn].hidden;
             ++drawn;
-            if (hidden) continue; // under a later opaque draw
+            if (info && info->hidden) continue; // under a later opaque draw
+            if (trimmed) {
+                drawIt(nullptr);
+                continue;
+            }
         }
         if (inPart && (c.op == Command::Draw || c.op == Command::Clear)) {
             const std::size_t d = drawn++;
@@ -965,7 +1034,7 @@ void Context::replay(const Frame& frame, const Analysis* analysis) {
                 if (c.op == Command::Clear)
                     clearNow(pool[c.e], pool[c.e + 1], pool[c.e + 2], pool[c.e + 3]);
                 else
-                    drawTrianglesNow(std::static_pointer_cast<IndexBuffer>(ref), c.a, c.b);
+                    drawIt(ref);
                 break;
             case Way::Clipped: {
                 // The pieces, placed in back-buffer pixels; then the frame's own streams and
@@ -992,7 +1061,7 @@ void Context::replay(const Frame& frame, const Analysis* analysis) {
                         clearNow(pool[c.e], pool[c.e + 1], pool[c.e + 2], pool[c.e + 3]);
                     } else {
                         setScissorNow(scissor_);
-                        drawTrianglesNow(std::static_pointer_cast<IndexBuffer>(ref), c.a, c.b);
+                        drawIt(ref);
                     }
                 }
                 clip_.reset();

@@ -2,6 +2,7 @@
 #pragma once
 // The GPU context of one surface: an OpenGL ES 2.0 context on an SDL window. This is the only
 // code that calls GL. State is set explicitly before each draw; nothing is saved or restored.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ public:
     static constexpr int MAX_FRAGMENT_CONSTANTS = 4;
     // Partial redraw: changes are gathered in tiles of this many pixels; runs of changed tiles
     // make the rectangles a frame is drawn in.
-    static constexpr int DAMAGE_TILE = 16;
+    static constexpr int DAMAGE_TILE = 8;
     // At most this many cells in the table that matches two frames' draws (64 KB).
     static constexpr std::size_t MAX_MATCH_CELLS = 1u << 15;
     // What one draw call costs beside its pixels, in pixels (about 20 us against 8 ns a pixel on
@@ -117,9 +118,12 @@ public:
     // it was drawn whole.
     const std::vector<Rect>& lastDamage() const { return drawnDamage_; }
     // Of the last frame drawn in part: the draws left out (hidden under opaque ones), the
-    // quads drawn as pieces of clipped geometry, the draws made once per rectangle.
+    // quads drawn as pieces of clipped geometry, the draws made once per rectangle, the draws
+    // made without those of their triangles that are hidden, the pixels of pieces left out
+    // under later opaque draws.
     struct PartStats {
-        int hidden = 0, clipped = 0, perRect = 0;
+        int hidden = 0, clipped = 0, perRect = 0, trimmed = 0;
+        std::int64_t paintedOver = 0;
     };
     PartStats lastPartStats() const { return drawnStats_; }
 
@@ -184,7 +188,16 @@ private:
         std::vector<std::uint32_t> key;
         std::optional<Rect> reach;
         std::vector<Rect> parts; // within reach: where each of its triangles can draw
+        // Of each part: the first index and the count of indices of the triangles that make it.
+        std::vector<std::array<int, 2>> runs;
         bool hidden = false;     // covered by opaque draws after it: it changes no pixel
+        // Some parts, not all, are covered: the triangles of the others are drawn alone, from
+        // indices [subsetFirst, subsetFirst + subsetCount) of the frame's subset; `shown` are
+        // their parts.
+        bool subset = false;
+        std::uint32_t subsetFirst = 0, subsetCount = 0;
+        std::vector<Rect> shown;
+        const std::vector<Rect>& visible() const { return subset ? shown : parts; }
         std::optional<Quad> quad;
     };
     struct Cover {
@@ -195,11 +208,13 @@ private:
         std::vector<DrawInfo> draws;
         std::vector<Cover> covers;
         bool selfContained = true; // every draw sets all the state it reads within the frame
+        std::vector<std::uint16_t> subset; // indices of the draws drawn without their covered parts
     };
     void analyse(const Frame& frame, Analysis& out) const;
     std::optional<Rect> reachOf(const Program& program, const float* constants, const VertexBuffer* const* buffers,
                                 const int* offsets, const int* sizes, const IndexBuffer& indexes, int first,
-                                int triangles, std::vector<Rect>& parts) const;
+                                int triangles, std::vector<Rect>& parts,
+                                std::vector<std::array<int, 2>>& runs) const;
     bool findDamage();
     static bool coveredAfter(const Analysis& analysis, std::size_t draw, const Rect& r);
     bool probePreserved();
@@ -243,6 +258,7 @@ private:
     std::vector<std::uint16_t> clipIndices_;
     std::shared_ptr<VertexBuffer> clipBuffer_;
     std::shared_ptr<IndexBuffer> clipIndexBuffer_;
+    std::shared_ptr<IndexBuffer> subsetBuffer_; // the drawn frame's subset of indices
     std::optional<Quad> quadOf(const float* constants, const VertexBuffer& positions, int positionOffset,
                                const VertexBuffer& coordinates, int coordinateOffset, const IndexBuffer& indexes,
                                int first, int textureWidth, int textureHeight) const;

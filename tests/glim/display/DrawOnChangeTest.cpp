@@ -421,6 +421,7 @@ TEST_F(PartialRedraw, ABackdropIsRedrawnInPiecesAndWhatItHidesIsLeftOut) {
     auto stats = stage->Context->lastPartStats();
     EXPECT_GE(stats.clipped, 1) << "the backdrop in pieces round the move";
     EXPECT_GE(stats.hidden, 2) << "the clear and the picture under the backdrop";
+    EXPECT_GE(stats.paintedOver, 15 * 15) << "the backdrop's pieces under the opaque picture that moved";
     EXPECT_TRUE(matchesWholeRedraw());
 
     // A change under the backdrop changes no pixel: nothing is presented.
@@ -440,4 +441,43 @@ TEST_F(PartialRedraw, ABackdropIsRedrawnInPiecesAndWhatItHidesIsLeftOut) {
     under->setX(20);
     EXPECT_EQ(presented(1), 1);
     EXPECT_TRUE(matchesWholeRedraw());
+}
+
+TEST_F(PartialRedraw, ParticlesUnderAnOpaquePictureAreLeftOutOfTheirDraw) {
+    // Fading particles spread over a band, the left half of it under an opaque picture drawn
+    // after them: the draws go without the hidden ones, whole frames and frames in part alike,
+    // and the window must show what drawing everything gives.
+    auto p = GlimParticles::create(solidTexture(4, 4, 0xFFFFFF00),
+                                   zuvo::Value(zuvo::Dict::fromObject(nlohmann::json{{"number", 40},
+                                                                                     {"duration", 2},
+                                                                                     {"sourcevaryx", 40},
+                                                                                     {"sourcevaryy", 20},
+                                                                                     {"velocityy", 0},
+                                                                                     {"velocityvaryx", 0},
+                                                                                     {"velocityvaryy", 0},
+                                                                                     {"endsize", 1},
+                                                                                     {"seed", 11}})));
+    auto sparks = std::make_shared<GlimEmitter>(p);
+    sparks->setX(60);
+    sparks->setY(50);
+    auto cover = image(solidBitmap(40, 44, 0xFF203040, false), false);
+    cover->Smoothing = false;
+    cover->setX(20);
+    cover->setY(28);
+    layer->addChild(sparks);
+    layer->addChild(cover);
+    frame(90); // every slice has started
+    int trimmed = 0, inPart = 0;
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(presented(1), 1);
+        if (drawnInPart()) {
+            ++inPart;
+            trimmed += stage->Context->lastPartStats().trimmed;
+        }
+        ASSERT_TRUE(matchesWholeRedraw()); // draws into the back buffer: the next frame is drawn whole
+        if (i % 2) frame(1);
+    }
+    EXPECT_GE(inPart, 4);
+    EXPECT_GE(trimmed, inPart) << "each frame in part has a particle draw without its hidden particles";
 }

@@ -443,3 +443,36 @@ TEST_F(PageSources, EachUploadFindsWhereATextureIsWhollyOpaque) {
     page->dispose();
     solid->dispose();
 }
+
+TEST_F(PageSources, APageNothingShowsLetsItsPixelsGoAndIsMadeAgainWhenShown) {
+    int made = 0;
+    auto factory = TextureFactory([&made] {
+        ++made;
+        return TextureSource(std::make_shared<platform::Bitmap>(16, 16, true, 0xFF00FF00));
+    });
+    auto passing = GlimTexturePage::create(factory, Rectangle{0, 0, 16, 16}, true, 1);
+    passing->ReleaseWhenUnused = true;
+    auto kept = GlimTexturePage::create(std::make_shared<platform::Bitmap>(16, 16, true, 0xFFFF0000),
+                                        Rectangle{0, 0, 16, 16}, true, 1);
+    auto a = show(passing), b = show(kept);
+    b->setX(40);
+    auto draws = [&](unsigned n) {
+        for (unsigned i = 0; i < n; ++i) stage->draw();
+    };
+    // Shown, it stays however long.
+    draws(GlimTexturePage::RELEASE_UNUSED_AFTER + 10);
+    ASSERT_TRUE(passing->Bindings[0]);
+    EXPECT_EQ(made, 1);
+    stage->removeChild(a);
+    stage->removeChild(b);
+    draws(GlimTexturePage::RELEASE_UNUSED_AFTER - 1);
+    EXPECT_TRUE(passing->Bindings[0]) << "not yet";
+    draws(1);
+    EXPECT_FALSE(passing->Bindings[0]);
+    EXPECT_EQ(stage->AllTextures.count(passing.get()), 0u);
+    EXPECT_TRUE(kept->Bindings[0]) << "a page not marked stays";
+    // Shown again: made anew from its source, the same picture.
+    stage->addChild(a);
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(colourNear(pixel(capture(), 8, 8), 0xFF00FF00));
+}

@@ -10,6 +10,8 @@
 #include "StageFixture.h"
 #include "glim/particles/GlimEmitter.h"
 #include "glim/particles/GlimParticles.h"
+#include "glim/texture/GlimTextureBinding.h"
+#include "glim/texture/GlimTexturePage.h"
 #include "nlohmann/json.hpp"
 #include "zuvo/SeededRand.h"
 
@@ -162,8 +164,10 @@ TEST(ParticleDefinition, SeedReproducesTheSameParticlesInTheOrderOfDraws) {
     EXPECT_EQ(v[F + 2], float(tex->MaxU));
 }
 
-TEST(ParticleDefinition, IndexesTwoTrianglesPerParticle) {
+TEST(ParticleDefinition, IndexesTwoTrianglesPerParticleOrAFanRoundAnOutline) {
     EXPECT_EQ(GlimParticles::makeIndexes(2), (std::vector<std::uint16_t>{0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7}));
+    EXPECT_EQ(GlimParticles::makeIndexes(2, 5),
+              (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 0, 3, 4, 5, 6, 7, 5, 7, 8, 5, 8, 9}));
 }
 
 TEST(Emitter, SlicesGrowOneSpawnWindowAtATime) {
@@ -394,6 +398,114 @@ TEST_F(EmitterDrawing, RegeneratedIdenticallyAfterContextLoss) {
     p->dispose(-1, false);
     EXPECT_EQ(stage->AllParticles.count(p.get()), 0u);
     EXPECT_EQ(p->Bindings[0], nullptr);
+}
+
+// A sprite with bare ground round it (a diamond in a 32 x 32 square), premultiplied yellow.
+std::shared_ptr<platform::Bitmap> diamond(int side = 32) {
+    auto b = std::make_shared<platform::Bitmap>(side, side, true, 0);
+    const double c = (side - 1) / 2.0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (std::abs(x - c) + std::abs(y - c) <= c - 1) b->row(y)[x] = 0xFFFFDC00u;
+    return b;
+}
+
+std::shared_ptr<GlimTexture> spriteTexture(const std::shared_ptr<platform::Bitmap>& b, bool transparent = true) {
+    return GlimTexture::fromAnything(TextureSource(b), Rectangle{0, 0, double(b->width()), double(b->height())},
+                                     transparent, 1, -b->width() / 2, -b->height() / 2);
+}
+
+TEST_F(EmitterDrawing, AnOutlineIsFoundOnlyWhereItSavesPixels) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<platform::Bitmap> pixels;
+        bool transparent, outline;
+    } cases[] = {
+        {"diamond", diamond(), true, true},
+        {"solid square", solidBitmap(32, 32, 0xFFFF0000), true, false},
+        {"nothing drawn", solidBitmap(32, 32, 0), true, false},
+        {"diamond on an opaque page", diamond(), false, false},
+        {"too big for a sprite", diamond(512), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tex = spriteTexture(c.pixels, c.transparent);
+        ASSERT_TRUE(tex->Page->bind(*stage)->MyTexture);
+        EXPECT_EQ(!tex->Outline.empty(), c.outline);
+        tex->Page->dispose(-1, false);
+    }
+}
+
+TEST_F(EmitterDrawing, ASpriteIsDrawnAsItsOutlineWithTheSamePicture) {
+    auto bmp = diamond();
+    auto tex = spriteTexture(bmp);
+    // Turned, grown and shrunk on the way: magnified and minified, filtered.
+    auto p = def({{"number", 40},
+                  {"duration", 2},
+                  {"polar", true},
+                  {"sourceradius", 30},
+                  {"velocityy", -20},
+                  {"startsize", 1.6},
+                  {"endsize", 0.4},
+                  {"endcolor", "0xFFFFFF80"},
+                  {"seed", 3}},
+                 tex);
+    auto e = std::make_shared<GlimEmitter>(p);
+    e->setX(64);
+    e->setY(48);
+    stage->addChild(e);
+    e->CurrTime = 5;
+    e->BaseTime = 1.1;
+    auto fitted = capture();
+    keepShot(fitted, "particles-outline");
+
+    // The outline: convex, turning like the quad, inside the sprite's square, around every
+    // texel that shows and the half texel that filtering reaches beyond it, and smaller.
+    const auto& o = tex->Outline;
+    ASSERT_GE(o.size(), 3u);
+    ASSERT_LE(o.size(), GlimTexture::MAX_OUTLINE);
+    ASSERT_EQ(e->ParticleBinding->Corners, o.size());
+    auto inside = [&](double x, double y) {
+        for (std::size_t i = 0; i < o.size(); ++i) {
+            const auto &a = o[i], &b = o[(i + 1) % o.size()];
+            if ((b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]) < -1e-4) return false;
+        }
+        return true;
+    };
+    double area = 0;
+    for (std::size_t i = 0; i < o.size(); ++i) {
+        const auto &a = o[i], &b = o[(i + 1) % o.size()];
+        EXPECT_TRUE(a[0] >= 0 && a[0] <= 32 && a[1] >= 0 && a[1] <= 32) << a[0] << "," << a[1];
+        area += (a[0] * b[1] - b[0] * a[1]) / 2;
+    }
+    EXPECT_GT(area, 0);
+    EXPECT_LT(area, 0.8 * 32 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (bmp->row(y)[x] >> 24)
+                for (double dx : {-0.5, 1.5})
+                    for (double dy : {-0.5, 1.5}) EXPECT_TRUE(inside(x + dx, y + dy)) << "texel " << x << "," << y;
+
+    // Drawn as quads again (the outline forgotten, the buffers made anew at the next draw):
+    // the same picture, but for the last bit that interpolating over other triangles may round
+    // differently.
+    tex->Outline.clear();
+    ++tex->OutlineVersion;
+    auto quads = capture();
+    EXPECT_EQ(e->ParticleBinding->Corners, 4u);
+    int lit = 0, off = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t a = pixel(fitted, x, y), b = pixel(quads, x, y);
+            lit += b != 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int d = std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF));
+                EXPECT_LE(d, 1) << "at " << x << "," << y;
+                off += d > 0;
+            }
+        }
+    EXPECT_GT(lit, 1000);
+    EXPECT_LT(off, lit / 20);
 }
 
 } // namespace

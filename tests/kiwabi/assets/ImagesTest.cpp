@@ -91,8 +91,21 @@ TEST_F(ImagesTest, EveryMemberIsCutFromItsPageAtTheSizeItsLayoutUses) {
         SCOPED_TRACE(std::string(e.Member));
         auto t = Images::byName(e.Member);
         ASSERT_TRUE(t);
-        EXPECT_EQ(t->Page, Images::Pages[e.Sheet - 1].get());
-        EXPECT_EQ(t, Images::Pages[e.Sheet - 1]->find(std::string(e.Part)));
+        auto onSheet = Images::Pages[e.Sheet - 1]->find(std::string(e.Part));
+        if (e.Member == "Title") {
+            // On a page of its own, as small as its pixels, placed as on its sheet's page.
+            ASSERT_TRUE(Images::TitlePage);
+            EXPECT_EQ(t, Images::TitlePage->find(std::string(e.Part)));
+            EXPECT_LT(Images::TitlePage->PixelWidth * Images::TitlePage->PixelHeight,
+                      Images::Pages[e.Sheet - 1]->PixelWidth * Images::Pages[e.Sheet - 1]->PixelHeight / 4);
+            EXPECT_EQ(t->Width, onSheet->Width);
+            EXPECT_EQ(t->Height, onSheet->Height);
+            EXPECT_EQ(t->OffsetX, onSheet->OffsetX);
+            EXPECT_EQ(t->OffsetY, onSheet->OffsetY);
+        } else {
+            EXPECT_EQ(t->Page, Images::Pages[e.Sheet - 1].get());
+            EXPECT_EQ(t, onSheet);
+        }
         EXPECT_GT(t->Width, 4u);
         EXPECT_GT(t->Height, 4u);
     }

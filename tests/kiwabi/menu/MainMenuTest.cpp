@@ -139,17 +139,19 @@ TEST_F(MainMenuScreen, EachButtonHasItsStarsCardAndDecoration) {
     EXPECT_NEAR(trace->width(), 230.4, 1);
 }
 
-// The menu's stars drawn only where they changed, over the card art, what they hide left out:
+// The menu's stars drawn only where they changed, over the card art, what they hide left out
+// (whole draws, and the stars of a draw that lie under their card):
 // each frame shown must be what drawing the whole menu again gives.
 TEST_F(MainMenuScreen, FramesDrawnInPartShowWhatAWholeRedrawShows) {
     open();
     seconds(1.5); // bounced in
-    int inPart = 0;
+    int inPart = 0, trimmed = 0;
     for (int i = 0; i < 12; ++i) {
         frames(1); // drawn whole: the check before drew into the back buffer
         frames(1);
         if (stage->Context->lastDamage().empty()) continue;
         ++inPart;
+        trimmed += stage->Context->lastPartStats().trimmed;
         auto shown = stage->Context->readPixels();
         auto whole = capture();
         const int w = whole.width(), h = whole.height();
@@ -160,6 +162,7 @@ TEST_F(MainMenuScreen, FramesDrawnInPartShowWhatAWholeRedrawShows) {
                     << "frame " << i << " at " << x << "," << y;
     }
     EXPECT_GT(inPart, 6);
+    EXPECT_GT(trimmed, 0) << "stars under their card are left out of their draws";
 }
 
 // A short quiet time stands in for the menu's minute; the rest works the same at any length.

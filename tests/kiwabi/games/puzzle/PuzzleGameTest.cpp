@@ -552,7 +552,7 @@ TEST_P(PuzzleOrderTest, EveryItemOnceInCollectionOrderThenTheCelebration) {
     Kiwabi::MainMenuFactory = nullptr;
     auto c = firstItems("numbers", GetParam().Items);
     load(c);
-    auto pagesBefore = stage->AllTextures.size();
+    auto pagesBefore = screenPages();
     auto game = start(c);
     ASSERT_TRUE(game);
     std::vector<std::string> shown;
@@ -589,7 +589,7 @@ TEST_P(PuzzleOrderTest, EveryItemOnceInCollectionOrderThenTheCelebration) {
     Kiwabi::BackButtonHandler();
     seconds(0.6);
     EXPECT_FALSE(Kiwabi::CurrentGame);
-    EXPECT_EQ(stage->AllTextures.size(), pagesBefore) << "the frame's texture goes with the game";
+    EXPECT_EQ(screenPages(), pagesBefore) << "the frame's texture goes with the game";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PuzzleOrderTest,
@@ -645,7 +645,7 @@ TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAft
         platform::Files::writeBytes(c->UserDir / (std::string(id) + ".jxr"), platform::Bytes{1, 2, 3});
     }
     load(c);
-    auto pagesBefore = stage->AllTextures.size();
+    auto pagesBefore = screenPages();
 
     for (bool leaveFirst : {false, true}) {
         auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
@@ -667,7 +667,7 @@ TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAft
             EXPECT_TRUE(game->Pieces.empty());
             EXPECT_TRUE(game->PendingPieces.empty());
             EXPECT_FALSE(listening());
-            EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+            EXPECT_EQ(screenPages(), pagesBefore);
         } else {
             EXPECT_EQ(game->Pieces.size(), 3u);
             EXPECT_EQ(game->PendingPieces.size(), 3u);
@@ -678,7 +678,7 @@ TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAft
             EXPECT_EQ(std::count(game->Pieces.begin(), game->Pieces.end(), piece), 0);
             Kiwabi::BackButtonHandler();
             seconds(0.6);
-            EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+            EXPECT_EQ(screenPages(), pagesBefore);
         }
         EXPECT_FALSE(Kiwabi::CurrentGame);
     }
@@ -698,7 +698,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     Kiwabi::MainMenuFactory = nullptr;
     auto c = firstItems("vehicles", 2);
     load(c);
-    auto pagesBefore = stage->AllTextures.size();
+    auto pagesBefore = screenPages();
     ASSERT_FALSE(listening());
     auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
     ASSERT_TRUE(game);
@@ -734,7 +734,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
         ASSERT_LT(game->PieceHolder->alpha, 1);
         break;
     }
-    EXPECT_GT(stage->AllTextures.size(), pagesBefore);
+    EXPECT_GT(screenPages(), pagesBefore);
     ASSERT_TRUE(Kiwabi::BackButtonHandler);
     Kiwabi::BackButtonHandler();
     frames(1);
@@ -742,14 +742,14 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     EXPECT_FALSE(game->CurrItem);
     seconds(0.6);
     EXPECT_FALSE(Kiwabi::CurrentGame);
-    EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+    EXPECT_EQ(screenPages(), pagesBefore);
     EXPECT_FALSE(listening());
     std::weak_ptr<PuzzleGame> weak = game;
     int done = game->puzzlesDone();
     game.reset();
     EXPECT_TRUE(weak.expired()) << "nothing holds the game once it has gone";
     seconds(3);
-    EXPECT_EQ(stage->AllTextures.size(), pagesBefore);
+    EXPECT_EQ(screenPages(), pagesBefore);
     EXPECT_EQ(done, GetParam().When >= Moment::LookingAtThePicture ? 1 : 0);
     for (auto& p : pieces) EXPECT_TRUE(p.expired());
 }

@@ -544,14 +544,14 @@ TEST_F(TraceGameTest, AParentsPictureIsTracedWhenItArrivesAndDroppedWhenTheGameH
     Kiwabi::BackButtonHandler();
     seconds(0.6);
     ASSERT_FALSE(Kiwabi::CurrentGame);
-    auto pages = stage->AllTextures.size();
+    auto pages = screenPages();
     media->Pending[1](square());
     frames(2);
     EXPECT_FALSE(game->FinishedImage);
     EXPECT_TRUE(game->TracePoints.empty());
     EXPECT_FALSE(game->isListening());
     EXPECT_EQ(game->GameContainer->numChildren(), 0);
-    EXPECT_EQ(stage->AllTextures.size(), pages);
+    EXPECT_EQ(screenPages(), pages);
 }
 
 TEST_F(TraceGameTest, BackInTheMiddleOfATraceLeavesNoListenerStrokeOrPage) {
