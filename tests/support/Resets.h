@@ -17,6 +17,7 @@
 #include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/editors/ItemEditor.h"
+#include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
@@ -55,6 +56,7 @@ inline void resetAll() {
     kiwabi::CollectionEditor::reset();
     kiwabi::CollectionSharing::reset();
     kiwabi::SettingsEditor::reset();
+    kiwabi::PreferencesEditor::reset();
     kiwabi::ImageOutliner::reset();
     kiwabi::WaitSpinner::reset();
     kiwabi::RatePrompt::reset();
