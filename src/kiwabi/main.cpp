@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "kiwabi/automation/Automation.h"
+#include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/collections/CollectionArchive.h"
 #include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/menu/MainMenu.h"
@@ -150,9 +151,15 @@ int main(int argc, char** argv) {
     for (const auto& file : options.files)
         kiwabi::CollectionSharing::CommandLineFiles.push_back(std::filesystem::absolute(file));
 
+    // The parents' preferences on how the app starts: full screen, the child lock. A window
+    // size named on the command line outranks the full-screen preference.
+    kiwabi::Settings::loadPreferences();
+    const auto& prefs = kiwabi::Settings::Prefs;
+    const bool childLock = options.childLock || prefs.StartChildLock;
     platform::WindowOptions wo;
     wo.headless = options.headless;
-    wo.fullscreen = options.fullscreen || (options.childLock && !options.headless);
+    wo.fullscreen = options.fullscreen || (!options.headless && prefs.StartFullScreen && options.windowWidth <= 0) ||
+                    (childLock && !options.headless);
     // The logical screen is fixed at start-up: any size the window takes later (maximized,
     // full screen from the window menu, tiled) shows the app scaled to fit, with bars.
     wo.resizable = true;
@@ -176,12 +183,18 @@ int main(int argc, char** argv) {
         if (!icon.ok()) std::cerr << "kiwabi: no window icon: " << icon.error() << "\n";
     }
 
-    if (options.childLock) {
+    if (childLock) {
         kiwabi::ChildLock::enable();
         // The window takes the whole keyboard, so the desktop's own shortcuts (switching
         // windows, the system menu) do not reach past the lock either.
         if (!options.headless) SDL_SetWindowKeyboardGrab((*window)->sdlWindow(), SDL_TRUE);
     }
+    // A parent who switches the child lock off in the preferences ends it now, and the
+    // keyboard is the desktop's again.
+    kiwabi::PreferencesEditor::EndChildLock = [weak = std::weak_ptr<platform::Window>(*window)] {
+        kiwabi::ChildLock::disable();
+        if (auto w = weak.lock(); w && !w->headless()) SDL_SetWindowKeyboardGrab(w->sdlWindow(), SDL_FALSE);
+    };
     // The microphone: the machine's own in a window; headless, a stand-in with --mic (hearing
     // --mic-file over and over, or silence) and none without. --mic-file is heard in a window too.
     if (!options.micFile.empty()) {
@@ -250,6 +263,7 @@ int main(int argc, char** argv) {
             code = loop.run();
         }
     }
+    kiwabi::PreferencesEditor::EndChildLock = nullptr;
     // The microphone goes before the loop it listens to.
     zuvo::MicCapture::cleanup();
     platform::audio::SoundOutput::close();

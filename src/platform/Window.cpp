@@ -114,6 +114,10 @@ void Window::setSize(int width, int height) {
     if (headless_) loop_->windowSizeChanged();
 }
 
+void Window::setFullscreen(bool fullscreen) {
+    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 Status Window::setIcon(const std::string& path, int size) {

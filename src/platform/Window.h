@@ -61,6 +61,7 @@ public:
     // Headless: changes the size and dispatches "resize" (or "exposed" when only the area's
     // place changed). Real windows ask the window manager.
     void setSize(int width, int height);
+    void setFullscreen(bool fullscreen);
     bool fullscreen() const;
     // The picture the window manager shows for the window (its task bar entry, its
     // switcher); drawn from the SVG at `path`, `size` pixels square. Fails with the reason.

@@ -57,7 +57,9 @@ class MenuTest(unittest.TestCase):
     def test_menu_bounces_in_and_each_game_leads_in_and_back(self):
         with tempfile.TemporaryDirectory() as tmp, Kiwabi(BINARY) as app:
             app.frames(3)
-            self.assertEqual(app.state(), {"screen": "menu", "CurrentGame": None, "CollectionIndex": 0})
+            state = app.state()
+            self.assertEqual({k: state[k] for k in ("screen", "CurrentGame", "CollectionIndex")},
+                             {"screen": "menu", "CurrentGame": None, "CollectionIndex": 0})
             # At first everything waits below the screen.
             _, card = card_of(app.tree(), "MemoryButton")
             self.assertGreater(card["bounds"][1], 1024)

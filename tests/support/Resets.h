@@ -17,6 +17,7 @@
 #include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/editors/ItemEditor.h"
+#include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
@@ -54,6 +55,7 @@ inline void resetAll() {
     kiwabi::CollectionEditor::reset();
     kiwabi::CollectionSharing::reset();
     kiwabi::SettingsEditor::reset();
+    kiwabi::PreferencesEditor::reset();
     kiwabi::ImageOutliner::reset();
     kiwabi::WaitSpinner::reset();
     kiwabi::RatePrompt::reset();

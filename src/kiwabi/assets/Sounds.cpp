@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/assets/Sounds.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Files.h"
 #include "zuvo/Console.h"
 #include "zuvo/sound/SoundManager.h"
@@ -40,8 +43,23 @@ Sounds::SoundPtr Sounds::byName(std::string_view name) {
     return m ? *m : nullptr;
 }
 
+void Sounds::setVolumes(double effects, double names, bool muted) {
+    auto clamp = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0; };
+    EffectsVolume = clamp(effects);
+    NamesVolume = clamp(names);
+    Muted = muted;
+}
+
+double Sounds::volumeOf(const SoundPtr& sound) {
+    if (Muted) return 0;
+    for (auto name : NAMES)
+        if (sound && *member(name) == sound) return EffectsVolume;
+    return NamesVolume;
+}
+
 std::shared_ptr<platform::audio::SoundChannel> Sounds::play(const SoundPtr& sound, std::function<void()> done) {
-    return zuvo::SoundManager::play(sound, std::move(done));
+    // A muted sound still plays, silent: whatever waits for its end waits as long as ever.
+    return zuvo::SoundManager::play(sound, std::move(done), volumeOf(sound));
 }
 
 } // namespace kiwabi

@@ -32,12 +32,25 @@ public:
     // Decodes the six sounds. A sound that cannot be read is logged and left silent, so
     // playing it finishes at once and the game goes on.
     static void init();
-    // Every effect let go.
-    static void reset() { Fanfare = Chimes = Wrong = Click = Beep = Pop = nullptr; }
+    // The parents' volumes, 0 to 1: one for the six effects, one for every other sound (the
+    // items' spoken names, built-in or recorded); muted, everything plays silent. They apply
+    // to each sound as it starts.
+    static inline double EffectsVolume = 1, NamesVolume = 1;
+    static inline bool Muted = false;
+    static void setVolumes(double effects, double names, bool muted);
+    // The volume the sound starts at: muted 0, otherwise its kind's volume.
+    static double volumeOf(const SoundPtr& sound);
+
+    // Every effect let go, the volumes back at full.
+    static void reset() {
+        Fanfare = Chimes = Wrong = Click = Beep = Pop = nullptr;
+        EffectsVolume = NamesVolume = 1;
+        Muted = false;
+    }
     // The member of that name (one of NAMES); null for any other name.
     static SoundPtr byName(std::string_view name);
 
-    // Starts the sound once and returns its channel (none when it cannot start). `done`,
+    // Starts the sound once, at volumeOf(sound), and returns its channel (none when it cannot start). `done`,
     // when given, is called once, when the sound has finished (at once, on the next turn of
     // the event loop, for a sound that cannot start).
     static std::shared_ptr<platform::audio::SoundChannel> play(const SoundPtr& sound,

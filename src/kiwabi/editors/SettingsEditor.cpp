@@ -2,6 +2,7 @@
 #include "kiwabi/editors/SettingsEditor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "glim/controls/GlimButton.h"
 #include "glim/controls/GlimTouchScroller.h"
@@ -20,6 +21,7 @@
 #include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/EditorPage.h"
 #include "kiwabi/editors/ImportChooser.h"
+#include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/app/ChildLock.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
@@ -27,6 +29,7 @@
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
 #include "platform/vector/Group.h"
+#include "platform/vector/Shape.h"
 #include "platform/vector/SvgSheet.h"
 #include "zuvo/Console.h"
 #include "zuvo/strings/Localize.h"
@@ -134,19 +137,7 @@ void SettingsEditor::build() {
         if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->backToMain();
     };
     BackButton = EditorPage::addBackButton(*this, "back to the main menu", back);
-    // A collection from a file, never for a locked child.
-    if (!ChildLock::enabled()) {
-        ImportButton = EditorPage::textButton(
-            zuvo::L["ImportButton"], "settings import from a file", 320,
-            [weak] {
-                if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->chooseFile();
-            },
-            ImportTexture);
-        ImportButton->ID = "ImportButton";
-        ImportButton->setX(Kiwabi::LogicalScreenWidth - ImportButton->ButtonImage->width() - 20);
-        ImportButton->setY(18);
-        addChild(ImportButton);
-    }
+    makeTopButtons();
 
     std::vector<CollectionPtr> all = CollectionDB::SystemCollections;
     all.insert(all.end(), CollectionDB::UserCollections.begin(), CollectionDB::UserCollections.end());
@@ -163,6 +154,74 @@ void SettingsEditor::build() {
             makeNewCollectionIcon(slot);
     }
     if (slots.empty()) layout();
+}
+
+void SettingsEditor::makeTopButtons() {
+    auto drop = [](std::shared_ptr<glim::GlimButton>& button, std::shared_ptr<glim::GlimTexture>& texture) {
+        if (button) button->removeFromParent();
+        button.reset();
+        if (texture && texture->Page) texture->Page->dispose();
+        texture.reset();
+    };
+    drop(ImportButton, ImportTexture);
+    drop(PreferencesButton, PreferencesTexture);
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    // From the top-right corner leftwards, clear of the back button.
+    double right = Kiwabi::LogicalScreenWidth - 20;
+    // A collection from a file, never for a locked child.
+    if (!ChildLock::enabled()) {
+        ImportButton = EditorPage::textButton(
+            zuvo::L["ImportButton"], "settings import from a file", 320,
+            [weak] {
+                if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->chooseFile();
+            },
+            ImportTexture);
+        ImportButton->ID = "ImportButton";
+        right -= ImportButton->ButtonImage->width();
+        ImportButton->setX(right);
+        ImportButton->setY(18);
+        addChild(ImportButton);
+        right -= 14;
+    }
+    const double room = right - (EditorPage::BACK_X + 140);
+    PreferencesButton = EditorPage::textButton(
+        zuvo::L["Preferences"], "settings preferences", std::min(260.0, room),
+        [weak] {
+            if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->openPreferences();
+        },
+        PreferencesTexture);
+    PreferencesButton->ID = "PreferencesButton";
+    PreferencesButton->setX(right - PreferencesButton->ButtonImage->width());
+    PreferencesButton->setY(18);
+    addChild(PreferencesButton);
+}
+
+void SettingsEditor::openPreferences() {
+    if (Closed || PreferencesEditor::Singleton) return;
+    Sounds::play(Sounds::Click);
+    visible = false;
+    std::weak_ptr<glim::GlimObject> weak = weak_from_this();
+    PreferencesEditor::Closed = [weak](bool languageChanged) {
+        auto self = std::static_pointer_cast<SettingsEditor>(weak.lock());
+        if (!self || self->Closed) return;
+        if (languageChanged) self->relabel();
+        unhide();
+    };
+    PreferencesEditor::open();
+}
+
+void SettingsEditor::relabel() {
+    if (Closed) return;
+    makeTopButtons();
+    for (const auto& slot : Slots) {
+        if (!slot->SlotCollection || !slot->Icon) continue;
+        if (auto& hint = slot->Icon->LastOnHint) {
+            hint->removeFromParent();
+            hint.reset();
+        }
+        refreshCollection(slot->SlotCollection);
+    }
+    updateSwitches();
 }
 
 void SettingsEditor::makeCardIcon(const std::shared_ptr<Slot>& slot, std::function<void()> ready) {
@@ -438,6 +497,8 @@ void SettingsEditor::backToMain() {
     CollectionTextures.clear();
     if (ImportTexture && ImportTexture->Page) ImportTexture->Page->dispose();
     ImportTexture.reset();
+    if (PreferencesTexture && PreferencesTexture->Page) PreferencesTexture->Page->dispose();
+    PreferencesTexture.reset();
     CollectionButtons.clear();
     Slots.clear();
     Displayed.clear();

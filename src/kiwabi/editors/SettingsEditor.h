@@ -13,7 +13,8 @@
 // The screen lies on the game stage at its top-left, over the hidden main menu. While a
 // collection editor is open it is hidden; the editor calls unhide, and addCollection or
 // removeCollection, when it closes. Each time the grid has been laid out the app object
-// gets "SettingsReady" (the parents' tutorial waits for it).
+// gets "SettingsReady" (the parents' tutorial waits for it). The button at the top right
+// opens the parents' preferences in the same way.
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,6 +82,10 @@ public:
     void addCollection(const CollectionPtr& collection);
     // The collection's card leaves the grid, which is laid out again.
     void removeCollection(const CollectionPtr& collection);
+    // Opens the parents' preferences over this screen, which hides until they close.
+    void openPreferences();
+    // Every text of the screen drawn again, after the language changed.
+    void relabel();
     // The collection's card is drawn again from its items as they are now (its first picture
     // may have gone); nothing for a collection without a card.
     void refreshCollection(const CollectionPtr& collection);
@@ -95,6 +100,9 @@ public:
 
     std::shared_ptr<glim::GlimTouchScroller> Scroller;
     std::shared_ptr<glim::GlimButton> BackButton;
+    // Top right: opens the parents' preferences ("settings preferences").
+    std::shared_ptr<glim::GlimButton> PreferencesButton;
+    std::shared_ptr<glim::GlimTexture> PreferencesTexture;
     // "Add from a file": the collection files of the export folder to choose from.
     std::shared_ptr<glim::GlimButton> ImportButton;
     std::shared_ptr<glim::GlimTexture> ImportTexture;
@@ -122,6 +130,8 @@ private:
     void iconReady();
     void makeNewCollectionIcon(const std::shared_ptr<Slot>& slot);
     void layout();
+    // "Add from a file" (not under the child lock) and "Preferences", in the top-right corner.
+    void makeTopButtons();
     void updateSwitches();
     void toggle(const CollectionPtr& collection);
     void editCollection(const CollectionPtr& collection);

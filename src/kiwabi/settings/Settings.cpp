@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/settings/Settings.h"
 
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -31,6 +33,7 @@ void Settings::init(const std::string& version, const std::filesystem::path& fol
     if (ConfigUrl.empty()) Console::info("No configuration server is configured: the app asks for no remote settings");
     DisabledCollections.clear();
     ShowedTutorial = false;
+    Prefs = {};
     CurrConfig = defaultConfig();
     LastUpdated.reset();
     Store.reset();
@@ -61,6 +64,7 @@ void Settings::init(const std::string& version, const std::filesystem::path& fol
             else
                 problems.push_back("\"showedTutorial\" is not a flag");
         }
+        Prefs = readPreferences([](const char* key) { return Store->get(key); }, problems);
         loadConfig(problems);
     } catch (const std::exception& e) {
         problems.push_back(e.what());
@@ -115,6 +119,80 @@ void Settings::loadConfig(std::vector<std::string>& problems) {
     Console::info("Loaded saved config: " + CurrConfig->toString());
 }
 
+Settings::Preferences Settings::readPreferences(const std::function<StoreValue(const char*)>& get,
+                                                std::vector<std::string>& problems) {
+    Preferences p;
+    auto volume = [&](const char* key, double& into) {
+        StoreValue v = get(key);
+        if (v.isNone()) return;
+        const double d = v.number(-1);
+        if (v.kind() == StoreValue::NUMBER && std::isfinite(d) && d >= 0 && d <= 1)
+            into = d;
+        else
+            problems.push_back(std::string("\"") + key + "\" is not a volume from 0 to 1");
+    };
+    auto flag = [&](const char* key, bool& into) {
+        StoreValue v = get(key);
+        if (v.isNone()) return;
+        if (v.kind() == StoreValue::FLAG)
+            into = v.flag();
+        else
+            problems.push_back(std::string("\"") + key + "\" is not a flag");
+    };
+    volume(EFFECTS_VOLUME, p.EffectsVolume);
+    volume(NAMES_VOLUME, p.NamesVolume);
+    flag(MUTED, p.Muted);
+    flag(START_FULL_SCREEN, p.StartFullScreen);
+    flag(START_CHILD_LOCK, p.StartChildLock);
+    StoreValue language = get(LANGUAGE);
+    if (!language.isNone()) {
+        if (language.kind() == StoreValue::TEXT && isLanguageName(language.text()))
+            p.Language = language.text();
+        else
+            problems.push_back("\"language\" is not a locale name");
+    }
+    return p;
+}
+
+bool Settings::isLanguageName(const std::string& name) {
+    if (name.size() > 35) return false;
+    bool partStart = true;
+    for (char c : name) {
+        if (c == '-') {
+            if (partStart) return false;
+            partStart = true;
+        } else if (std::isalnum(static_cast<unsigned char>(c))) {
+            partStart = false;
+        } else {
+            return false;
+        }
+    }
+    return name.empty() || !partStart;
+}
+
+void Settings::loadPreferences(const std::filesystem::path& folder) {
+    Prefs = {};
+    // Only a look at the file: opening the store would move a damaged file aside before
+    // anything listens to the log, and init, which reports it, would find nothing wrong.
+    const auto dir = folder.empty() ? Files::storageFolder() : folder;
+    auto text = Files::readText(dir / (std::string(STORE_NAME) + ".store"), Files::STORE_MAX_BYTES);
+    if (!text) return;                            // none yet, or one init reports
+    std::vector<std::string> unreadable, ignored; // init reports what cannot be read
+    auto values = platform::KeyValueStore::parse(*text, &unreadable);
+    if (!values) return;
+    Prefs = readPreferences(
+        [&](const char* key) {
+            auto it = values->find(key);
+            return it == values->end() ? StoreValue() : it->second;
+        },
+        ignored);
+}
+
+void Settings::setPreferences(const Preferences& prefs) {
+    Prefs = prefs;
+    saveConfig();
+}
+
 void Settings::refreshSettings() {
     if (LastUpdated && Now() - *LastUpdated < double(CurrConfig->RefreshPeriod)) return;
     if (ConfigUrl.empty()) return; // the refresh is switched off
@@ -158,6 +236,12 @@ void Settings::saveConfig() {
         if (on) disabled[id] = true;
     Store->set(DISABLED_COLLECTIONS, std::move(disabled));
     Store->set(SHOWED_TUTORIAL, ShowedTutorial);
+    Store->set(EFFECTS_VOLUME, Prefs.EffectsVolume);
+    Store->set(NAMES_VOLUME, Prefs.NamesVolume);
+    Store->set(MUTED, Prefs.Muted);
+    Store->set(LANGUAGE, Prefs.Language);
+    Store->set(START_FULL_SCREEN, Prefs.StartFullScreen);
+    Store->set(START_CHILD_LOCK, Prefs.StartChildLock);
     try {
         Store->set(CONFIG, CurrConfig->toBytes().bytes());
     } catch (const std::exception& e) {
@@ -191,6 +275,7 @@ void Settings::reset() {
     Store.reset();
     DisabledCollections.clear();
     ShowedTutorial = false;
+    Prefs = {};
     CurrConfig = defaultConfig();
     LastUpdated.reset();
     Version.clear();

@@ -2,8 +2,9 @@
 #pragma once
 // What the app remembers between runs, kept in the device store "KiwabiSettings" and written
 // through on every change: the collections a parent switched off, whether the parents'
-// tutorial has been shown, and the configuration record last received from the configuration
-// server with the time it arrived. The record is refreshed from the server at start-up and
+// tutorial has been shown, the parents' preferences (volumes, mute, language, how the app
+// starts), and the configuration record last received from the configuration server with
+// the time it arrived. The record is refreshed from the server at start-up and
 // on every return to the foreground, once its refresh period has passed.
 //
 // Everything is static and belongs to the event thread.
@@ -18,6 +19,7 @@
 
 #include "kiwabi/messages/Config.h"
 #include "platform/Event.h"
+#include "platform/StoreValue.h"
 #include "zuvo/Value.h"
 
 namespace platform {
@@ -26,6 +28,18 @@ class KeyValueStore;
 
 namespace kiwabi {
 
+// The parents' preferences. Volumes run from 0 to 1; an empty language follows the desktop's,
+// any other names one of the strings table's locales ("fr", "pt-BR").
+struct Preferences {
+    double EffectsVolume = 1;
+    double NamesVolume = 1;
+    bool Muted = false;
+    std::string Language;
+    bool StartFullScreen = false;
+    bool StartChildLock = false;
+    bool operator==(const Preferences&) const = default;
+};
+
 class Settings {
 public:
     static constexpr const char* STORE_NAME = "KiwabiSettings";
@@ -33,6 +47,14 @@ public:
     static constexpr const char* SHOWED_TUTORIAL = "showedTutorial";
     static constexpr const char* CONFIG = "config";
     static constexpr const char* LAST_UPDATED = "lastUpdated";
+    static constexpr const char* EFFECTS_VOLUME = "effectsVolume";
+    static constexpr const char* NAMES_VOLUME = "namesVolume";
+    static constexpr const char* MUTED = "muted";
+    static constexpr const char* LANGUAGE = "language";
+    static constexpr const char* START_FULL_SCREEN = "startFullScreen";
+    static constexpr const char* START_CHILD_LOCK = "startChildLock";
+
+    using Preferences = kiwabi::Preferences;
 
     // No configuration server unless one is named (--config-url, or the machine's own
     // setting): a user runs none, and asking a server that is not there is no news.
@@ -43,6 +65,7 @@ public:
     // Collection ID -> true, one entry per switched-off collection.
     static inline std::map<std::string, bool> DisabledCollections;
     static inline bool ShowedTutorial = false;
+    static inline Preferences Prefs;
     // The configuration record in use; never null.
     static std::shared_ptr<Config> CurrConfig;
     // When the last configuration arrived from the server, in ms since 1970 (UTC).
@@ -66,6 +89,16 @@ public:
     // Writes every key from memory and has the store written to disk at once.
     static void saveConfig();
 
+    // Reads only the preferences from the store, for what must be known before init: the
+    // window (full screen, child lock) and the strings (language). What cannot be read keeps
+    // its default here; init reports it.
+    static void loadPreferences(const std::filesystem::path& folder = {});
+    // Keeps the preferences given and saves them at once.
+    static void setPreferences(const Preferences& prefs);
+    // A language preference the store may hold: empty, or a locale name of letters and
+    // digits in parts joined by '-', no longer than a locale name gets.
+    static bool isLanguageName(const std::string& name);
+
     static void setCollectionEnabled(const std::string& collectionID);
     static void setCollectionDisabled(const std::string& collectionID);
     static bool isCollectionDisabled(const std::string& collectionID);
@@ -88,6 +121,8 @@ public:
 private:
     // Adds what it could not read to problems.
     static void loadConfig(std::vector<std::string>& problems);
+    static Preferences readPreferences(const std::function<platform::StoreValue(const char*)>& get,
+                                       std::vector<std::string>& problems);
     static void onConfig(const zuvo::Value& result, const std::shared_ptr<platform::ErrorEvent>& error);
     static inline std::string ConfigUrl = DEFAULT_CONFIG_URL;
     static inline std::shared_ptr<platform::KeyValueStore> Store;

@@ -6,8 +6,10 @@
 #include "glim/input/GlimTouchInput.h"
 #include "kiwabi/automation/Automation.h"
 #include "kiwabi/capture/CaptureAutomation.h"
+#include "kiwabi/app/ChildLock.h"
 #include "kiwabi/shell/Kiwabi.h"
 #include "platform/Files.h"
+#include "platform/Window.h"
 #include "platform/audio/SoundOutput.h"
 #include "platform/codec/Png.h"
 
@@ -43,7 +45,9 @@ nlohmann::json describeAppState() {
     return {{"screen", screen},
             {"CurrentGame", Kiwabi::CurrentGame ? nlohmann::json(Kiwabi::CurrentGameName)
                                                  : nlohmann::json(nullptr)},
-            {"CollectionIndex", Kiwabi::CollectionIndex}};
+            {"CollectionIndex", Kiwabi::CollectionIndex},
+            {"childLock", ChildLock::enabled()},
+            {"fullScreen", Kiwabi::Singleton && Kiwabi::Singleton->getStage().fullscreen()}};
 }
 
 void installAutomationHooks() {
@@ -60,7 +64,7 @@ void installAutomationHooks() {
     h.sounds = [] {
         auto list = nlohmann::json::array();
         for (auto& p : platform::audio::SoundOutput::takePlayed())
-            list.push_back({{"name", p.label}, {"frame", p.frame}, {"timeMs", p.timeMs}});
+            list.push_back({{"name", p.label}, {"frame", p.frame}, {"timeMs", p.timeMs}, {"volume", p.volume}});
         return list;
     };
     h.appCommand = [](const std::string& name) {

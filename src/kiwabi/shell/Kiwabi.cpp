@@ -6,6 +6,7 @@
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/CollectionEditor.h"
+#include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/menu/MainMenu.h"
@@ -22,6 +23,7 @@
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
+#include "glim/texture/GlimTexturePage.h"
 #include "glim/texture/GlimUtils.h"
 #include "platform/Files.h"
 #include "platform/KeyboardEvent.h"
@@ -115,6 +117,7 @@ Kiwabi::~Kiwabi() {
     ChildLock::releaseScreens();
     // The parents' screens go while the clock their scrollers listen to is still there.
     if (auto editor = CollectionEditor::Singleton) editor->close();
+    PreferencesEditor::Singleton.reset();
     SettingsEditor::Singleton.reset();
     MainMenuContainer.reset();
     CurrentGame.reset();
@@ -238,8 +241,11 @@ void Kiwabi::finishInit() {
     auto& window = getStage();
     double dpi = reportedDPI(window.dpi(), window.width());
 
-    zuvo::Localize::init();
+    // The parents' language, when they chose one, ahead of the desktop's.
+    Settings::loadPreferences();
+    zuvo::Localize::init(Settings::Prefs.Language);
     zuvo::Localize::addStringsFile((platform::Files::appFolder() / "assets" / "strings.json").string());
+    zuvo::Console::info("Locale: " + zuvo::Localize::ChosenLocale);
 
     ScreenDPI = 768 / (window.width() / dpi);
     ScreenSizeFactor = ScreenDPI / 132;
@@ -253,6 +259,7 @@ void Kiwabi::finishInit() {
     Settings::init(Version);
     Images::init(BackgroundDensityAdjust);
     Sounds::init();
+    Sounds::setVolumes(Settings::Prefs.EffectsVolume, Settings::Prefs.NamesVolume, Settings::Prefs.Muted);
     Particles::init();
     RatePrompt::init();
     CollectionDB::Setup setup;
@@ -275,6 +282,17 @@ void Kiwabi::finishInit() {
         zuvo::Console::setTildeTrigger();
         zuvo::Console::setHotCornerTrigger();
     }
+}
+
+void Kiwabi::useLanguage(const std::string& language) {
+    zuvo::Localize::reset();
+    zuvo::Localize::init(language);
+    zuvo::Localize::addStringsFile((platform::Files::appFolder() / "assets" / "strings.json").string());
+    zuvo::Console::info("Locale: " + zuvo::Localize::ChosenLocale);
+    // The built-in pictures with words on them are drawn again from their sheets.
+    for (auto& page : Images::Pages)
+        if (page) page->updateContents();
+    MainMenu::CollectionsUpdated = true;
 }
 
 void Kiwabi::buildRootLayers() {

@@ -91,6 +91,9 @@ public:
 
     // A new main menu in CenterStage through MainMenuFactory, unless one exists.
     static void showMainMenu();
+    // The texts from now on in the language given ("" follows the desktop's), the built-in
+    // pictures' words included; the main menu is made anew when it shows again.
+    static void useLanguage(const std::string& language);
     // The back and menu keys' work: the handler of the screen that owns them, if one does and
     // the tutorial is not running. False when nobody took the key.
     static bool routeBackKey();

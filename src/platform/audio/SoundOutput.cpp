@@ -216,7 +216,7 @@ std::shared_ptr<SoundChannel> SoundOutput::start(const std::shared_ptr<Sound>& s
     auto channel = std::make_shared<SoundChannel>(id, sound, transform);
     s.playing[id] = channel;
     if (s.record.size() >= MAX_RECORD) s.record.erase(s.record.begin());
-    s.record.push_back({sound->label(), Clock::nowExact(), s.loop->frameCount(), sound->length()});
+    s.record.push_back({sound->label(), Clock::nowExact(), s.loop->frameCount(), sound->length(), transform.volume});
     if (sound->isSupplied()) supply(id);
     return channel;
 }

@@ -36,6 +36,7 @@ public:
         double timeMs;       // the millisecond clock when it started
         std::uint64_t frame; // the loop's frame count when it started
         double lengthMs;     // 0 for a supplied sound
+        double volume = 1;   // the volume it started at
     };
     static constexpr std::size_t MAX_RECORD = 1000; // oldest entries are dropped beyond this
 

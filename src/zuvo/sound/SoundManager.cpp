@@ -54,8 +54,10 @@ std::shared_ptr<platform::audio::SoundChannel> SoundManager::playSound(const std
 }
 
 std::shared_ptr<platform::audio::SoundChannel> SoundManager::play(const std::shared_ptr<platform::audio::Sound>& sound,
-                                                                  std::function<void()> done) {
-    auto channel = sound ? sound->play() : nullptr;
+                                                                  std::function<void()> done, double volume) {
+    platform::audio::SoundTransform t;
+    t.volume = volume;
+    auto channel = sound ? sound->play(0, 0, t) : nullptr;
     if (!done) return channel;
     if (channel) {
         channel->onComplete(std::move(done));

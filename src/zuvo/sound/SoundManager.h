@@ -42,11 +42,12 @@ public:
                                                                     const std::string& sound = {}, double volume = 1,
                                                                     double pan = 0);
 
-    // Plays the sound once; `done`, when given, is called once when it has finished. A
+    // Plays the sound once at `volume` (0 to 1); `done`, when given, is called once when it has finished. A
     // sound that cannot start (no sound output, data too short) is finished at once: `done`
     // comes on the next turn of the event loop, so nothing waits for it forever.
     static std::shared_ptr<platform::audio::SoundChannel> play(const std::shared_ptr<platform::audio::Sound>& sound,
-                                                               std::function<void()> done = nullptr);
+                                                               std::function<void()> done = nullptr,
+                                                               double volume = 1);
 };
 
 } // namespace zuvo

@@ -149,6 +149,7 @@ bool Localize::addStringsJSON(const std::string& json) {
     TopLevelKeys order;
     Json::sax_parse(json, &order);
     Locales locales;
+    Named.clear();
     for (const auto& key : order.Keys) {
         const Json& strings = table.at(key);
         if (!strings.is_object()) {
@@ -156,6 +157,9 @@ bool Localize::addStringsJSON(const std::string& json) {
             continue;
         }
         locales.emplace(platform::lowerAscii(key), &strings);
+        auto own = strings.find("_name");
+        if (own != strings.end() && own->is_string() && !own->get<std::string>().empty())
+            Named.push_back({key, own->get<std::string>()});
     }
     // A base language without an entry of its own takes its first regional entry.
     for (const auto& key : order.Keys) {
@@ -186,6 +190,7 @@ void Localize::reset() {
     PreferredLocales.reset();
     DefaultLanguage = "en";
     ChosenLocale.clear();
+    Named.clear();
     L.clear();
 }
 

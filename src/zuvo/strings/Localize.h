@@ -55,6 +55,14 @@ public:
     // The locale whose strings were added last ("" before any).
     static inline std::string ChosenLocale;
 
+    // The locales of the last table added that give their own name ("_name": "Deutsch"),
+    // as the table spells them and in its order: the ones a person can choose from.
+    struct LocaleName {
+        std::string Locale;
+        std::string OwnName;
+    };
+    static inline std::vector<LocaleName> Named;
+
     // The order of preference for the candidates given, most preferred first: each
     // language's base comes right after its regional forms and before the next language.
     static std::vector<std::string> preferenceOrder(const std::vector<std::string>& candidates);

@@ -23,6 +23,7 @@
 #include "platform/vector/TextField.h"
 #include "zuvo/Console.h"
 #include "zuvo/ZuvoUtil.h"
+#include "platform/Ascii.h"
 #include "zuvo/strings/Localize.h"
 
 using kiwabi::ImageTable;
@@ -203,7 +204,11 @@ TEST(ImageTable, EveryLocalesTextsFitTheirFieldsOnTheDrawnSheets) {
     ASSERT_GE(table.size(), 3u);
     for (auto& [locale, strings] : table.items()) {
         SCOPED_TRACE(locale);
-        zuvo::Localize::init(locale);
+        // The locale's own texts (a bare init would leave the table empty and fit the keys).
+        zuvo::Localize::reset();
+        zuvo::Localize::init(locale, {});
+        ASSERT_TRUE(zuvo::Localize::addStringsFile(SOURCE + "/assets/strings.json"));
+        ASSERT_EQ(zuvo::Localize::ChosenLocale, platform::lowerAscii(locale));
         for (int s = 1; s <= ImageTable::SHEETS; ++s) {
             auto sheet = platform::vector::SvgSheet::fromFile(SOURCE + "/" + ImageTable::sheetPath(s));
             ASSERT_TRUE(sheet) << s;
@@ -221,6 +226,7 @@ TEST(ImageTable, EveryLocalesTextsFitTheirFieldsOnTheDrawnSheets) {
             }
         }
     }
+    zuvo::Localize::reset();
 }
 
 TEST(ImageTable, ParticlesDrawPicturesOfTheTable) {

@@ -110,6 +110,7 @@ protected:
         savedAppFolder = Files::appFolder();
     }
     void TearDown() override {
+        Sounds::setVolumes(1, 1, false);
         SoundOutput::close();
         Files::setAppFolder(savedAppFolder);
         zuvo::Console::DebugOutput = nullptr;
@@ -168,6 +169,50 @@ TEST_F(SoundsTest, PlayCallsItsFunctionOnceWhenTheSoundEnds) {
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(played[0].label, "pop");
     EXPECT_EQ(played[1].label, "click");
+}
+
+// Effects play at the effects volume, every other sound (an item's name) at the names volume,
+// muted everything at 0, and the sound still ends as it would have.
+TEST_F(SoundsTest, EffectsAndNamesPlayAtTheirOwnVolumesAndMutedAtNone) {
+    Files::setAppFolder(SOURCE);
+    Sounds::init();
+    auto name = platform::audio::Sound::fromSamples(std::vector<float>(2 * 4410, 0.5f), "lion");
+    struct Case {
+        double effects, names;
+        bool muted;
+        double click, lion;
+    };
+    for (const Case c : {Case{1, 1, false, 1, 1}, Case{0.25, 0.75, false, 0.25, 0.75}, Case{0, 1, false, 0, 1},
+                         Case{0.5, 0.5, true, 0, 0}, Case{7, -1, false, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.effects) + " " + std::to_string(c.names) + (c.muted ? " muted" : ""));
+        Sounds::setVolumes(c.effects, c.names, c.muted);
+        int done = 0;
+        Sounds::play(Sounds::Click, [&] { ++done; });
+        Sounds::play(name, [&] { ++done; });
+        // What the output mixes: a name at half volume is half as loud.
+        const auto mixed = SoundOutput::consume(735);
+        float peak = 0;
+        for (float f : mixed) peak = std::max(peak, std::abs(f));
+        if (c.lion == 0 && c.click == 0) EXPECT_EQ(peak, 0.0f);
+        playOut();
+        EXPECT_EQ(done, 2) << "a silent sound ends too";
+        const auto played = SoundOutput::takePlayed();
+        ASSERT_EQ(played.size(), 2u);
+        EXPECT_EQ(played[0].label, "click");
+        EXPECT_DOUBLE_EQ(played[0].volume, c.click);
+        EXPECT_EQ(played[1].label, "lion");
+        EXPECT_DOUBLE_EQ(played[1].volume, c.lion);
+    }
+    // A name alone at a quarter: a quarter of its samples come out.
+    Sounds::setVolumes(1, 0.25, false);
+    Sounds::play(name);
+    const auto mixed = SoundOutput::consume(735);
+    ASSERT_FALSE(mixed.empty());
+    EXPECT_NEAR(mixed[100], 0.125f, 0.01f);
+    playOut();
+    Sounds::reset();
+    EXPECT_EQ(Sounds::EffectsVolume, 1);
+    EXPECT_FALSE(Sounds::Muted);
 }
 
 TEST_F(SoundsTest, MissingFilesAreLoggedAndPlayAsFinishedAtOnce) {

@@ -272,7 +272,7 @@ TEST_F(PhotoPickerTest, SpeaksTheParentsLanguageAndEveryLineFits) {
              }());
     fs::create_directories(folder);
     platform::camera::PhotoFolder::setFolder(folder);
-    for (const char* locale : {"en-US", "es"}) {
+    for (const char* locale : {"en-US", "es", "fr", "de", "pt-BR", "it"}) {
         SCOPED_TRACE(locale);
         zuvo::Localize::reset();
         zuvo::Localize::init(locale, {});
@@ -298,7 +298,7 @@ TEST_F(PhotoPickerTest, SpeaksTheParentsLanguageAndEveryLineFits) {
         ASSERT_TRUE(title);
         platform::vector::TextFormat f("Arial", 40, 0xFFFFFF, true);
         auto english = glim::GlimImage::fromText("Choose a photo", f, true);
-        if (std::string(locale) == "es")
+        if (std::string(locale) != "en-US")
             EXPECT_NE(title->width(), english->width()) << "the title is not the English one";
         else
             EXPECT_EQ(title->width(), english->width());

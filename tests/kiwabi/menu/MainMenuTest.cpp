@@ -421,9 +421,12 @@ TEST_F(MainMenuScreen, TheCopyrightLineFitsAcrossTheScreenInEveryLocale) {
     ASSERT_TRUE(platform::vector::Fonts::useConfiguration(std::filesystem::path(KIWABI_SOURCE_DIR) /
                                                           "assets/fonts/fonts.conf")
                     .ok());
-    for (const char* locale : {"en-US", "en-BASIC", "es"}) {
+    for (const char* locale : {"en-US", "en-BASIC", "es", "fr", "de", "pt-BR", "it"}) {
         SCOPED_TRACE(locale);
-        zuvo::Localize::init(locale);
+        zuvo::Localize::reset();
+        zuvo::Localize::init(locale, {});
+        ASSERT_TRUE(zuvo::Localize::addStringsFile(std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json"));
+        ASSERT_TRUE(zuvo::L.has("Copyright"));
         ASSERT_FALSE(zuvo::L["Copyright"].empty());
         auto line = MainMenu::footerLine(zuvo::L["Copyright"]);
         EXPECT_LE(line->width(), 768 - 2 * MainMenu::FOOTER_MARGIN);

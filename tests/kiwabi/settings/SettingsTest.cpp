@@ -453,3 +453,74 @@ TEST_F(SettingsTest, AValueOfTheWrongKindKeepsThePlayerIDAndACopy) {
     EXPECT_NE(lastLogged("Error initting settings: ").find("\"odd\""), std::string::npos);
     EXPECT_EQ(platform::Files::readText(folder / "KiwabiSettings.store.corrupt-1").valueOr(""), text);
 }
+
+// The parents' preferences: defaults on a first run, every one kept after a restart (read
+// early, before the rest of the settings, as the window and the strings need), and a value
+// the store holds that is not a preference costs that value only.
+TEST_F(SettingsTest, PreferencesSurviveARestartAndABadOneCostsOnlyItself) {
+    start("");
+    EXPECT_EQ(Settings::Prefs, kiwabi::Preferences{});
+    EXPECT_EQ(onDisk()["effectsVolume"], StoreValue(1.0)) << "the first run saves the defaults";
+    EXPECT_EQ(onDisk()["language"], StoreValue(""));
+
+    kiwabi::Preferences chosen;
+    chosen.EffectsVolume = 0.25;
+    chosen.NamesVolume = 0.75;
+    chosen.Muted = true;
+    chosen.Language = "pt-BR";
+    chosen.StartFullScreen = true;
+    chosen.StartChildLock = true;
+    Settings::setPreferences(chosen);
+    Settings::setCollectionDisabled("fruit");
+
+    Settings::reset();
+    Settings::loadPreferences(dir);
+    EXPECT_EQ(Settings::Prefs, chosen) << "read before the settings start";
+    start("");
+    EXPECT_EQ(Settings::Prefs, chosen);
+    EXPECT_TRUE(Settings::isCollectionDisabled("fruit"));
+    EXPECT_EQ(logged("Error initting settings: "), 0);
+
+    struct Case {
+        const char* key;
+        StoreValue wrong;
+    };
+    const Case cases[] = {
+        {"effectsVolume", StoreValue(1.5)},     {"namesVolume", StoreValue(-0.1)},
+        {"effectsVolume", StoreValue("loud")},  {"muted", StoreValue(1)},
+        {"language", StoreValue("../../etc")},  {"language", StoreValue(true)},
+        {"startFullScreen", StoreValue("yes")}, {"startChildLock", StoreValue(0.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const fs::path folder = dir / ("bad-" + std::to_string(&c - cases));
+        fs::create_directories(folder);
+        StoreValue::Map values{{"effectsVolume", 0.25}, {"namesVolume", 0.75},     {"muted", true},
+                               {"language", "pt-BR"},   {"startFullScreen", true}, {"startChildLock", true}};
+        values[c.key] = c.wrong;
+        writeStore(values, folder);
+        start("", folder);
+        EXPECT_NE(lastLogged("Error initting settings: ").find(c.key), std::string::npos);
+        kiwabi::Preferences expected = chosen;
+        const kiwabi::Preferences defaults;
+        const std::string key = c.key;
+        if (key == "effectsVolume") expected.EffectsVolume = defaults.EffectsVolume;
+        if (key == "namesVolume") expected.NamesVolume = defaults.NamesVolume;
+        if (key == "muted") expected.Muted = defaults.Muted;
+        if (key == "language") expected.Language = defaults.Language;
+        if (key == "startFullScreen") expected.StartFullScreen = defaults.StartFullScreen;
+        if (key == "startChildLock") expected.StartChildLock = defaults.StartChildLock;
+        EXPECT_EQ(Settings::Prefs, expected);
+        Settings::reset();
+        Settings::loadPreferences(folder);
+        EXPECT_EQ(Settings::Prefs, expected) << "the early read keeps the good ones too";
+    }
+}
+
+TEST(SettingsLanguage, OnlyPlainLocaleNamesAreLanguages) {
+    for (const char* good : {"", "fr", "pt-BR", "en-BASIC", "zh-Hans-CN"})
+        EXPECT_TRUE(Settings::isLanguageName(good)) << good;
+    for (const char* bad : {"-", "fr-", "-fr", "pt--BR", "fr_CA", "../fr", "fr/x", "fr fr", "fr.UTF-8"})
+        EXPECT_FALSE(Settings::isLanguageName(bad)) << bad;
+    EXPECT_FALSE(Settings::isLanguageName(std::string(36, 'a')));
+}

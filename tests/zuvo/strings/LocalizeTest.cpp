@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +145,64 @@ TEST_F(LocalizeTest, TheAppTableHasEveryKeyInEveryLocale) {
     EXPECT_EQ(seen["es"]["Cancel"], "Cancelar");
     for (const std::string lang : {"en-US", "es"})
         EXPECT_NE(seen[lang]["Copyright"].find("Twemoji"), std::string::npos) << lang;
+    EXPECT_TRUE(errors.empty());
+}
+
+// Every locale of the app's table has every key of English, with the same placeholders and a
+// text of its own, and names itself; a desktop language with a region the table lacks gets
+// the table's language (Canadian French the French, European Portuguese the Brazilian).
+TEST_F(LocalizeTest, EveryLocaleOfTheAppTableIsCompleteAndRegionsFallBackToTheirLanguage) {
+    const std::string path = std::string(KIWABI_SOURCE_DIR) + "/assets/strings.json";
+    ASSERT_TRUE(Localize::addStringsFile(path));
+    Names named, own;
+    for (const auto& n : Localize::Named) {
+        named.push_back(n.Locale);
+        own.push_back(n.OwnName);
+    }
+    EXPECT_EQ(named, (Names{"en-US", "en-BASIC", "es", "fr", "de", "pt-BR", "it"}));
+    EXPECT_EQ(own,
+              (Names{"English", "Basic English", "Español", "Français", "Deutsch", "Português (Brasil)", "Italiano"}));
+
+    auto tableOf = [&](const std::string& lang) {
+        Localize::reset();
+        Localize::init("", {lang});
+        EXPECT_TRUE(Localize::addStringsFile(path));
+        return L;
+    };
+    const zuvo::LocalizedStrings english = tableOf("en-US");
+    ASSERT_GT(english.size(), 50u);
+    const std::string en = english["Cancel"];
+    std::map<std::string, std::string> cancel;
+    for (const std::string lang : {"es", "fr", "de", "pt-BR", "it"}) {
+        SCOPED_TRACE(lang);
+        const auto t = tableOf(lang);
+        EXPECT_EQ(t.size(), english.size());
+        for (const std::string key : {"PhotoPickerPhotos", "MyCollection", "Preferences", "PrefLanguageDesktop",
+                                      "PrefChildLockHint", "Tutorial1", "CollectionName_animals", "ON", "OFF"}) {
+            ASSERT_TRUE(t.has(key)) << key;
+            EXPECT_FALSE(t[key].empty()) << key;
+        }
+        EXPECT_NE(t["PhotoPickerPhotos"].find("{n}"), std::string::npos);
+        EXPECT_NE(t["MyCollection"].find("%1"), std::string::npos);
+        EXPECT_NE(t["Tutorial1"], english["Tutorial1"]);
+        EXPECT_NE(t["Copyright"].find("Twemoji"), std::string::npos);
+        cancel[lang] = t["Cancel"];
+    }
+    EXPECT_EQ(cancel["fr"], "Annuler");
+    EXPECT_EQ(cancel["de"], "Abbrechen");
+    EXPECT_EQ(cancel["it"], "Annulla");
+    struct Fallback {
+        const char* desktop;
+        const char* chosen;
+    };
+    for (const Fallback f :
+         {Fallback{"fr-CA", "fr"}, Fallback{"fr-FR", "fr"}, Fallback{"pt-PT", "pt"}, Fallback{"pt-BR", "pt-br"},
+          Fallback{"de-AT", "de"}, Fallback{"it-CH", "it"}, Fallback{"nl-NL", "en"}}) {
+        SCOPED_TRACE(f.desktop);
+        const auto t = tableOf(f.desktop);
+        EXPECT_EQ(Localize::ChosenLocale, f.chosen);
+        if (std::string(f.chosen) == "pt") EXPECT_EQ(t["Cancel"], cancel["pt-BR"]) << "the Brazilian table";
+    }
     EXPECT_TRUE(errors.empty());
 }
 
