@@ -35,6 +35,7 @@
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
@@ -179,7 +180,6 @@ int main(int argc, char** argv) {
     auto& stage = app.Stage;
     auto& context = app.Context;
     kiwabi::MainMenu::install();
-    kiwabi::MemoryGame::install();
 
     std::shared_ptr<kiwabi::Collection> animals = kiwabi::CollectionDB::getCollection("animals");
     if (!animals) {
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         bool loaded = false;
         animals->load([&](const auto&, bool) { loaded = true; });
         for (int i = 0; i < 600 && !loaded; ++i) loop().stepFrames(1);
-        auto game = std::dynamic_pointer_cast<kiwabi::MemoryGame>(kiwabi::Game::launch(0, animals));
+        auto game = std::dynamic_pointer_cast<kiwabi::MemoryGame>(kiwabi::games::launch(0, animals));
         if (!game) {
             std::fprintf(stderr, "the memory game is not installed\n");
             return 1;
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     {
         auto empty = std::make_shared<kiwabi::Collection>();
         empty->ID = "empty";
-        auto game = kiwabi::Game::launch(0, empty);
+        auto game = kiwabi::games::launch(0, empty);
         loop().stepFrames(40);
         // Every frame drawn: the picture does not change, and this is what drawing it costs.
         if (auto* stage = glim::GlimStage::Stages[0]) stage->AlwaysDraw = true;

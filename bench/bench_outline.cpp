@@ -30,6 +30,7 @@
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
@@ -76,12 +77,13 @@ void measuredFrame(Phase& p) {
     p.Process.push_back(now(CLOCK_PROCESS_CPUTIME_ID) - p0);
 }
 
-// Wall time of launching game 1 with the collection, then of the first frame after it.
+// Wall time of launching game 1 with the collection (or the bare frame), then of the first
+// frame after it.
 std::pair<double, double> timedLaunch(const std::shared_ptr<kiwabi::Collection>& c,
-                                      std::shared_ptr<kiwabi::Game>& game) {
+                                      std::shared_ptr<kiwabi::Game>& game, bool bare = false) {
     glFinish();
     double t0 = now(CLOCK_MONOTONIC);
-    game = kiwabi::Game::launch(1, c);
+    game = bare ? kiwabi::Game::launch(std::make_shared<kiwabi::Game>(c), "outline") : kiwabi::games::launch(1, c);
     glFinish();
     double t1 = now(CLOCK_MONOTONIC);
     loop().stepFrames(1);
@@ -131,9 +133,8 @@ int main(int argc, char** argv) {
     for (int g = 0; g < games; ++g) {
         zuvo::ZuvoUtil::seedRandom(std::uint32_t(g + 1));
         // The bare frame first, for what the game adds to it.
-        kiwabi::Game::Makers[1] = nullptr;
         std::shared_ptr<kiwabi::Game> bare;
-        auto [bareLaunch, bareFirst] = timedLaunch(animals, bare);
+        auto [bareLaunch, bareFirst] = timedLaunch(animals, bare, true);
         bareLaunches.push_back(bareLaunch);
         bareFrames.push_back(bareFirst);
         // What every game draws under its pieces: the background, the panel, the back button.
@@ -141,7 +142,6 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 60; ++i) measuredFrame(bareFrame);
         leave(bare);
 
-        kiwabi::OutlineGame::install();
         std::shared_ptr<kiwabi::Game> launched;
         auto [launch, firstFrame] = timedLaunch(animals, launched);
         auto game = std::dynamic_pointer_cast<kiwabi::OutlineGame>(launched);

@@ -34,6 +34,7 @@
 #include "glim/input/GlimTouchInput.h"
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
@@ -87,7 +88,6 @@ int main(int argc, char** argv) {
     auto& stage = app.Stage;
     auto& context = app.Context;
     zuvo::ZuvoUtil::seedRandom(3);
-    kiwabi::PuzzleGame::install();
 
     auto animals = kiwabi::CollectionDB::getCollection("animals");
     auto fruit = kiwabi::CollectionDB::getCollection("fruit");
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 600 && !loaded; ++i) loop().stepFrames(1);
 
         double w0 = now(CLOCK_MONOTONIC), c0 = now(CLOCK_THREAD_CPUTIME_ID);
-        auto game = std::dynamic_pointer_cast<kiwabi::PuzzleGame>(kiwabi::Game::launch(2, c));
+        auto game = std::dynamic_pointer_cast<kiwabi::PuzzleGame>(kiwabi::games::launch(2, c));
         if (!game) {
             std::fprintf(stderr, "the puzzle game is not installed\n");
             return 1;
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
             auto p = game->Pieces.front();
             game->touchDown(p->x(), p->y());
             game->touchDrag(p->TargetX, p->TargetY);
-            game->touchUp();
+            game->touchUp(p->TargetX, p->TargetY);
         }
         // The next picture is built in the frame where the fade ends: that frame, less an
         // ordinary one, and then the three pieces not shown yet.
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         bool loaded = false;
         c->load([&](const auto&, bool) { loaded = true; });
         for (int i = 0; i < 600 && !loaded; ++i) loop().stepFrames(1);
-        auto game = std::dynamic_pointer_cast<kiwabi::PuzzleGame>(kiwabi::Game::launch(2, c));
+        auto game = std::dynamic_pointer_cast<kiwabi::PuzzleGame>(kiwabi::games::launch(2, c));
         loop().stepFrames(60); // turned in, the tray risen
         auto piece = game->Pieces[0];
         double x = piece->x(), y = piece->y();

@@ -33,6 +33,7 @@
 #include "glim/display/GlimObjectContainer.h"
 #include "glim/display/GlimStage.h"
 #include "glim/input/GlimTouchInput.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Particles.h"
 #include "kiwabi/assets/Sounds.h"
@@ -70,7 +71,7 @@ struct Samples {
 // Starts the trace game on the collection; the time it took, and the game.
 std::shared_ptr<TraceGame> launch(const std::shared_ptr<kiwabi::Collection>& c, Samples& s) {
     double w0 = now(CLOCK_MONOTONIC), t0 = now(CLOCK_THREAD_CPUTIME_ID);
-    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, c));
+    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::games::launch(3, c));
     s.Wall.push_back(now(CLOCK_MONOTONIC) - w0);
     s.Thread.push_back(now(CLOCK_THREAD_CPUTIME_ID) - t0);
     return game;
@@ -94,7 +95,6 @@ int main(int argc, char** argv) {
     auto& stage = app.Stage;
     auto& context = app.Context;
     kiwabi::MainMenu::install();
-    TraceGame::install();
     std::printf("%s, 768 x 1024\n", context->driverInfo().c_str());
 
     // --- preparing a picture ---
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     animals->load([&](const auto&, bool) { loaded = true; });
     for (int i = 0; i < 600 && !loaded; ++i) loop().stepFrames(1);
     zuvo::ZuvoUtil::seedRandom(1);
-    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, animals));
+    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::games::launch(3, animals));
     int traced = 0;
     for (std::size_t k = 0; k < animals->Items.size(); ++k) {
         // The page turn (first picture) or the reveal of the last one, and the dots popping in.

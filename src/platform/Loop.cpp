@@ -225,6 +225,19 @@ void Loop::endBackgroundWork() {
     postCv_.notify_all();
 }
 
+bool Loop::settle(double maxMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(maxMs);
+    for (;;) {
+        {
+            std::unique_lock lock(postMutex_);
+            if (!postCv_.wait_until(lock, deadline, [this] { return backgroundWork_ <= 0; })) return false;
+        }
+        runPending();
+        std::lock_guard lock(postMutex_);
+        if (backgroundWork_ <= 0 && posted_.empty()) return true;
+    }
+}
+
 void Loop::stepFrames(int n) {
     for (int i = 0; i < n && !quitting_; ++i) {
         {

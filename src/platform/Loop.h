@@ -85,6 +85,10 @@ public:
     // with one end, after the result is posted.
     void beginBackgroundWork();
     void endBackgroundWork();
+    // Waits for the background work and runs what it posts (and due timers), again, until no
+    // work is left and nothing new was posted; false when that took more than maxMs of the
+    // real clock. A test waits on it for a decode, not on sleeps.
+    bool settle(double maxMs = 60000);
 
     // Real mode: paced frames until quit(). Returns the exit code. Between frames the thread
     // sleeps until the next frame is due, waking only for posted work and due timers.

@@ -120,8 +120,6 @@ void Window::setFullscreen(bool fullscreen) {
 
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
 
-void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
-
 Status Window::setIcon(const std::string& path, int size) {
     auto doc = vector::SvgDocument::fromFile(path);
     if (!doc) return Status::failure(doc.error());
@@ -166,7 +164,6 @@ void Window::setFrameRate(double fps) { loop_->setFrameRate(fps); }
 double Window::frameRate() const { return loop_->frameRate(); }
 
 void Window::startTextInput() { SDL_StartTextInput(); }
-void Window::stopTextInput() { SDL_StopTextInput(); }
 
 std::string Window::normalizeLanguage(const std::string& locale) {
     std::string s = locale.substr(0, locale.find_first_of(".@"));

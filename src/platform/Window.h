@@ -63,7 +63,6 @@ public:
     void setSize(int width, int height);
     void setFullscreen(bool fullscreen);
     bool fullscreen() const;
-    void setTitle(const std::string& title);
     // The picture the window manager shows for the window (its task bar entry, its
     // switcher); drawn from the SVG at `path`, `size` pixels square. Fails with the reason.
     Status setIcon(const std::string& path, int size = 256);
@@ -78,7 +77,6 @@ public:
 
     // Keyboard text input (on-screen keyboards open while it is on).
     void startTextInput();
-    void stopTextInput();
 
     // The user's preferred languages, most preferred first, lower case "xx" or "xx-yy"
     // (from SDL's locale list, then LANGUAGE and LANG), without duplicates; never empty

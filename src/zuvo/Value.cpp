@@ -151,12 +151,6 @@ double Value::toNumber() const {
     }
 }
 
-std::int64_t Value::toInt(std::int64_t dflt) const {
-    double n = toNumber();
-    if (!std::isfinite(n) || std::fabs(n) >= 9.2e18) return dflt;
-    return static_cast<std::int64_t>(n);
-}
-
 std::string Value::toString() const {
     switch (type()) {
     case Type::None: return "null";

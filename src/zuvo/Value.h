@@ -139,7 +139,6 @@ public:
     // Lenient conversions, as a script would do them.
     bool truthy() const;              // false for none, undefined, false, 0, NaN and ""
     double toNumber() const;          // texts are parsed; NaN when they do not read as a number
-    std::int64_t toInt(std::int64_t dflt = 0) const; // truncated; dflt when not a finite number
     // The text form: "null", "undefined", "true", 12, 0.5, the text itself, lists joined
     // by ",", dicts as Dict(...), Long and ObjectID by their toString.
     std::string toString() const;

@@ -27,8 +27,9 @@ def represents(tree, text):
     return find(tree, lambda n: n.get("represents") == text)
 
 
-# Steps of a few frames, so a short wait ends soon after what it waits for.
-wait_for = functools.partial(kiwabi_driver.wait_for, seconds=20, step=3)
+# The folder walk, the thumbnails, the photo read and its decode are background work that
+# every stepped frame waits for: what they bring shows within a few frames of clock time.
+wait_for = functools.partial(kiwabi_driver.wait_for, seconds=1, step=3)
 
 
 def shot(app, name):

@@ -19,7 +19,6 @@
 #include "kiwabi/editors/ItemEditor.h"
 #include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/editors/SettingsEditor.h"
-#include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/app/ChildLock.h"
@@ -61,7 +60,6 @@ inline void resetAll() {
     kiwabi::WaitSpinner::reset();
     kiwabi::RatePrompt::reset();
     kiwabi::MainMenu::reset();
-    kiwabi::Game::reset();
     kiwabi::Kiwabi::reset();
     kiwabi::CollectionDB::reset();
     kiwabi::Settings::reset();

@@ -100,6 +100,7 @@ TEST(ZuvoUtilRandom, DrawsStayInTheirRangesAndFollowTheSeed) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(ZuvoUtil::random(), first[i]);
 
     std::set<int> seen;
+    double top = 0;
     for (int i = 0; i < 2000; ++i) {
         int r = ZuvoUtil::randRange(-3, 3);
         ASSERT_GE(r, -3);
@@ -109,8 +110,12 @@ TEST(ZuvoUtilRandom, DrawsStayInTheirRangesAndFollowTheSeed) {
         ASSERT_LT(ZuvoUtil::randUint(4), 4u);
         double f = ZuvoUtil::randRangeFloat(1, 2);
         ASSERT_TRUE(f >= 1 && f < 2);
+        double g = ZuvoUtil::randFloat(3);
+        ASSERT_TRUE(g >= 0 && g < 3);
+        top = std::max(top, g);
     }
     EXPECT_EQ(seen.size(), 6u);
+    EXPECT_GT(top, 2.5) << "randFloat spans its whole range";
     EXPECT_EQ(ZuvoUtil::randUint(0), 0u);
     for (int i = 0; i < 200; ++i) {
         std::uint32_t c = ZuvoUtil::randColor(0x10FF2000, 0x20FF2004);
@@ -244,6 +249,26 @@ TEST(ZuvoUtilEvents, ListenOnceRunsForTheFirstEventOnly) {
     source.dispatchEvent(e);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(source.hasEventListener("ping"));
+}
+
+// A safe registration holds its listener's owner weakly: once the owner is gone the listener
+// neither runs nor keeps it.
+TEST(ZuvoUtilEvents, ASafeListenerDoesNotKeepItsOwnerAlive) {
+    struct Owner {
+        int Calls = 0;
+        void ping(platform::Event&) { ++Calls; }
+    };
+    platform::EventDispatcher source;
+    auto owner = std::make_shared<Owner>();
+    ZuvoUtil::addSafeListener(source, "ping", platform::fn(owner, &Owner::ping));
+    platform::Event e("ping");
+    source.dispatchEvent(e);
+    EXPECT_EQ(owner->Calls, 1);
+    std::weak_ptr<Owner> gone = owner;
+    owner.reset();
+    EXPECT_TRUE(gone.expired()) << "the registration keeps nothing alive";
+    source.dispatchEvent(e);
+    EXPECT_FALSE(source.hasEventListener("ping")) << "an expired listener is dropped";
 }
 
 TEST(ZuvoUtilStack, GetStackTraceStartsAtTheCaller) {

@@ -45,7 +45,7 @@ void CollectionEditor::install() {
         } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer)) {
             menu->show();
         } else {
-            Game::showMainMenu();
+            Kiwabi::showMainMenu();
         }
     };
 }

@@ -393,7 +393,7 @@ void ImageOutliner::leave(const std::shared_ptr<GameItem>& added) {
     } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer)) {
         menu->show();
     } else {
-        Game::showMainMenu();
+        Kiwabi::showMainMenu();
     }
 }
 

@@ -506,7 +506,7 @@ void SettingsEditor::backToMain() {
     if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer))
         menu->show();
     else
-        Game::showMainMenu();
+        Kiwabi::showMainMenu();
     Kiwabi::BackButtonHandler = nullptr;
 }
 

@@ -28,24 +28,12 @@ constexpr double LEAP_GRAVITY = 5000; // units per second squared
 constexpr double HOP_HEIGHT = 100;
 } // namespace
 
-std::shared_ptr<Game> Game::launch(int k, const CollectionPtr& collection) {
-    if (k < 0 || k >= int(NAMES.size())) return nullptr;
-    std::shared_ptr<Game> game = Makers[k] ? Makers[k](collection) : nullptr;
-    if (!game) game = std::make_shared<Game>(collection);
+std::shared_ptr<Game> Game::launch(std::shared_ptr<Game> game, const std::string& name) {
+    if (!game) return nullptr;
     Kiwabi::CurrentGame = game;
-    Kiwabi::CurrentGameName = NAMES[k];
+    Kiwabi::CurrentGameName = name;
     game->start();
     return game;
-}
-
-void Game::showMainMenu() {
-    if (Kiwabi::Singleton) {
-        Kiwabi::Singleton->showMainMenu();
-        return;
-    }
-    if (Kiwabi::MainMenuContainer || !Kiwabi::CenterStage || !Kiwabi::MainMenuFactory) return;
-    Kiwabi::MainMenuContainer = Kiwabi::MainMenuFactory();
-    if (Kiwabi::MainMenuContainer) Kiwabi::CenterStage->addChild(Kiwabi::MainMenuContainer);
 }
 
 Game::Game(CollectionPtr collection) : GameCollection(std::move(collection)) {
@@ -112,29 +100,76 @@ void Game::finishedGame() {
     ribbon->setX(-10);
     ribbon->setY(120);
     GameBackgroundContainer->addChild(ribbon);
-    std::weak_ptr<Game> weak = weak_from_this();
-    zuvo::EaseAny::start(ribbon, zuvo::Easers::linear, 0.6, [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
-        auto self = weak.lock();
-        if (!self || self->Leaving) return;
-        self->startCelebration();
+    ease(ribbon, zuvo::Easers::linear, 0.6, [this] {
+        startCelebration();
 
-        self->ContinueButton = std::make_shared<glim::GlimButton>(nullptr, Images::ContinueButton);
-        self->ContinueButton->ID = "ContinueButton";
-        self->ContinueButton->Represents = "continue to the main menu";
-        self->ContinueButton->setX(256);
-        self->ContinueButton->setY(740);
-        self->ContinueButton->ClickHandler = [weak](const std::optional<zuvo::Value>&) {
+        ContinueButton = std::make_shared<glim::GlimButton>(nullptr, Images::ContinueButton);
+        ContinueButton->ID = "ContinueButton";
+        ContinueButton->Represents = "continue to the main menu";
+        ContinueButton->setX(256);
+        ContinueButton->setY(740);
+        std::weak_ptr<Game> weak = weak_from_this();
+        ContinueButton->ClickHandler = [weak](const std::optional<zuvo::Value>&) {
             auto game = weak.lock();
             if (!game) return;
             game->stopCelebrationFrames();
             game->backToMain(true);
             Sounds::play(Sounds::Click);
         };
-        self->GameBackgroundContainer->addChild(self->ContinueButton);
+        GameBackgroundContainer->addChild(ContinueButton);
 
-        zuvo::Time::frameListen(platform::fn(self, &Game::celebrationFrame));
-        self->FrameListening = true;
+        zuvo::Time::frameListen(platform::fn(shared_from_this(), &Game::celebrationFrame));
+        FrameListening = true;
     })->add("alpha", 0, 1);
+}
+
+void Game::schedule(double seconds, platform::FnKey key, std::function<void()> call) {
+    std::weak_ptr<Game> weak = weak_from_this();
+    platform::Fn<void()> fn(key, [weak, key, call = std::move(call)] {
+        auto self = weak.lock();
+        if (!self || self->Leaving) return;
+        std::erase_if(self->Pending, [&](const platform::Fn<void()>& f) { return f.key() == key; });
+        call();
+    });
+    // The clock replaces a pending call of the same key; so does the list.
+    std::erase_if(Pending, [&](const platform::Fn<void()>& f) { return f.key() == key; });
+    Pending.push_back(fn);
+    zuvo::Time::callAfter(fn, seconds);
+}
+
+void Game::cancelPending() {
+    auto pending = std::move(Pending);
+    Pending.clear();
+    for (auto& fn : pending) zuvo::Time::cancelCall(fn);
+}
+
+std::shared_ptr<zuvo::EaseAny> Game::ease(std::shared_ptr<zuvo::EaseTarget> target, zuvo::Easer easer,
+                                          double duration, std::function<void()> onFinish, double delay) {
+    zuvo::EaseAny::Finish finish;
+    if (onFinish)
+        finish = whilePlaying([onFinish = std::move(onFinish)](const std::shared_ptr<zuvo::EaseTarget>&) { onFinish(); });
+    return zuvo::EaseAny::start(std::move(target), std::move(easer), duration, std::move(finish), delay);
+}
+
+std::shared_ptr<GameItem> Game::startRound() {
+    RoundIndex = 0;
+    RoundLeft = 0;
+    if (!GameCollection || GameCollection->Items.empty()) return nullptr;
+    const auto& items = GameCollection->Items;
+    RoundIndex = std::clamp(zuvo::ZuvoUtil::rand(double(items.size())), 0, int(items.size()) - 1);
+    RoundLeft = unsigned(items.size());
+    return items[std::size_t(RoundIndex)];
+}
+
+std::shared_ptr<GameItem> Game::nextInRound() {
+    if (RoundLeft > 0) --RoundLeft;
+    if (RoundLeft == 0 || !GameCollection || GameCollection->Items.empty()) {
+        RoundLeft = 0;
+        return nullptr;
+    }
+    const auto& items = GameCollection->Items;
+    RoundIndex = int((std::size_t(RoundIndex) + 1) % items.size());
+    return items[std::size_t(RoundIndex)];
 }
 
 void Game::nothingToPlay() {
@@ -230,6 +265,7 @@ void Game::backToMain(bool forward) {
     // the page twice and move the rotation on twice.
     if (Leaving) return;
     Leaving = true;
+    cancelPending();
     Kiwabi::BackButtonHandler = nullptr;
     stopCelebrationFrames();
     // Leaving while the page is still turning in: the turn stops where it is, play never starts.
@@ -272,7 +308,7 @@ void Game::pageTurnedOut() {
         Kiwabi::CenterStage->setScaleX(1);
         Kiwabi::CenterStage->setX(0);
     }
-    showMainMenu();
+    Kiwabi::showMainMenu();
 }
 
 } // namespace kiwabi

@@ -9,49 +9,48 @@
 // A game is not a display object: it owns two layers in CenterStage, the lower one for
 // the panel and the celebration, the upper one (GameContainer) for the game's own pieces.
 //
-//   auto game = Game::launch(0, collection);   // made, stored in CurrentGame, turning in
+//   Game::launch(std::make_shared<MemoryGame>(collection), "memory");   // stored in CurrentGame, turning in
+//
+// Which games there are, their buttons and their makers: the games table (kiwabi/games/Games.h).
 //
 // Hooks, in the order they run: prePageTurnInit (build the scene, while the page turns
 // in), init (start play, once the page is in), prePageTurnCleanup (the page starts to
 // turn out), cleanup (the page is out, the layers are about to go).
+//
+// What a game does later goes through the frame, so that it dies with the game: timed calls
+// (callAfter), tween endings (ease) and completions of work that may come late (whilePlaying,
+// for a picture decoded off the main thread) never run once the page has started to turn
+// out, and none of them keeps the game alive. A game's own code never asks whether it is
+// leaving.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/Fn.h"
 #include "zuvo/TimeEvent.h"
+#include "zuvo/easing/EaseAny.h"
 
 namespace glim {
 class GlimButton;
 class GlimImage;
 class GlimObjectContainer;
 } // namespace glim
-namespace zuvo {
-class EaseAny;
-}
-
 namespace kiwabi {
 
 class Collection;
+class GameItem;
 
 class Game : public std::enable_shared_from_this<Game> {
 public:
     using CollectionPtr = std::shared_ptr<Collection>;
-    using Maker = std::function<std::shared_ptr<Game>(const CollectionPtr& collection)>;
 
-    // The four games by their button's position on the main menu.
-    static constexpr std::array<const char*, 4> NAMES = {"memory", "outline", "puzzle", "trace"};
-    // What each game's constructor is; a game not registered yet plays as the bare frame.
-    static inline std::array<Maker, 4> Makers;
-    // No game registered, as at start.
-    static void reset() { Makers = {}; }
-
-    // Makes game k (0 memory, 1 outline, 2 puzzle, 3 trace) with the loaded collection,
-    // stores it in CurrentGame with its name and starts it.
-    static std::shared_ptr<Game> launch(int k, const CollectionPtr& collection);
-    // The shell's showMainMenu (a new menu unless one exists); without an app object the
-    // same is done on CenterStage through the menu factory.
-    static void showMainMenu();
+    // Stores the game, just made with its loaded collection, in CurrentGame with its name and
+    // starts it.
+    static std::shared_ptr<Game> launch(std::shared_ptr<Game> game, const std::string& name);
 
     explicit Game(CollectionPtr collection);
     virtual ~Game();
@@ -84,13 +83,55 @@ public:
     bool isCelebrating() const { return Celebrating; }
     // Whether the page has turned in.
     bool isTurnedIn() const { return TurnedIn; }
-    bool isLeaving() const { return Leaving; }
     const std::shared_ptr<glim::GlimImage>& dancer() const { return Dancer; }
+    // Timed calls of the game not run yet; none once the page has started to turn out.
+    std::size_t pendingCalls() const { return Pending.size(); }
+
+    // The round of items: every item of the collection once, in collection order from a
+    // random first one. The place in the collection of the item now played, and how many
+    // items are left, that one included (0 before the round starts and after it ends).
+    int roundIndex() const { return RoundIndex; }
+    unsigned roundLeft() const { return RoundLeft; }
 
 protected:
+    // Calls the game's method (keyed on the game and the method: scheduling it again replaces
+    // the earlier call) or a function (its own key) after that much clock time, unless the
+    // page has started to turn out by then.
+    template <class G>
+    void callAfter(double seconds, void (G::*method)()) {
+        auto* game = static_cast<G*>(this);
+        schedule(seconds, platform::methodFnKey(game, method), [game, method] { (game->*method)(); });
+    }
+    void callAfter(double seconds, std::function<void()> call) {
+        schedule(seconds, platform::uniqueFnKey(), std::move(call));
+    }
+
+    // A tween whose completion runs only while the game plays; the tween itself stops when
+    // its target leaves the stage, as every tween does.
+    std::shared_ptr<zuvo::EaseAny> ease(std::shared_ptr<zuvo::EaseTarget> target, zuvo::Easer easer, double duration,
+                                        std::function<void()> onFinish = nullptr, double delay = 0);
+
+    // A completion that runs only while the game plays: once the page has started to turn
+    // out, or the game is gone, calling it does nothing.
+    template <class F>
+    auto whilePlaying(F f) {
+        return [weak = weak_from_this(), f = std::move(f)](auto&&... args) {
+            auto game = weak.lock();
+            if (game && !game->Leaving) f(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+    // Starts the round of items (the first one drawn at random) and gives its first item;
+    // none for an empty collection.
+    std::shared_ptr<GameItem> startRound();
+    // The item after the one played, or none when every item has come.
+    std::shared_ptr<GameItem> nextInRound();
+
     std::shared_ptr<glim::GlimObjectContainer> GameBackgroundContainer;
 
 private:
+    void schedule(double seconds, platform::FnKey key, std::function<void()> call);
+    void cancelPending();
     void startCelebration();
     void celebrationFrame(zuvo::TimeEvent& e);
     void stopCelebrationFrames();
@@ -111,6 +152,9 @@ private:
     bool Leaving = false;
     bool TurnedIn = false;
     bool NothingToPlay = false;
+    std::vector<platform::Fn<void()>> Pending; // timed calls not run yet
+    int RoundIndex = 0;
+    unsigned RoundLeft = 0;
 };
 
 } // namespace kiwabi

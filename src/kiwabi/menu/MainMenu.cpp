@@ -15,6 +15,7 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/menu/MenuDecorations.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/app/ChildLock.h"
@@ -207,7 +208,11 @@ void MainMenu::build() {
     zuvo::EaseAny::start(title, zuvo::Easers::elastic, 0.5)
         ->add("y", title->y() + Kiwabi::LogicalScreenHeight, title->y());
 
-    for (int k = 0; k < 4; ++k) addGameButton(k);
+    const auto& games = games::table();
+    GameButtons.assign(games.size(), nullptr);
+    ButtonCollections.assign(games.size(), nullptr);
+    ButtonStars.assign(games.size(), nullptr);
+    for (int k = 0; k < int(games.size()); ++k) addGameButton(k);
 
     zuvo::Time::shared().pause();
 
@@ -254,12 +259,12 @@ void MainMenu::build() {
 }
 
 void MainMenu::addGameButton(int k) {
-    const auto& place = BUTTONS[std::size_t(k)];
+    const auto& game = games::table()[std::size_t(k)];
     auto button = std::make_shared<glim::GlimObjectContainer>();
-    button->ID = place.ID;
-    button->Represents = std::string("start the ") + Game::NAMES[std::size_t(k)] + " game";
-    button->setX(place.X);
-    button->setY(place.Y);
+    button->ID = game.ButtonID;
+    button->Represents = std::string("start the ") + game.Name + " game";
+    button->setX(game.ButtonX);
+    button->setY(game.ButtonY);
     addChild(button);
     GameButtons[std::size_t(k)] = button;
 
@@ -281,7 +286,7 @@ void MainMenu::addGameButton(int k) {
     ButtonCollections[std::size_t(k)] = collection;
     if (collection) {
         button->Represents += " with " + collection->ID;
-        platform::Listener down(platform::fnKey(this, Game::NAMES[std::size_t(k)]), [this, k](platform::Event& e) {
+        platform::Listener down(platform::fnKey(this, game.Name), [this, k](platform::Event& e) {
             auto* touch = dynamic_cast<glim::TouchEvent*>(&e);
             startGame(k, touch ? touch->stageX : 0, touch ? touch->stageY : 0);
         });
@@ -291,19 +296,7 @@ void MainMenu::addGameButton(int k) {
 
     bounceIn(button, BounceInTime);
 
-    if (k == 0) {
-        // Four mini-cards; the item's picture lies on the face-up one.
-        const std::pair<double, double> spots[] = {{38, 38}, {144, 38}, {38, 144}, {144, 144}};
-        for (int i = 0; i < 4; ++i) {
-            auto mini = std::make_shared<glim::GlimImage>(i == 0 ? Images::Card : Images::CardBack, false);
-            mini->ID = i == 0 ? "MiniCard" : "MiniCardBack";
-            mini->setScaleX(0.3);
-            mini->setScaleY(0.3);
-            mini->setX(spots[i].first);
-            mini->setY(spots[i].second);
-            button->addChild(mini);
-        }
-    }
+    if (game.Underlay) game.Underlay(*button);
 
     if (!collection || collection->Items.empty()) return;
     auto& items = collection->Items;
@@ -317,9 +310,10 @@ void MainMenu::addGameButton(int k) {
 
 void MainMenu::decorate(int k, const std::shared_ptr<platform::vector::Node>& picture) {
     auto& button = GameButtons[std::size_t(k)];
-    if (!button) return;
+    const auto& game = games::table()[std::size_t(k)];
+    if (!button || !game.Decorate) return;
     try {
-        auto d = MenuDecorations::make(k, picture);
+        auto d = game.Decorate(picture);
         if (!d.Art) return;
         auto image = glim::GlimImage::fromDisplayObject(d.Art, false, d.Bounds);
         image->ID = "Decoration";
@@ -327,7 +321,7 @@ void MainMenu::decorate(int k, const std::shared_ptr<platform::vector::Node>& pi
         image->setY(d.Y);
         button->addChild(image);
     } catch (const std::exception& e) {
-        zuvo::Console::error(std::string("Couldn't decorate the ") + Game::NAMES[std::size_t(k)] +
+        zuvo::Console::error(std::string("Couldn't decorate the ") + game.Name +
                              " button: " + e.what());
     }
 }
@@ -338,7 +332,7 @@ void MainMenu::removeButtonListeners() {
 }
 
 void MainMenu::startGame(int k, double stageX, double stageY) {
-    if (Zooming || k < 0 || k > 3) return;
+    if (Zooming || k < 0 || std::size_t(k) >= GameButtons.size()) return;
     auto collection = ButtonCollections[std::size_t(k)];
     if (!collection) return;
     Zooming = true;
@@ -364,7 +358,7 @@ void MainMenu::startGame(int k, double stageX, double stageY) {
                              if (Kiwabi::MainMenuContainer.get() == dynamic_cast<glim::GlimObject*>(target.get()))
                                  Kiwabi::MainMenuContainer.reset();
                              collection->load(
-                                 [k](const std::shared_ptr<Collection>& loaded, bool) { Game::launch(k, loaded); });
+                                 [k](const std::shared_ptr<Collection>& loaded, bool) { games::launch(k, loaded); });
                          })
         ->add("scaleX", 1, ZOOM_SCALE)
         .add("scaleY", 1, ZOOM_SCALE)
@@ -377,7 +371,7 @@ void MainMenu::show() {
         auto keep = shared_from_this();
         removeFromParent();
         if (Kiwabi::MainMenuContainer.get() == this) Kiwabi::MainMenuContainer.reset();
-        Game::showMainMenu();
+        Kiwabi::showMainMenu();
         return;
     }
     visible = true;

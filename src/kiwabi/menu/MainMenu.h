@@ -53,14 +53,6 @@ public:
     // The quiet time a menu waits before it rests (REST_AFTER; tests make it shorter).
     static inline double RestAfter = REST_AFTER;
 
-    struct ButtonPlace {
-        const char* ID;
-        double X, Y;
-    };
-    static constexpr std::array<ButtonPlace, 4> BUTTONS = {
-        ButtonPlace{"MemoryButton", 75, 240}, ButtonPlace{"OutlineButton", 437, 240},
-        ButtonPlace{"PuzzleButton", 75, 590}, ButtonPlace{"TraceButton", 437, 590}};
-
     // Whether the device has a microphone (the settings button and the tutorial need one).
     static inline std::function<bool()> HasMicrophone;
     // The settings button without a microphone too: on the desktop a parent may have none but
@@ -111,10 +103,11 @@ public:
     void wake();
 
     std::shared_ptr<glim::GlimButton> SettingsButton;
-    std::array<std::shared_ptr<glim::GlimObjectContainer>, 4> GameButtons;
-    std::array<CollectionPtr, 4> ButtonCollections;
+    // One of each per game of the games table, in its order.
+    std::vector<std::shared_ptr<glim::GlimObjectContainer>> GameButtons;
+    std::vector<CollectionPtr> ButtonCollections;
     // The stars of each button, kept while they are wound down and gone from the button.
-    std::array<std::shared_ptr<glim::GlimEmitter>, 4> ButtonStars;
+    std::vector<std::shared_ptr<glim::GlimEmitter>> ButtonStars;
 
     MainMenu();
     ~MainMenu() override;

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kiwabi/menu/MenuDecorations.h"
 
+#include <map>
+#include <string>
+
+#include "glim/display/GlimImage.h"
+#include "glim/display/GlimObjectContainer.h"
+#include "kiwabi/assets/Images.h"
 #include "kiwabi/outline/BitmapTracer.h"
 #include "kiwabi/outline/OutlineShape.h"
 #include "platform/Files.h"
@@ -15,16 +21,22 @@ using platform::vector::Group;
 using platform::vector::Node;
 
 namespace {
-// A part of one of the app's sheets; an empty group when the sheet cannot be read.
+// A part of one of the app's sheets, each sheet read once (a trace button takes a dot for
+// every point of its outline); an empty group when the sheet cannot be read.
 std::shared_ptr<Node> sheetPart(const char* file, const char* part) {
+    static std::map<std::string, std::shared_ptr<platform::vector::SvgSheet>> read;
     auto path = (platform::Files::appFolder() / "assets" / "art" / file).string();
-    auto sheet = platform::vector::SvgSheet::fromFile(path);
-    if (sheet) {
-        if (auto g = (*sheet)->makePart(part)) return g;
-        zuvo::Console::error(std::string("Missing drawing ") + part + " in " + path);
-    } else {
-        zuvo::Console::error("Couldn't read drawing " + path + ": " + sheet.error());
+    auto& sheet = read[path];
+    if (!sheet) {
+        auto opened = platform::vector::SvgSheet::fromFile(path);
+        if (!opened) {
+            zuvo::Console::error("Couldn't read drawing " + path + ": " + opened.error());
+            return Group::create();
+        }
+        sheet = *opened;
     }
+    if (auto g = sheet->makePart(part)) return g;
+    zuvo::Console::error(std::string("Missing drawing ") + part + " in " + path);
     return Group::create();
 }
 
@@ -46,18 +58,17 @@ std::shared_ptr<Node> MenuDecorations::traceDot() {
     return sheetPart("dot.svg", "dot");
 }
 
-MenuDecoration MenuDecorations::make(int k, const std::shared_ptr<Node>& picture) {
-    switch (k) {
-    case 0:
-        return memory(picture);
-    case 1:
-        return outline(picture);
-    case 2:
-        return puzzle(picture);
-    case 3:
-        return trace(picture);
-    default:
-        return {};
+void MenuDecorations::miniCards(glim::GlimObjectContainer& button) {
+    // Four mini-cards; the item's picture lies on the face-up one.
+    const std::pair<double, double> spots[] = {{38, 38}, {144, 38}, {38, 144}, {144, 144}};
+    for (int i = 0; i < 4; ++i) {
+        auto mini = std::make_shared<glim::GlimImage>(i == 0 ? Images::Card : Images::CardBack, false);
+        mini->ID = i == 0 ? "MiniCard" : "MiniCardBack";
+        mini->setScaleX(0.3);
+        mini->setScaleY(0.3);
+        mini->setX(spots[i].first);
+        mini->setY(spots[i].second);
+        button.addChild(mini);
     }
 }
 

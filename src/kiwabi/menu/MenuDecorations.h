@@ -2,8 +2,8 @@
 #pragma once
 // The pictures on the main menu's game buttons, composed from one item picture (512 x 512
 // units) as vector art, ready to be drawn into a texture over Bounds and placed at X, Y on
-// the button:
-//   memory   the picture small, on the face-up one of four mini-cards;
+// the button. The games table (kiwabi/games/Games.h) says which game's button takes which:
+//   memory   the picture small, on the face-up one of four mini-cards (miniCards, at once);
 //   outline  the picture's grey dashed silhouette;
 //   puzzle   the picture seen through the jigsaw piece "Piece3", on white;
 //   trace    the picture as a black silhouette ringed with trace dots.
@@ -11,6 +11,9 @@
 
 #include "glim/display/Rectangle.h"
 
+namespace glim {
+class GlimObjectContainer;
+}
 namespace platform::vector {
 class Node;
 }
@@ -27,16 +30,16 @@ class MenuDecorations {
 public:
     static constexpr double TRACE_DOT_SPACING = 48;
 
-    // k: 0 memory, 1 outline, 2 puzzle, 3 trace. Art is none for another k.
-    static MenuDecoration make(int k, const std::shared_ptr<platform::vector::Node>& picture);
+    // The memory button's four mini-cards, put on it before the picture comes.
+    static void miniCards(glim::GlimObjectContainer& button);
 
     static MenuDecoration memory(const std::shared_ptr<platform::vector::Node>& picture);
     static MenuDecoration outline(const std::shared_ptr<platform::vector::Node>& picture);
     static MenuDecoration puzzle(const std::shared_ptr<platform::vector::Node>& picture);
     static MenuDecoration trace(const std::shared_ptr<platform::vector::Node>& picture);
 
-    // The built-in drawings they use, read once: the jigsaw piece "Piece3" and the trace dot
-    // (each a new instance; an empty group when the art cannot be read).
+    // The built-in drawings they use, each file read once: the jigsaw piece "Piece3" and the
+    // trace dot (each call a new instance; an empty group when the art cannot be read).
     static std::shared_ptr<platform::vector::Node> puzzlePiece();
     static std::shared_ptr<platform::vector::Node> traceDot();
 };

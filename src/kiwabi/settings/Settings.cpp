@@ -41,9 +41,10 @@ void Settings::init(const std::string& version, const std::filesystem::path& fol
     // others stay, the server's PlayerID above all. The store file is then copied aside
     // before anything writes over it.
     std::vector<std::string> problems;
-    try {
-        auto opened = platform::KeyValueStore::open(STORE_NAME, folder);
-        if (!opened) throw std::runtime_error(opened.error());
+    auto opened = platform::KeyValueStore::open(STORE_NAME, folder);
+    if (!opened) {
+        problems.push_back(opened.error());
+    } else try {
         Store = *opened;
         if (!Store->loadError().empty()) problems.push_back(Store->loadError());
 

@@ -9,7 +9,6 @@
 #include "kiwabi/editors/PreferencesEditor.h"
 #include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/SettingsEditor.h"
-#include "kiwabi/games/Games.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/app/ChildLock.h"
@@ -270,9 +269,8 @@ void Kiwabi::finishInit() {
     CollectionDB::init(setup);
 
     buildRootLayers();
-    // The menu, the games its buttons start and the screens it opens.
+    // The menu (its buttons start the games of the games table) and the screens it opens.
     if (!MainMenuFactory) MainMenu::install();
-    games::installAll();
     SettingsEditor::install();
     CollectionEditor::install();
     Tutorial::install();

@@ -89,7 +89,8 @@ public:
     // The "scale" option: a number, or 1 when it is missing or does not read as one.
     static double debugScaleFrom(const zuvo::Dict& args);
 
-    void showMainMenu();
+    // A new main menu in CenterStage through MainMenuFactory, unless one exists.
+    static void showMainMenu();
     // The texts from now on in the language given ("" follows the desktop's), the built-in
     // pictures' words included; the main menu is made anew when it shows again.
     static void useLanguage(const std::string& language);

@@ -19,11 +19,6 @@ void SoundChannel::stop() {
     SoundOutput::stop(id_);
 }
 
-void SoundChannel::setSoundTransform(const SoundTransform& transform) {
-    transform_ = transform;
-    if (playing_) SoundOutput::setTransform(id_, transform);
-}
-
 void SoundChannel::complete() {
     if (completed_ || !playing_) return;
     stoppedAt_ = sound_ && !sound_->isSupplied() ? sound_->length() : position();

@@ -30,7 +30,6 @@ public:
     double position() const;
     void stop();
     const SoundTransform& soundTransform() const { return transform_; }
-    void setSoundTransform(const SoundTransform& transform);
     // Called once when the sound has played to its end.
     void onComplete(std::function<void()> f) { completions_.push_back(std::move(f)); }
 

@@ -227,8 +227,6 @@ void SoundOutput::stop(int id) {
     s.playing.erase(id);
 }
 
-void SoundOutput::setTransform(int id, const SoundTransform& transform) { state().mixer.setTransform(id, transform); }
-
 std::size_t SoundOutput::playedFrames(int id) { return state().mixer.playedFrames(id); }
 
 } // namespace platform::audio

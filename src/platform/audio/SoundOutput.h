@@ -71,7 +71,6 @@ public:
     static std::shared_ptr<SoundChannel> start(const std::shared_ptr<Sound>& sound, double startTime, int loops,
                                                const SoundTransform& transform);
     static void stop(int id);
-    static void setTransform(int id, const SoundTransform& transform);
     static std::size_t playedFrames(int id);
 };
 

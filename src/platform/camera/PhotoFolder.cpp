@@ -20,6 +20,7 @@
 
 #include "platform/Ascii.h"
 #include "platform/Loop.h"
+#include "platform/Workers.h"
 #include "platform/codec/ImageDecoder.h"
 
 namespace platform::camera {
@@ -214,21 +215,17 @@ std::vector<PhotoEntry> PhotoFolder::list(const fs::path& folder) {
 }
 
 void PhotoFolder::readAsync(fs::path file, ReadDone done, Loop* loop) {
-    Loop* target = loop ? loop : &Loop::main();
-    auto fn = std::make_shared<ReadDone>(std::move(done));
-    // One short-lived thread per pick: a pick is rare, and the loop outlives it.
-    std::thread([file = std::move(file), fn, target] {
-        auto result = std::make_shared<Result<Bytes>>(Result<Bytes>::failure(""));
-        std::error_code ec;
-        auto size = fs::file_size(file, ec);
-        if (ec)
-            *result = Result<Bytes>::failure("Couldn't read " + file.string() + ": " + ec.message());
-        else if (size > MAX_FILE_BYTES)
-            *result = Result<Bytes>::failure("Photo too large to read: " + file.string());
-        else
-            *result = Files::readBytes(file);
-        target->post([fn, result] { (*fn)(std::move(*result)); });
-    }).detach();
+    // One worker for the picks: a pick is rare. Joined when the program ends.
+    static Workers readers(1);
+    readers.run<Result<Bytes>>(
+        [file = std::move(file)] {
+            std::error_code ec;
+            auto size = fs::file_size(file, ec);
+            if (ec) return Result<Bytes>::failure("Couldn't read " + file.string() + ": " + ec.message());
+            if (size > MAX_FILE_BYTES) return Result<Bytes>::failure("Photo too large to read: " + file.string());
+            return Files::readBytes(file);
+        },
+        std::move(done), loop);
 }
 
 } // namespace platform::camera

@@ -8,24 +8,24 @@ namespace platform::camera {
 PhotoWalk::PhotoWalk(std::filesystem::path root, std::function<void(WalkBatch&)> onBatch, Loop* loop)
     : S(std::make_shared<State>()) {
     S->OnBatch = std::move(onBatch);
-    Loop* target = loop ? loop : &Loop::main();
-    Thread = std::thread([state = S, target, root = std::move(root)] {
-        PhotoFolder::walk(root, [&](WalkBatch& batch) {
-            if (state->Stop) return false;
-            auto held = std::make_shared<WalkBatch>(std::move(batch));
-            target->post([state, held] {
-                if (state->Alive && state->OnBatch) state->OnBatch(*held);
+    // One job posting every batch: the walk counts as background work until its last batch.
+    Walker.run(
+        [this, state = S, root = std::move(root)](const Workers::Post& post) {
+            PhotoFolder::walk(root, [&](WalkBatch& batch) {
+                if (Walker.stopping()) return false;
+                auto held = std::make_shared<WalkBatch>(std::move(batch));
+                post([state, held] {
+                    if (state->Alive && state->OnBatch) state->OnBatch(*held);
+                });
+                return !Walker.stopping();
             });
-            return !state->Stop.load();
-        });
-    });
+        },
+        loop);
 }
 
 PhotoWalk::~PhotoWalk() {
     S->Alive = false;
     S->OnBatch = nullptr;
-    S->Stop = true;
-    if (Thread.joinable()) Thread.join();
 }
 
 } // namespace platform::camera

@@ -5,12 +5,11 @@
 //
 //   PhotoWalk walk(folder, [](WalkBatch& b) { ... });   // event thread; the last has Done
 //   // destroying the walk stops it; nothing is delivered after that
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
 
+#include "platform/Workers.h"
 #include "platform/camera/PhotoFolder.h"
 
 namespace platform {
@@ -28,12 +27,11 @@ public:
 
 private:
     struct State {
-        std::atomic<bool> Stop{false};
         bool Alive = true; // event thread only
         std::function<void(WalkBatch&)> OnBatch;
     };
     std::shared_ptr<State> S;
-    std::thread Thread;
+    Workers Walker; // last: it is stopped first
 };
 
 } // namespace platform::camera

@@ -22,63 +22,22 @@ namespace platform::camera {
 
 namespace fs = std::filesystem;
 
-struct Thumbnailer::State {
-    std::mutex Mutex;
-    std::condition_variable Wake;
-    std::deque<std::pair<int, fs::path>> Queue;
-    bool Stop = false;
-    bool Alive = true; // event thread only: false once the thumbnailer is gone
-    Loop* Target = nullptr;
-    std::function<void(int, Result<Bitmap>)>* Deliver = nullptr; // event thread only
-};
-
-Thumbnailer::Thumbnailer(int side, Loop* loop, int threads) : S(std::make_shared<State>()), Side(side) {
-    S->Target = loop ? loop : &Loop::main();
-    S->Deliver = &OnThumbnail;
-    for (int i = 0; i < std::max(1, threads); ++i)
-        Workers.emplace_back([state = S, side] {
-            for (;;) {
-                std::pair<int, fs::path> job;
-                {
-                    std::unique_lock<std::mutex> lock(state->Mutex);
-                    state->Wake.wait(lock, [&] { return state->Stop || !state->Queue.empty(); });
-                    if (state->Stop) return;
-                    job = std::move(state->Queue.front());
-                    state->Queue.pop_front();
-                }
-                auto result = std::make_shared<Result<Bitmap>>(make(job.second, side));
-                int index = job.first;
-                state->Target->post([state, index, result] {
-                    if (state->Alive && state->Deliver && *state->Deliver) (*state->Deliver)(index, std::move(*result));
-                });
-            }
-        });
-}
+Thumbnailer::Thumbnailer(int side, Loop* loop, int threads) : Target(loop), Side(side), Pool(threads) {}
 
 Thumbnailer::~Thumbnailer() {
-    S->Alive = false;
-    S->Deliver = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(S->Mutex);
-        S->Stop = true;
-        S->Queue.clear();
-    }
-    S->Wake.notify_all();
-    for (auto& t : Workers) t.join();
+    *Alive = false;
 }
 
 void Thumbnailer::request(int index, fs::path file) {
-    {
-        std::lock_guard<std::mutex> lock(S->Mutex);
-        S->Queue.emplace_back(index, std::move(file));
-    }
-    S->Wake.notify_one();
+    Pool.run<Result<Bitmap>>([file = std::move(file), side = Side] { return make(file, side); },
+                             [this, alive = Alive, index](Result<Bitmap> thumbnail) {
+                                 if (*alive && OnThumbnail) OnThumbnail(index, std::move(thumbnail));
+                             },
+                             Target, index);
 }
 
 void Thumbnailer::cancel(int index) {
-    std::lock_guard<std::mutex> lock(S->Mutex);
-    auto& q = S->Queue;
-    q.erase(std::remove_if(q.begin(), q.end(), [index](const auto& j) { return j.first == index; }), q.end());
+    Pool.cancel(index);
 }
 
 Bitmap Thumbnailer::squareDown(const Bitmap& picture, int side) {

@@ -12,10 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
 
 #include "platform/Result.h"
+#include "platform/Workers.h"
 #include "platform/vector/Bitmap.h"
 
 namespace platform {
@@ -45,10 +44,11 @@ public:
     static Bitmap squareDown(const Bitmap& picture, int side);
 
 private:
-    struct State;
-    std::shared_ptr<State> S;
-    std::vector<std::thread> Workers;
+    Loop* Target;
     int Side;
+    // Event thread only: false once the thumbnailer is gone.
+    std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
+    platform::Workers Pool; // last: it is stopped first
 };
 
 } // namespace platform::camera

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/codec/ImageDecoder.h"
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "platform/Files.h"
 #include "platform/Loop.h"
+#include "platform/Workers.h"
 #include "platform/codec/Exif.h"
 #include "platform/codec/Heif.h"
 #include "platform/codec/Jpeg.h"
@@ -19,77 +16,18 @@
 namespace platform::codec {
 
 namespace {
-// One worker thread decodes requests in order. It starts with the first request and is
-// stopped and joined when the program ends.
-class Worker {
-public:
-    static Worker& get() {
-        static Worker w;
-        return w;
-    }
-    void run(std::function<void()> job) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(job));
-            if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
-        }
-        cv_.notify_one();
-    }
-    // True once the program is ending: results are no longer delivered (the loop they
-    // would go to may be gone).
-    bool stopping() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return stop_;
-    }
-    ~Worker() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        cv_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    void loop() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-                if (stop_) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
-    std::thread thread_;
-    bool stop_ = false;
-};
+// One worker decodes requests in order; it is stopped and joined when the program ends, and
+// results are no longer delivered then (the loop they would go to may be gone).
+Workers& decoder() {
+    static Workers w(1);
+    return w;
+}
 
 // Regular files only (a FIFO would block the worker for ever), and none above the cap.
 Result<std::vector<uint8_t>> readFile(const std::string& path) {
     return Files::readBytes(path, ImageDecoder::MAX_FILE_BYTES);
 }
 
-void deliver(Loop* loop, ImageDecoder::Done done, Result<Bitmap> result) {
-    Loop& target = loop ? *loop : Loop::main();
-    struct Ended {
-        Loop& loop;
-        ~Ended() { loop.endBackgroundWork(); }
-    } ended{target};
-    if (Worker::get().stopping()) return;
-    // the bitmap travels in a shared holder: posted functions must be copyable
-    auto held = std::make_shared<Result<Bitmap>>(std::move(result));
-    auto fn = std::make_shared<ImageDecoder::Done>(std::move(done));
-    target.post([held, fn] {
-        if (*fn) (*fn)(std::move(*held));
-    });
-}
 } // namespace
 
 ImageFormat ImageDecoder::sniff(const uint8_t* data, size_t size) {
@@ -201,20 +139,18 @@ Result<Bitmap> ImageDecoder::decodeFile(const std::string& path) {
 
 void ImageDecoder::decodeAsync(std::vector<uint8_t> bytes, Done done, Loop* loop, DecodeSize want) {
     auto data = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-    auto fn = std::make_shared<Done>(std::move(done));
-    (loop ? *loop : Loop::main()).beginBackgroundWork();
-    Worker::get().run([data, fn, loop, want] {
-        auto result = decode(*data, want);
-        data->clear();
-        data->shrink_to_fit(); // the file's bytes go before the pixels travel
-        deliver(loop, std::move(*fn), std::move(result));
-    });
+    decoder().run<Result<Bitmap>>(
+        [data, want] {
+            auto result = decode(*data, want);
+            data->clear();
+            data->shrink_to_fit(); // the file's bytes go before the pixels travel
+            return result;
+        },
+        std::move(done), loop);
 }
 
 void ImageDecoder::decodeFileAsync(std::string path, Done done, Loop* loop) {
-    auto fn = std::make_shared<Done>(std::move(done));
-    (loop ? *loop : Loop::main()).beginBackgroundWork();
-    Worker::get().run([path, fn, loop] { deliver(loop, std::move(*fn), decodeFile(path)); });
+    decoder().run<Result<Bitmap>>([path] { return decodeFile(path); }, std::move(done), loop);
 }
 
 } // namespace platform::codec

@@ -3,9 +3,11 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/Loop.h"
+#include "platform/Workers.h"
 
 namespace platform {
 
@@ -17,6 +19,9 @@ struct Http::Transfer {
     std::vector<std::uint8_t> answer;
     bool overflow = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Counted as background work until the transfer is gone (its outcome posted first).
+    std::shared_ptr<BackgroundWork> counted;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
 };
 
 namespace {
@@ -68,14 +73,15 @@ Http& Http::shared() {
     // The loop is made first so that it outlives the client's worker at exit.
     static Http* client = [] {
         Loop& loop = Loop::main();
-        auto* c = new Http([&loop](std::function<void()> f) { loop.post(std::move(f)); });
+        auto* c = new Http([&loop](std::function<void()> f) { loop.post(std::move(f)); }, &loop);
         std::atexit([] { client->shutdown(); });
         return c;
     }();
     return *client;
 }
 
-Http::Http(Poster poster) : poster_(std::move(poster)), self_(std::make_shared<Http*>(this)) {
+Http::Http(Poster poster, Loop* counting)
+    : poster_(std::move(poster)), counting_(counting), self_(std::make_shared<Http*>(this)) {
     static CurlGlobal global;
     multi_ = curl_multi_init();
     worker_ = std::thread([this] { run(); });
@@ -103,6 +109,7 @@ void Http::shutdown() {
 int Http::start(HttpRequest request, Completion done) {
     auto t = std::make_shared<Transfer>();
     t->request = std::move(request);
+    if (counting_) t->counted = std::make_shared<BackgroundWork>(*counting_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         t->id = nextId_++;
@@ -245,6 +252,10 @@ void Http::run() {
             release(*t);
             deliver(t->id, std::move(result));
         }
+        // A transfer that takes long no longer holds a headless run's frames.
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [id, t] : active)
+            if (t->counted && now - t->began > std::chrono::milliseconds(HEADLESS_WAIT_MS)) t->counted.reset();
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     for (auto& [id, t] : active) release(*t);

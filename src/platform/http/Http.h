@@ -23,6 +23,8 @@
 
 namespace platform {
 
+class Loop;
+
 struct HttpRequest {
     std::string url;
     std::string method = "GET"; // "GET" or "POST"
@@ -53,7 +55,12 @@ public:
     // (before the loop goes away) but never destroyed, so loaders that outlive it stay safe.
     static Http& shared();
 
-    explicit Http(Poster poster);
+    // With a loop to count on, every transfer is that loop's background work (Workers.h)
+    // until its outcome is posted, or for HEADLESS_WAIT_MS at most: a headless run sees an
+    // answer at the same frame however slow the machine is, but a server that never answers
+    // does not hold its frames.
+    static constexpr long HEADLESS_WAIT_MS = 5000;
+    explicit Http(Poster poster, Loop* counting = nullptr);
     ~Http();
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
@@ -75,6 +82,7 @@ private:
     void deliver(int id, HttpResult result);
 
     Poster poster_;
+    Loop* counting_ = nullptr;
     std::thread worker_;
     mutable std::mutex mutex_;
     bool stopping_ = false;

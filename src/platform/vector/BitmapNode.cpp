@@ -16,16 +16,6 @@ std::shared_ptr<BitmapNode> BitmapNode::create(std::shared_ptr<const Bitmap> bit
     return n;
 }
 
-void BitmapNode::setBitmap(std::shared_ptr<const Bitmap> bitmap) {
-    bitmap_ = std::move(bitmap);
-    contentChanged();
-}
-
-void BitmapNode::setSmoothing(bool on) {
-    smoothing_ = on;
-    contentChanged();
-}
-
 Rect BitmapNode::contentBounds(const Matrix& m) const {
     if (!bitmap_) return {};
     return Rect{0, 0, double(bitmap_->width()), double(bitmap_->height())}.transformed(m);

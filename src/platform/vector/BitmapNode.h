@@ -11,9 +11,7 @@ public:
     static std::shared_ptr<BitmapNode> create(std::shared_ptr<const Bitmap> bitmap, bool smoothing = false);
 
     const std::shared_ptr<const Bitmap>& bitmap() const { return bitmap_; }
-    void setBitmap(std::shared_ptr<const Bitmap> bitmap);
     bool smoothing() const { return smoothing_; }
-    void setSmoothing(bool on);
 
 protected:
     Rect contentBounds(const Matrix& m) const override;

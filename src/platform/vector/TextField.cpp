@@ -321,7 +321,6 @@ int TextField::maxScrollV() const {
     return n;
 }
 
-int TextField::bottomScrollV() const { return scrollV_ + visibleLinesFrom(scrollV_) - 1; }
 
 void TextField::setScrollH(int v) {
     scrollH_ = std::clamp(v, 0, maxScrollH());
@@ -361,12 +360,6 @@ int TextField::getLineIndexOfChar(int index) const {
     int line = 0, xpos = 0;
     pango_layout_index_to_line_x(layout(), byteIndex(index), FALSE, &line, &xpos);
     return line;
-}
-
-std::string TextField::getLineText(int line) const {
-    PangoLayoutLine* l = pango_layout_get_line_readonly(layout(), line);
-    if (!l) return {};
-    return text_.substr(size_t(l->start_index), size_t(l->length));
 }
 
 void TextField::setSelection(int begin, int end) {

@@ -74,12 +74,10 @@ public:
     void setScrollH(int v);
     int scrollV() const { return scrollV_; }
     void setScrollV(int v);
-    int bottomScrollV() const;
     // The box of a character in field coordinates; none outside the text or for a line break.
     std::optional<Rect> getCharBoundaries(int index) const;
     // The line holding a character (0-based), -1 outside the text.
     int getLineIndexOfChar(int index) const;
-    std::string getLineText(int line) const;
 
     // Selection and caret (for input fields).
     int selectionBegin() const { return selBegin_; }

@@ -162,10 +162,6 @@ const std::shared_ptr<vec::Group>& ZuvoButton::picture(State s) const {
     return s == State::Over ? OverPicture : s == State::Down ? DownPicture : UpPicture;
 }
 
-uint32_t ZuvoButton::stateColor(State s) const {
-    return Colors[int(s)];
-}
-
 void ZuvoButton::showState(State s) {
     Current = s;
     UpPicture->setVisible(s == State::Up);

@@ -46,8 +46,6 @@ public:
 
     State state() const { return Current; }
     const std::shared_ptr<platform::vector::Group>& picture(State s) const;
-    // The look of one state, for tests and descriptions: its background colour.
-    uint32_t stateColor(State s) const;
 
     std::string Label;
     IconFactory Icon;

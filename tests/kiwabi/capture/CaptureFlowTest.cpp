@@ -72,10 +72,7 @@ TEST_F(CaptureFlowTest, APhotoOpensTheOutlinerWhichClearsTheWheel) {
     int outlining = 0;
     ASSERT_TRUE(CaptureFlow::addItem(collection, nullptr, [&] { ++outlining; }));
     camera->OnComplete(phototest::jpegOf(phototest::quadrants(400, 300)));
-    for (int i = 0; i < 500 && !ImageOutliner::Singleton; ++i) {
-        frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    for (int i = 0; i < 20 && !ImageOutliner::Singleton; ++i) frames(1);
     ASSERT_TRUE(ImageOutliner::Singleton);
     EXPECT_EQ(ImageOutliner::Singleton->CurrCollection, collection);
     EXPECT_EQ(outlining, 1);

@@ -52,11 +52,9 @@ protected:
         EXPECT_TRUE(called);
         return got;
     }
+    // The photo is read and decoded off the event thread: the loop waits for that work.
     template <class P> void wait(P done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
-            platform::Loop::main().runPending();
-            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        for (int i = 0; i < 20 && !done(); ++i) platform::Loop::main().settle();
     }
     bool logged(const std::string& start) const {
         for (auto& l : log)

@@ -62,11 +62,9 @@ protected:
             result = std::move(b);
         });
     }
+    // Each frame waits for the folder walk, the thumbnails and the photo read under way.
     template <class P> bool waitFor(P done) {
-        for (int i = 0; i < 600 && !done(); ++i) {
-            frames(1);
-            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        for (int i = 0; i < 60 && !done(); ++i) frames(1);
         return done();
     }
     fs::path folder;

@@ -416,7 +416,7 @@ TEST_F(CollectionEditorTest, TheOutlinerComesBackToANewEditorOnTheCollection) {
     CollectionEditor::install();
     auto collection = userCollection(1);
     // A capture without the parents' screens behind it goes back to the menu.
-    kiwabi::Game::showMainMenu();
+    kiwabi::Kiwabi::showMainMenu();
     frames(2);
     kiwabi::ImageOutliner::OpenCollectionEditor(collection, nullptr);
     EXPECT_FALSE(CollectionEditor::Singleton);

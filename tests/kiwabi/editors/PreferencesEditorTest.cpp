@@ -57,7 +57,7 @@ protected:
 
     // The menu, its settings button, then the settings screen's preferences button.
     std::shared_ptr<PreferencesEditor> openFromMenu() {
-        kiwabi::Game::showMainMenu();
+        kiwabi::Kiwabi::showMainMenu();
         frames(70);
         auto m = menu();
         EXPECT_TRUE(m && m->SettingsButton);

@@ -80,7 +80,7 @@ protected:
 
     // The menu settled, then its settings button tapped.
     std::shared_ptr<SettingsEditor> openFromMenu() {
-        kiwabi::Game::showMainMenu();
+        kiwabi::Kiwabi::showMainMenu();
         frames(70);
         auto m = menu();
         EXPECT_TRUE(m && m->SettingsButton);

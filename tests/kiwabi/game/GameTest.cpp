@@ -11,6 +11,9 @@
 #include "glim/display/GlimImage.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
+#include "kiwabi/games/Games.h"
+#include "zuvo/ZuvoUtil.h"
+#include "zuvo/easing/Easers.h"
 
 using kiwabi::CollectionDB;
 using kiwabi::Game;
@@ -34,6 +37,12 @@ public:
         Calls.push_back(std::string("cleanup") + (GameContainer->parent() ? " with layers" : ""));
     }
     using Game::GameBackgroundContainer;
+    using Game::callAfter;
+    using Game::ease;
+    using Game::nextInRound;
+    using Game::startRound;
+    using Game::whilePlaying;
+    void tick() { Calls.push_back("tick"); }
 };
 
 class GameFrame : public kiwabitest::FrameFixture {
@@ -44,11 +53,8 @@ protected:
         c->load([&](auto&, bool) { loaded = true; });
         for (int i = 0; i < 10 && !loaded; ++i) frames(1);
         EXPECT_TRUE(loaded);
-        Game::Makers[std::size_t(k)] = [](const auto& collection) {
-            return std::make_shared<RecordingGame>(collection);
-        };
-        auto game = std::static_pointer_cast<RecordingGame>(Game::launch(k, c));
-        Game::Makers[std::size_t(k)] = nullptr;
+        auto game = std::make_shared<RecordingGame>(c);
+        Game::launch(game, kiwabi::games::table()[std::size_t(k)].Name);
         return game;
     }
     std::shared_ptr<glim::GlimButton> button(const char* id) {
@@ -236,6 +242,86 @@ TEST_F(GameFrame, ACollectionOfOneItemAlwaysDancesThatItem) {
     frames(40);
     ASSERT_TRUE(game->dancer());
     EXPECT_EQ(game->dancer()->texture(), c->Items[0]->Image);
+}
+
+// What a game set going dies with it: once the page starts to turn out no timed call, tween
+// ending or late completion of the game runs, and none of them keeps the game alive.
+TEST_F(GameFrame, WhatTheGameSetGoingNeverRunsOnceItLeaves) {
+    auto game = startGame(CollectionDB::Collections[0]);
+    frames(40);
+    int late = 0;
+    game->callAfter(0.5, &RecordingGame::tick);
+    game->callAfter(0.5, [&late] { ++late; });
+    auto box = std::make_shared<glim::GlimObjectContainer>();
+    game->GameContainer->addChild(box);
+    game->ease(box, zuvo::Easers::linear, 0.3, [&late] { ++late; })->add("x", 0, 100);
+    std::function<void(int)> arrives = game->whilePlaying([&late](int n) { late += n; });
+    EXPECT_EQ(game->pendingCalls(), 2u);
+
+    Kiwabi::BackButtonHandler();
+    EXPECT_EQ(game->pendingCalls(), 0u) << "the timed calls go as the page starts to turn";
+    frames(10);
+    arrives(5); // a picture decoded while the page turns
+    turnOut();
+    std::weak_ptr<RecordingGame> gone = game;
+    game.reset();
+    EXPECT_TRUE(gone.expired()) << "nothing pending holds the game";
+    frames(40);
+    arrives(7); // and one that comes after the game has gone
+    EXPECT_EQ(late, 0);
+}
+
+TEST_F(GameFrame, TimedCallsRunOnceAndTheSameMethodAgainReplacesItsCall) {
+    auto game = startGame(CollectionDB::Collections[0]);
+    frames(40);
+    game->callAfter(0.2, &RecordingGame::tick);
+    game->callAfter(0.5, &RecordingGame::tick); // replaces the first
+    int lambdas = 0;
+    game->callAfter(0.2, [&lambdas] { ++lambdas; });
+    game->callAfter(0.2, [&lambdas] { ++lambdas; }); // a function of its own: both run
+    EXPECT_EQ(game->pendingCalls(), 3u);
+    seconds(0.3);
+    EXPECT_EQ(lambdas, 2);
+    EXPECT_EQ(std::count(game->Calls.begin(), game->Calls.end(), "tick"), 0);
+    EXPECT_EQ(game->pendingCalls(), 1u);
+    seconds(0.3);
+    EXPECT_EQ(std::count(game->Calls.begin(), game->Calls.end(), "tick"), 1);
+    EXPECT_EQ(game->pendingCalls(), 0u);
+    seconds(1);
+    EXPECT_EQ(std::count(game->Calls.begin(), game->Calls.end(), "tick"), 1);
+}
+
+// The round of items: each once, in collection order from a random first, then none.
+TEST_F(GameFrame, TheRoundGivesEveryItemOnceFromARandomStart) {
+    for (std::size_t size : {1u, 2u, 5u}) {
+        for (int seed : {1, 2, 3}) {
+            SCOPED_TRACE("size " + std::to_string(size) + " seed " + std::to_string(seed));
+            auto c = std::make_shared<kiwabi::Collection>(*CollectionDB::Collections[0]);
+            c->Items.resize(size);
+            auto game = std::make_shared<RecordingGame>(c);
+            zuvo::ZuvoUtil::seedRandom(seed);
+            auto first = game->startRound();
+            ASSERT_TRUE(first);
+            const int start = game->roundIndex();
+            ASSERT_GE(start, 0);
+            ASSERT_LT(start, int(size));
+            EXPECT_EQ(first, c->Items[std::size_t(start)]);
+            EXPECT_EQ(game->roundLeft(), size);
+            for (std::size_t n = 1; n < size; ++n) {
+                auto item = game->nextInRound();
+                ASSERT_TRUE(item);
+                EXPECT_EQ(item, c->Items[(std::size_t(start) + n) % size]);
+                EXPECT_EQ(game->roundLeft(), size - n);
+            }
+            EXPECT_FALSE(game->nextInRound());
+            EXPECT_EQ(game->roundLeft(), 0u);
+            EXPECT_FALSE(game->nextInRound()) << "an ended round stays ended";
+        }
+    }
+    auto empty = std::make_shared<kiwabi::Collection>();
+    auto game = std::make_shared<RecordingGame>(empty);
+    EXPECT_FALSE(game->startRound());
+    EXPECT_FALSE(game->nextInRound());
 }
 
 } // namespace

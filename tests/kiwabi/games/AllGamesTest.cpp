@@ -39,14 +39,12 @@ protected:
         ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         SoundOutput::takePlayed();
         kiwabi::Sounds::init();
-        kiwabi::games::installAll();
         zuvo::Console::LogHook = [this](int level, const std::string& text) {
             if (level == 1) Warnings.push_back(text);
         };
     }
     void TearDown() override {
         zuvo::Console::LogHook = nullptr;
-        for (auto& maker : Game::Makers) maker = nullptr;
         FrameFixture::TearDown();
         SoundOutput::close();
     }
@@ -73,7 +71,7 @@ protected:
     // Starts game k on the collection and runs until it takes touches.
     std::shared_ptr<Game> play(int k, const std::shared_ptr<kiwabi::Collection>& c) {
         load(c);
-        auto game = Game::launch(k, c);
+        auto game = kiwabi::games::launch(k, c);
         seconds(1.2);
         played();
         return game;
@@ -217,7 +215,7 @@ TEST_P(NothingToPlay, TheGameSaysSoAndGoesQuietlyBackToTheMenuOnceThePageIsIn) {
     const auto& p = GetParam();
     auto c = parents(p.Missing, p.Broken);
     load(c);
-    auto game = Game::launch(p.Game, c);
+    auto game = kiwabi::games::launch(p.Game, c);
     ASSERT_TRUE(game);
     // The page turns in whole: the child sees where it went before it goes back.
     for (int i = 0; i < 29; ++i) {

@@ -32,7 +32,7 @@ TEST_F(MainMenuRemoval, LeavesNothingRunning) {
         SCOPED_TRACE(lifetime);
         std::vector<std::weak_ptr<glim::GlimObject>> parts;
         for (int i = 0; i < 3; ++i) {
-            kiwabi::Game::showMainMenu();
+            kiwabi::Kiwabi::showMainMenu();
             auto m = menu();
             ASSERT_TRUE(m);
             frames(lifetime);

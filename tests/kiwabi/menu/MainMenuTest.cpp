@@ -26,6 +26,14 @@ using kiwabi::MainMenu;
 
 namespace {
 
+// The game buttons, in their order: memory, outline, puzzle, trace.
+struct ButtonPlace {
+    const char* ID;
+    double X, Y;
+};
+constexpr ButtonPlace BUTTON_PLACES[] = {
+    {"MemoryButton", 75, 240}, {"OutlineButton", 437, 240}, {"PuzzleButton", 75, 590}, {"TraceButton", 437, 590}};
+
 TEST(MainMenuRotation, ButtonsTakeNeighbouringCollectionsOfTheRotation) {
     struct Case {
         int index, count;
@@ -45,7 +53,7 @@ TEST(MainMenuRotation, ButtonsTakeNeighbouringCollectionsOfTheRotation) {
 class MainMenuScreen : public kiwabitest::FrameFixture {
 protected:
     std::shared_ptr<MainMenu> open() {
-        kiwabi::Game::showMainMenu();
+        kiwabi::Kiwabi::showMainMenu();
         return menu();
     }
 };
@@ -103,9 +111,11 @@ TEST_F(MainMenuScreen, WaitsAThirdOfASecondThenEverythingBouncesInTogether) {
     frames(5);
     EXPECT_LT(memory->y(), 240 + 1024);
     frames(40);
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_DOUBLE_EQ(m->GameButtons[std::size_t(k)]->x(), MainMenu::BUTTONS[std::size_t(k)].X);
-        EXPECT_DOUBLE_EQ(m->GameButtons[std::size_t(k)]->y(), MainMenu::BUTTONS[std::size_t(k)].Y);
+    ASSERT_EQ(m->GameButtons.size(), std::size(BUTTON_PLACES));
+    for (std::size_t k = 0; k < std::size(BUTTON_PLACES); ++k) {
+        EXPECT_EQ(m->GameButtons[k]->ID, BUTTON_PLACES[k].ID);
+        EXPECT_DOUBLE_EQ(m->GameButtons[k]->x(), BUTTON_PLACES[k].X);
+        EXPECT_DOUBLE_EQ(m->GameButtons[k]->y(), BUTTON_PLACES[k].Y);
     }
     EXPECT_DOUBLE_EQ(title->y(), 10);
     auto footer = m->findChild("Footer");
@@ -390,8 +400,7 @@ TEST_F(MainMenuScreen, DrawsTheTitleTheFourCardsAndTheirPictures) {
     auto empty = at(before, 75 + 20, 240 + 128);
     frames(90);
     auto b = shot("menu");
-    for (int k = 0; k < 4; ++k) {
-        const auto& p = MainMenu::BUTTONS[std::size_t(k)];
+    for (const auto& p : BUTTON_PLACES) {
         SCOPED_TRACE(p.ID);
         // The card's edge, tinted warm (the tint keeps red, lowers blue).
         auto edge = at(b, p.X + 20, p.Y + 128);

@@ -231,7 +231,7 @@ protected:
         kiwabi::Settings::ShowedTutorial = true;
         kiwabi::MainMenu::OpenSettings = [this] { ++opened; };
         ChildLock::enable(loop);
-        kiwabi::Game::showMainMenu();
+        kiwabi::Kiwabi::showMainMenu();
         frames(60); // bounced in
         platform::audio::SoundOutput::takePlayed();
         ASSERT_TRUE(menu() && menu()->SettingsButton);

@@ -239,12 +239,9 @@ TEST(Thumbnailer, DeliversOnTheLoopAndDropsCancelledRequests) {
         };
         for (int i = 0; i < 6; ++i) thumbs.request(i, files[std::size_t(i)]);
         thumbs.cancel(5);
-        for (int k = 0; k < 400 && delivered.size() < 5; ++k) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            loop.runPending();
-        }
+        EXPECT_TRUE(loop.settle());
         thumbs.request(9, files[0]);
     }
-    for (int k = 0; k < 20; ++k) loop.runPending();
+    EXPECT_TRUE(loop.settle()) << "a request the thumbnailer outlived is not waited for";
     EXPECT_EQ(delivered, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
 }

@@ -506,11 +506,7 @@ TEST(ImageDecoder, AsynchronousResultsArriveOnTheEventThreadOnce) {
         },
         &loop);
     EXPECT_EQ(calls, 0); // never before the loop runs
-    for (int i = 0; i < 500 && calls < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        loop.runPending();
-    }
-    loop.runPending();
+    EXPECT_TRUE(loop.settle());
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(failures, 2);
     EXPECT_EQ(where, std::this_thread::get_id());

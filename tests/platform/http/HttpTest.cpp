@@ -272,3 +272,28 @@ TEST_F(HttpTest, AStoppedClientFailsRequestsAtOnce) {
     ASSERT_TRUE(pumpUntil([&] { return got.has_value(); }));
     EXPECT_FALSE(got->ok);
 }
+
+// Counted on a loop, a transfer is its background work: a headless frame waits for the answer
+// (here one the server takes a while to give) and runs its completion in that same frame.
+TEST(HttpCounted, AHeadlessFrameWaitsForTheAnswer) {
+    Loop loop;
+    loop.setHeadless(true);
+    LoopbackServer server([&](httplib::Server& s) {
+        s.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            res.set_content("late", "text/plain");
+        });
+    });
+    Http client([&loop](std::function<void()> f) { loop.post(std::move(f)); }, &loop);
+    std::optional<HttpResult> got;
+    HttpRequest r;
+    r.url = server.url("/slow");
+    client.start(r, [&](HttpResult res) { got = std::move(res); });
+    loop.stepFrames(1);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->ok) << got->error;
+    EXPECT_EQ(text(got->body), "late");
+    client.shutdown();
+    EXPECT_TRUE(loop.settle(1000)) << "nothing is left counted";
+    loop.setHeadless(false);
+}

@@ -167,3 +167,19 @@ TEST(TextField, AutoSizeFitsTheText) {
     c->setText("mid");
     EXPECT_NEAR(c->x() + c->width() / 2, 250, 0.01);
 }
+
+// A boxed field: its background fills the box under the text and its border rings it.
+TEST(TextField, BackgroundAndBorderBoxTheText) {
+    auto t = field(100, 30, "Hi");
+    t->setBackground(true, 0xFF0000);
+    t->setBorder(true, 0x0000FF);
+    Bitmap b(100, 30);
+    draw(*t, b);
+    EXPECT_EQ(b.getPixel(70, 15), 0xFFFF0000u) << "background beside the text";
+    EXPECT_EQ(b.getPixel(50, 0) & 0xFF0000FFu, 0xFF0000FFu) << "border along the top";
+    t->setBackground(false);
+    t->setBorder(false);
+    Bitmap plain(100, 30);
+    draw(*t, plain);
+    EXPECT_EQ(plain.getPixel(70, 15) >> 24, 0u) << "no box: nothing beside the text";
+}

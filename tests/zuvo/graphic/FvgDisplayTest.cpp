@@ -63,6 +63,15 @@ TEST(FvgDisplay, EntitiesStackInFileOrder) {
     EXPECT_EQ(b.getPixel(35, 35), 0xFF0000FFu);
     EXPECT_EQ(b.getPixel(45, 45), 0u);
     EXPECT_EQ(b.getPixel(35, 5), 0u);
+
+    // Read into a picture that exists, the file gives the same drawing.
+    auto again = ImageData::create();
+    bytes.setPosition(0);
+    again->readFromFVG(bytes);
+    auto copy = again->toSprite();
+    EXPECT_EQ(copy->name(), "layers");
+    Bitmap c = drawn(*copy, 50, 50);
+    for (auto [x, y] : {std::pair{5, 5}, {15, 15}, {25, 25}, {45, 45}}) EXPECT_EQ(c.getPixel(x, y), b.getPixel(x, y));
 }
 
 TEST(FvgDisplay, WindingStrokesGradientsAndTriangles) {

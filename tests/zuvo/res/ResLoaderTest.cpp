@@ -127,6 +127,31 @@ TEST_F(ResLoaderTest, TheLimitQueuesDownloadsInRequestOrder) {
     EXPECT_EQ(loader.getBytesLoaded("five"), 0) << "a finished group is not pending";
 }
 
+// The limit may change at any time: raised, the queued downloads start at once.
+TEST_F(ResLoaderTest, RaisingTheLimitStartsTheQueuedDownloads) {
+    LoopbackServer server([&](httplib::Server& s) {
+        s.Get(R"(/f(\d))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("file " + std::string(req.matches[1]), "text/plain");
+        });
+    });
+    ResLoader loader(server.url(""), false, client);
+    loader.setMaxConcurrentDownloads(1);
+    for (int i = 1; i <= 4; ++i) loader.loadText("f" + std::to_string(i), "r" + std::to_string(i));
+    Record rec;
+    rec.close(loader, "four");
+    EXPECT_EQ(loader.running(), 1);
+    EXPECT_EQ(loader.queued(), 3u);
+    loader.setMaxConcurrentDownloads(3);
+    EXPECT_EQ(loader.running(), 3);
+    EXPECT_EQ(loader.queued(), 1u);
+    loader.setMaxConcurrentDownloads(-5); // below 0: no limit
+    EXPECT_EQ(loader.MaxConcurrentDownloads, 0);
+    EXPECT_EQ(loader.running(), 4);
+    EXPECT_EQ(loader.queued(), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return rec.Fully == 1; }));
+    EXPECT_EQ(rec.Resources.size(), 4u);
+}
+
 TEST_F(ResLoaderTest, AGroupWithOneFailureStillFinishesFlagged) {
     LoopbackServer server([&](httplib::Server& s) {
         s.Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("A", "text/plain"); });

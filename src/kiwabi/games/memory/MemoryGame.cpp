@@ -11,7 +11,6 @@
 #include "kiwabi/games/memory/MemoryDeal.h"
 #include "kiwabi/games/memory/MemoryTile.h"
 #include "platform/vector/Shape.h"
-#include "zuvo/Time.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
 
@@ -27,12 +26,6 @@ std::shared_ptr<glim::GlimTexture> makeInset(double side) {
     return glim::GlimTexture::fromDisplayObject(shape, glim::Rectangle{0, 0, 2 * side, 2 * side});
 }
 } // namespace
-
-void MemoryGame::install() {
-    Game::Makers[0] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
-        return std::make_shared<MemoryGame>(collection);
-    };
-}
 
 MemoryGame::MemoryGame(CollectionPtr collection) : Game(std::move(collection)) {}
 
@@ -76,7 +69,7 @@ void MemoryGame::init() {
     }
 
     TilesActive = pairs;
-    zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::unlock), DEAL_LOCK);
+    callAfter(DEAL_LOCK, &MemoryGame::unlock);
 }
 
 void MemoryGame::cleanup() {
@@ -86,8 +79,6 @@ void MemoryGame::cleanup() {
 }
 
 void MemoryGame::prePageTurnCleanup() {
-    zuvo::Time::cancelCall(platform::fn(self(), &MemoryGame::judge));
-    zuvo::Time::cancelCall(platform::fn(self(), &MemoryGame::endGame));
     GameContainer->interactive = false;
 }
 
@@ -128,7 +119,7 @@ void MemoryGame::tileDown(const std::shared_ptr<MemoryTile>& tile) {
     }
     SecondFlipped = tile;
     GameContainer->interactive = false;
-    zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::judge), JUDGE_DELAY);
+    callAfter(JUDGE_DELAY, &MemoryGame::judge);
 }
 
 void MemoryGame::judge() {
@@ -143,7 +134,7 @@ void MemoryGame::judge() {
             tile->matched();
             stopListening(tile);
         }
-        if (--TilesActive == 0) zuvo::Time::callAfter(platform::fn(self(), &MemoryGame::endGame), END_DELAY);
+        if (--TilesActive == 0) callAfter(END_DELAY, &MemoryGame::endGame);
     } else {
         Sounds::play(Sounds::Wrong);
         first->flip();
@@ -152,7 +143,6 @@ void MemoryGame::judge() {
 }
 
 void MemoryGame::endGame() {
-    if (isLeaving()) return;
     GameContainer->interactive = false;
     // A copy: each card leaves its parent when its flight ends.
     auto cards = GameContainer->Children;

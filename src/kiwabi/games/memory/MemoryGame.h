@@ -29,14 +29,12 @@ public:
     static constexpr double JUDGE_DELAY = 0.5;
     static constexpr double END_DELAY = 2;
 
-    // Makes the main menu's first button start this game.
-    static void install();
 
     explicit MemoryGame(CollectionPtr collection);
 
     // Deals the cards once the page has turned in.
     void init() override;
-    // A game that has been left makes no sound: a pending judgement is dropped.
+    // A game that has been left takes no touch (its pending judgement never comes).
     void prePageTurnCleanup() override;
     // Releases the found cards' inset.
     void cleanup() override;

@@ -23,7 +23,6 @@
 #include "platform/vector/Group.h"
 #include "platform/vector/Shape.h"
 #include "zuvo/Console.h"
-#include "zuvo/Time.h"
 #include "zuvo/ZuvoUtil.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
@@ -58,12 +57,6 @@ OutlineGame::Place OutlineGame::trayPlace(int k) {
     return placeIn(TRAY_ROWS, k);
 }
 
-void OutlineGame::install() {
-    Game::Makers[1] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
-        return std::make_shared<OutlineGame>(collection);
-    };
-}
-
 std::shared_ptr<platform::vector::Shape> OutlineGame::makeOutlineShape(const platform::vector::Node& source) {
     return OutlineShape::makeOutlineShape(source);
 }
@@ -85,10 +78,7 @@ void OutlineGame::prePageTurnInit() {
     ShapeWaiter = zuvo::MultiWait();
 
     for (int k = 0; k < int(Selection.size()) && k < PLACES; ++k) makeSilhouette(k, Selection[std::size_t(k)]);
-    std::weak_ptr<OutlineGame> weak = self();
-    ShapeWaiter.begin([weak] {
-        if (auto game = weak.lock()) game->shapesMade();
-    });
+    ShapeWaiter.begin(whilePlaying([this] { shapesMade(); }));
 }
 
 void OutlineGame::makeSilhouette(int k, const std::shared_ptr<GameItem>& item) {
@@ -97,16 +87,13 @@ void OutlineGame::makeSilhouette(int k, const std::shared_ptr<GameItem>& item) {
         ShapeWaiter.done();
         return;
     }
-    // A parent's picture is decoded off the event thread: the game may be gone by then.
-    std::weak_ptr<OutlineGame> weak = self();
-    item->getDisplayObject([weak, k, item](std::shared_ptr<platform::vector::Node> picture) {
-        if (auto game = weak.lock()) game->silhouetteArrived(k, item, picture);
-    });
+    // A parent's picture is decoded off the event thread: the game may have gone by then.
+    item->getDisplayObject(whilePlaying(
+        [this, k, item](std::shared_ptr<platform::vector::Node> picture) { silhouetteArrived(k, item, picture); }));
 }
 
 void OutlineGame::silhouetteArrived(int k, const std::shared_ptr<GameItem>& item,
                                     const std::shared_ptr<platform::vector::Node>& picture) {
-    if (isLeaving()) return;
     if (!picture || !item->Image) {
         zuvo::Console::warning("No picture for the outline of item: " + item->ID);
         ShapeWaiter.done();
@@ -141,7 +128,7 @@ void OutlineGame::silhouetteArrived(int k, const std::shared_ptr<GameItem>& item
 }
 
 void OutlineGame::shapesMade() {
-    if (isLeaving() || ItemsMade) return;
+    if (ItemsMade) return;
     // Only items that have a silhouette get a picture; the tray order is drawn anew.
     std::vector<std::shared_ptr<GameItem>> order;
     for (auto& item : Selection)
@@ -208,7 +195,7 @@ void OutlineGame::init() {
 }
 
 void OutlineGame::startPlay() {
-    if (Started || isLeaving()) return;
+    if (Started) return;
     Started = true;
     if (Items.empty()) {
         nothingToPlay();
@@ -218,7 +205,7 @@ void OutlineGame::startPlay() {
     for (auto& item : Items)
         item->moveTo(item->StartX, item->StartY, DROP_TIME, zuvo::Easers::linear, zuvo::Easers::bounce);
     Sounds::play(Sounds::Pop);
-    zuvo::Time::callAfter(platform::fn(self(), &OutlineGame::startListening), PLAY_DELAY);
+    callAfter(PLAY_DELAY, &OutlineGame::startListening);
 }
 
 platform::Listener OutlineGame::listener(void (OutlineGame::*handler)(platform::Event&)) {
@@ -227,7 +214,7 @@ platform::Listener OutlineGame::listener(void (OutlineGame::*handler)(platform::
 
 void OutlineGame::startListening() {
     auto& stage = Kiwabi::GameStage;
-    if (Listening || isLeaving() || !stage) return;
+    if (Listening || !stage) return;
     Listening = true;
     stage->addEventListener(glim::TouchEvent::DOWN, listener(&OutlineGame::touchDown));
     stage->addEventListener(glim::TouchEvent::DRAG, listener(&OutlineGame::touchDrag));
@@ -235,7 +222,6 @@ void OutlineGame::startListening() {
 }
 
 void OutlineGame::stopListening() {
-    zuvo::Time::cancelCall(platform::fn(self(), &OutlineGame::startListening));
     if (!Listening) return;
     Listening = false;
     if (auto& stage = Kiwabi::GameStage) {
@@ -323,12 +309,7 @@ void OutlineGame::placed(const std::shared_ptr<OutlineItem>& item, const std::sh
     }
     if (item->Item && item->Item->Recording) Sounds::play(item->Item->Recording);
 
-    std::weak_ptr<OutlineGame> weak = self();
-    std::string id = item->Item->ID;
-    zuvo::Time::callAfter(zuvo::TimeCallback([weak, id] {
-                              if (auto game = weak.lock()) game->removeSilhouette(id);
-                          }),
-                          SILHOUETTE_DELAY);
+    callAfter(SILHOUETTE_DELAY, [this, id = item->Item->ID] { removeSilhouette(id); });
 }
 
 void OutlineGame::missed(const std::shared_ptr<OutlineItem>& item) {
@@ -337,7 +318,6 @@ void OutlineGame::missed(const std::shared_ptr<OutlineItem>& item) {
 }
 
 void OutlineGame::removeSilhouette(const std::string& id) {
-    if (isLeaving()) return;
     auto it = Slots.find(id);
     if (it == Slots.end()) return;
     // The silhouette owns its texture: its page goes as it leaves the stage.
@@ -345,18 +325,17 @@ void OutlineGame::removeSilhouette(const std::string& id) {
     Slots.erase(it);
     // The same function again replaces the earlier schedule: two pictures placed close
     // together end the game once, 1.5 seconds after the later silhouette went.
-    if (Items.empty()) zuvo::Time::callAfter(platform::fn(self(), &OutlineGame::endGame), END_DELAY);
+    if (Items.empty()) callAfter(END_DELAY, &OutlineGame::endGame);
 }
 
 void OutlineGame::endGame() {
-    if (isLeaving() || isCelebrating()) return;
+    if (isCelebrating()) return;
     zuvo::EaseAny::start(GameContainer, zuvo::Easers::linear, FADE_TIME)->add("alpha", 1, 0);
     finishedGame();
 }
 
 void OutlineGame::prePageTurnCleanup() {
     stopListening();
-    zuvo::Time::cancelCall(platform::fn(self(), &OutlineGame::endGame));
     CurrItem.reset();
 }
 

@@ -67,8 +67,6 @@ public:
     static Place silhouettePlace(int k);
     static Place trayPlace(int k);
 
-    // Makes the main menu's second button start this game.
-    static void install();
 
     // The grey dashed silhouette of a picture, in the picture's own 512-unit coordinates.
     static std::shared_ptr<platform::vector::Shape> makeOutlineShape(const platform::vector::Node& source);

@@ -21,7 +21,6 @@
 #include "platform/vector/Group.h"
 #include "platform/vector/SvgPicture.h"
 #include "zuvo/Console.h"
-#include "zuvo/Time.h"
 #include "zuvo/ZuvoUtil.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
@@ -30,12 +29,6 @@ namespace kiwabi {
 
 using platform::vector::Group;
 using platform::vector::SvgPicture;
-
-void PuzzleGame::install() {
-    Game::Makers[2] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
-        return std::make_shared<PuzzleGame>(collection);
-    };
-}
 
 PuzzleGame::PuzzleGame(CollectionPtr collection) : Game(std::move(collection)) {}
 
@@ -75,19 +68,15 @@ void PuzzleGame::prePageTurnInit() {
         owner);
 
     const auto count = GameCollection ? GameCollection->Items.size() : 0;
-    ItemsRemaining = unsigned(count);
     Art = count ? PuzzleArt::get() : nullptr;
     if (!Art) {
         if (count == 0)
             zuvo::Console::warning("No items to make puzzles of in collection: " +
                                    (GameCollection ? GameCollection->ID : std::string()));
-        ItemsRemaining = 0;
         endGame();
         return;
     }
-    ItemIndex = zuvo::ZuvoUtil::rand(double(count));
-    if (ItemIndex < 0 || std::size_t(ItemIndex) >= count) ItemIndex = 0;
-    PuzzleItem = GameCollection->Items[std::size_t(ItemIndex)];
+    PuzzleItem = startRound();
 
     // The frame: the hint art drawn once into a texture of its own.
     auto hint = Group::create("puzzlehint");
@@ -110,7 +99,6 @@ void PuzzleGame::prePageTurnInit() {
 }
 
 void PuzzleGame::init() {
-    TurnedIn = true;
     if (EndWhenTurnedIn) endGame();
     if (TrayWhenTurnedIn && !Ended) {
         TrayWhenTurnedIn = false;
@@ -127,15 +115,10 @@ void PuzzleGame::makePieces() {
     pictureHolder->addChild(SvgPicture::create(Art->Background));
     PuzzleSource->addChild(pictureHolder);
 
-    const unsigned puzzle = ++Puzzle;
-    std::weak_ptr<PuzzleGame> weak = self();
     // A parent's picture is decoded from its file and may come later; by then the child may
-    // have left, or (never in play, but cheaply guarded) another picture may be on its way.
-    PuzzleItem->getDisplayObject([weak, puzzle](std::shared_ptr<platform::vector::Node> picture) {
-        auto game = weak.lock();
-        if (!game || game->isLeaving() || game->Puzzle != puzzle) return;
-        game->pictureArrived(std::move(picture));
-    });
+    // have left.
+    PuzzleItem->getDisplayObject(
+        whilePlaying([this](std::shared_ptr<platform::vector::Node> picture) { pictureArrived(std::move(picture)); }));
 }
 
 void PuzzleGame::pictureArrived(std::shared_ptr<platform::vector::Node> picture) {
@@ -193,7 +176,7 @@ void PuzzleGame::pictureArrived(std::shared_ptr<platform::vector::Node> picture)
         Pieces.push_back(piece);
     }
     // The first tray rises once the page is in, where the child sees it.
-    if (TurnedIn)
+    if (isTurnedIn())
         showTray();
     else
         TrayWhenTurnedIn = true;
@@ -306,11 +289,8 @@ void PuzzleGame::snap(const std::shared_ptr<PuzzlePiece>& piece) {
                     .add("scaleX", piece->scaleX(), 1)
                     .add("scaleY", piece->scaleY(), 1)
                     .shared_from_this());
-    int slotX = piece->StartX, slotY = piece->StartY;
-    std::weak_ptr<PuzzleGame> weak = self();
-    later(REFILL_DELAY, [weak, slotX, slotY] {
-        if (auto game = weak.lock()) game->refill(slotX, slotY);
-    });
+    // Two refills may wait at once: each is a call of its own.
+    callAfter(REFILL_DELAY, [this, slotX = piece->StartX, slotY = piece->StartY] { refill(slotX, slotY); });
 }
 
 void PuzzleGame::miss(const std::shared_ptr<PuzzlePiece>& piece) {
@@ -325,7 +305,6 @@ void PuzzleGame::miss(const std::shared_ptr<PuzzlePiece>& piece) {
 }
 
 void PuzzleGame::refill(int slotX, int slotY) {
-    if (isLeaving()) return;
     if (!PendingPieces.empty()) {
         auto piece = PendingPieces.back();
         PendingPieces.pop_back();
@@ -350,32 +329,21 @@ void PuzzleGame::puzzleComplete() {
     ++PuzzlesDone;
     listen(false);
     if (PuzzleItem && PuzzleItem->Recording) Sounds::play(PuzzleItem->Recording);
-    std::weak_ptr<PuzzleGame> weak = self();
-    later(LOOK_TIME, [weak] {
-        if (auto game = weak.lock()) game->fadeOut();
-    });
+    callAfter(LOOK_TIME, &PuzzleGame::fadeOut);
 }
 
 void PuzzleGame::fadeOut() {
-    if (isLeaving()) return;
-    std::weak_ptr<PuzzleGame> weak = self();
-    zuvo::EaseAny::start(PieceHolder, zuvo::Easers::linear, FADE_TIME,
-                         [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
-                             if (auto game = weak.lock(); game && !game->isLeaving()) game->nextPuzzle();
-                         })
-        ->add("alpha", 1, 0);
+    ease(PieceHolder, zuvo::Easers::linear, FADE_TIME, [this] { nextPuzzle(); })->add("alpha", 1, 0);
 }
 
 void PuzzleGame::nextPuzzle() {
     clearPieces();
-    if (ItemsRemaining > 0) --ItemsRemaining;
-    if (ItemsRemaining == 0) {
+    auto next = nextInRound();
+    if (!next) {
         endGame();
         return;
     }
-    const auto count = GameCollection->Items.size();
-    ItemIndex = int((std::size_t(ItemIndex) + 1) % count);
-    PuzzleItem = GameCollection->Items[std::size_t(ItemIndex)];
+    PuzzleItem = std::move(next);
     PieceHolder->removeChildren();
     PieceHolder->alpha = 1;
     makePieces();
@@ -411,7 +379,7 @@ void PuzzleGame::endGame() {
         return;
     }
     // The celebration waits until the page has turned in.
-    if (!TurnedIn) {
+    if (!isTurnedIn()) {
         EndWhenTurnedIn = true;
         return;
     }
@@ -421,29 +389,8 @@ void PuzzleGame::endGame() {
     finishedGame();
 }
 
-void PuzzleGame::later(double seconds, std::function<void()> call) {
-    // Each call gets a key of its own (two refills may be pending at once); it forgets
-    // itself when it runs.
-    auto key = platform::uniqueFnKey();
-    std::weak_ptr<PuzzleGame> weak = self();
-    platform::Fn<void()> fn(key, [weak, key, call = std::move(call)] {
-        if (auto game = weak.lock())
-            std::erase_if(game->Pending, [&](const platform::Fn<void()>& f) { return f.key() == key; });
-        call();
-    });
-    Pending.push_back(fn);
-    zuvo::Time::callAfter(fn, seconds);
-}
-
-void PuzzleGame::cancelLater() {
-    auto pending = std::move(Pending);
-    Pending.clear();
-    for (auto& fn : pending) zuvo::Time::cancelCall(fn);
-}
-
 void PuzzleGame::prePageTurnCleanup() {
     listen(false);
-    cancelLater();
     if (CurrItem) {
         CurrItem->setState(PuzzlePiece::State::Tray);
         CurrItem.reset();
@@ -452,7 +399,6 @@ void PuzzleGame::prePageTurnCleanup() {
 
 void PuzzleGame::cleanup() {
     listen(false);
-    cancelLater();
     clearPieces();
     if (Frame) {
         Frame->removeFromParent();

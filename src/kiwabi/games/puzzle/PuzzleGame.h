@@ -20,7 +20,6 @@
 
 #include "kiwabi/game/Game.h"
 #include "platform/EventDispatcher.h"
-#include "platform/Fn.h"
 
 namespace glim {
 class GlimImage;
@@ -60,8 +59,6 @@ public:
     static constexpr double LOOK_TIME = 2;
     static constexpr double FADE_TIME = 0.5;
 
-    // Makes the main menu's third button start this game.
-    static void install();
 
     explicit PuzzleGame(CollectionPtr collection);
     ~PuzzleGame() override;
@@ -76,9 +73,7 @@ public:
     std::vector<std::shared_ptr<PuzzlePiece>> Pieces;
     // Pieces not shown yet, shuffled; the next one is taken from the end.
     std::vector<std::shared_ptr<PuzzlePiece>> PendingPieces;
-    int ItemIndex = 0;
     std::shared_ptr<GameItem> PuzzleItem;
-    unsigned ItemsRemaining = 0;
     std::shared_ptr<glim::GlimImage> Frame;
     std::shared_ptr<glim::GlimObjectContainer> PieceHolder;
     // Where the pieces belong (drawn by nobody; for the automation).
@@ -112,17 +107,12 @@ private:
     void nextPuzzle();
     void clearPieces();
     void endGame();
-    void later(double seconds, std::function<void()> call);
-    void cancelLater();
 
     std::shared_ptr<const PuzzleArt> Art;
     std::weak_ptr<glim::GlimStage> ListeningStage;
     platform::Listener DownListener, DragListener, UpListener;
-    std::vector<platform::Fn<void()>> Pending; // timed calls not run yet
-    unsigned Puzzle = 0;                       // counts the pictures asked for; a late one is dropped
     bool Listening = false;
     bool Complete = false;
-    bool TurnedIn = false;
     bool EndWhenTurnedIn = false;
     bool TrayWhenTurnedIn = false;
     bool Ended = false;

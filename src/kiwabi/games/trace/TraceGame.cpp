@@ -25,7 +25,6 @@
 #include "platform/vector/Group.h"
 #include "platform/vector/Node.h"
 #include "zuvo/Console.h"
-#include "zuvo/Time.h"
 #include "zuvo/ZuvoUtil.h"
 #include "zuvo/easing/EaseAny.h"
 #include "zuvo/easing/Easers.h"
@@ -36,12 +35,6 @@ using glim::TouchEvent;
 using zuvo::Console;
 using zuvo::EaseAny;
 using zuvo::Easers;
-
-void TraceGame::install() {
-    Game::Makers[3] = [](const CollectionPtr& collection) -> std::shared_ptr<Game> {
-        return std::make_shared<TraceGame>(collection);
-    };
-}
 
 TraceGame::TraceGame(CollectionPtr collection) : Game(std::move(collection)) {}
 
@@ -60,17 +53,13 @@ void TraceGame::prePageTurnInit() {
     ScaledLineWidth = LINE_WIDTH * ScreenScaleFactor;
     GameContainer->interactive = false;
 
-    if (!GameCollection || GameCollection->Items.empty()) return nothingToPlay();
-    const auto& items = GameCollection->Items;
-    ItemIndex = std::clamp(zuvo::ZuvoUtil::rand(double(items.size())), 0, int(items.size()) - 1);
-    TraceItem = items[std::size_t(ItemIndex)];
-    ItemsRemaining = unsigned(items.size());
+    TraceItem = startRound();
+    if (!TraceItem) return nothingToPlay();
     preparePicture();
 }
 
 void TraceGame::prePageTurnCleanup() {
     stopListening();
-    ++Generation; // a picture still on its way is dropped
 }
 
 void TraceGame::cleanup() {
@@ -81,16 +70,12 @@ void TraceGame::cleanup() {
 
 void TraceGame::preparePicture() {
     if (!TraceItem) return skipItem("No item to trace at ");
-    const int generation = ++Generation;
-    std::weak_ptr<TraceGame> weak = self();
-    TraceItem->getDisplayObject([weak, generation](std::shared_ptr<platform::vector::Node> picture) {
-        auto game = weak.lock();
-        if (!game || game->isLeaving() || generation != game->Generation) return;
-        game->pictureArrived(picture, generation);
-    });
+    // A parent's picture may come after the child has left: it is dropped then.
+    TraceItem->getDisplayObject(
+        whilePlaying([this](std::shared_ptr<platform::vector::Node> picture) { pictureArrived(picture); }));
 }
 
-void TraceGame::pictureArrived(const std::shared_ptr<platform::vector::Node>& picture, int generation) {
+void TraceGame::pictureArrived(const std::shared_ptr<platform::vector::Node>& picture) {
     if (!picture) return skipItem("Couldn't get the picture to trace of ");
     std::optional<BitmapTracer::Outline> outline;
     std::shared_ptr<glim::GlimImage> image;
@@ -118,10 +103,6 @@ void TraceGame::pictureArrived(const std::shared_ptr<platform::vector::Node>& pi
         return skipItem("Couldn't prepare the picture to trace of ");
     }
     if (!image || !image->texture()) return skipItem("Couldn't make the picture to trace of ");
-    if (generation != Generation || isLeaving()) {
-        if (image->texture()) image->texture()->Page->dispose();
-        return;
-    }
 
     Outline = std::move(*outline);
     FinishedImage = image;
@@ -232,16 +213,12 @@ void TraceGame::strokeTo(double qx, double qy, bool exact) {
 
 void TraceGame::skipItem(const char* why) {
     Console::warning(why + (TraceItem ? TraceItem->ID : std::string("?")));
-    if (ItemsRemaining > 0) --ItemsRemaining;
-    if (ItemsRemaining == 0) return endGame();
     nextItem();
 }
 
 void TraceGame::nextItem() {
-    const auto& items = GameCollection->Items;
-    if (items.empty()) return endGame();
-    ItemIndex = int((std::size_t(ItemIndex) + 1) % items.size());
-    TraceItem = items[std::size_t(ItemIndex)];
+    TraceItem = nextInRound();
+    if (!TraceItem) return endGame();
     preparePicture();
 }
 
@@ -434,27 +411,17 @@ void TraceGame::pictureComplete() {
             .add("shade", 0, 1);
     }
     if (TraceItem && TraceItem->Recording) Sounds::play(TraceItem->Recording);
-    std::weak_ptr<TraceGame> weak = self();
-    zuvo::Time::callAfter(zuvo::TimeCallback([weak] {
-                              if (auto game = weak.lock()) game->fadePicture();
-                          }),
-                          SHOW_TIME);
+    callAfter(SHOW_TIME, &TraceGame::fadePicture);
 }
 
 void TraceGame::fadePicture() {
-    if (isLeaving() || !FinishedImage) return;
-    std::weak_ptr<TraceGame> weak = self();
-    EaseAny::start(FinishedImage, Easers::linear, FADE_TIME, [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
-        if (auto game = weak.lock()) game->pictureGone();
-    })->add("alpha", 1, 0);
+    if (!FinishedImage) return;
+    ease(FinishedImage, Easers::linear, FADE_TIME, [this] { pictureGone(); })->add("alpha", 1, 0);
 }
 
 void TraceGame::pictureGone() {
-    if (isLeaving()) return;
     clearPicture();
     Revealing = false;
-    if (ItemsRemaining > 0) --ItemsRemaining;
-    if (ItemsRemaining == 0) return endGame();
     nextItem();
 }
 
@@ -484,7 +451,6 @@ void TraceGame::clearPicture() {
 }
 
 void TraceGame::endGame() {
-    if (isLeaving()) return;
     if (PicturesShown == 0) return nothingToPlay();
     EaseAny::start(GameContainer, Easers::linear, FADE_TIME)->add("alpha", 1, 0);
     finishedGame();

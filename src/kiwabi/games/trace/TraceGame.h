@@ -64,8 +64,6 @@ public:
         std::function<std::optional<BitmapTracer::Outline>(const platform::vector::Node& picture, double spacing)>;
     static inline OutlineFinder FindOutline;
 
-    // Makes the main menu's fourth button start this game.
-    static void install();
 
     explicit TraceGame(CollectionPtr collection);
     ~TraceGame() override;
@@ -96,9 +94,7 @@ public:
     double NearThresholdScaleSqr = 0;
     double ScaledLineWidth = LINE_WIDTH;
 
-    int ItemIndex = 0;
     std::shared_ptr<GameItem> TraceItem;
-    unsigned ItemsRemaining = 0;
     BitmapTracer::Outline Outline; // flat x, y list of the current picture's outline
     std::shared_ptr<glim::GlimImage> FinishedImage;
     std::shared_ptr<glim::GlimObjectContainer> LineContainer;
@@ -115,7 +111,7 @@ public:
 private:
     std::shared_ptr<TraceGame> self();
     void preparePicture();
-    void pictureArrived(const std::shared_ptr<platform::vector::Node>& picture, int generation);
+    void pictureArrived(const std::shared_ptr<platform::vector::Node>& picture);
     void skipItem(const char* why);
     void nextItem();
     // How a picture is placed in its 700-unit square: scaled about the picture's origin, then
@@ -148,9 +144,6 @@ private:
     bool Revealing = false;
     bool DotsWhenTurnedIn = false;
     int PicturesShown = 0;
-    // Counts pictures asked for, so that a picture that arrives after its game moved on (or
-    // left) is dropped.
-    int Generation = 0;
 };
 
 } // namespace kiwabi

@@ -12,6 +12,7 @@
 #include "FrameFixture.h"
 #include "glim/display/GlimImage.h"
 #include "glim/particles/GlimEmitter.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
@@ -36,10 +37,8 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         kiwabi::Sounds::init();
-        MemoryGame::install();
     }
     void TearDown() override {
-        kiwabi::Game::Makers[0] = nullptr;
         FrameFixture::TearDown();
         SoundOutput::close();
     }
@@ -47,7 +46,7 @@ protected:
     // Starts the game as the main menu does and runs until the page has turned in.
     std::shared_ptr<MemoryGame> start(const std::shared_ptr<kiwabi::Collection>& c) {
         load(c);
-        auto game = std::dynamic_pointer_cast<MemoryGame>(kiwabi::Game::launch(0, c));
+        auto game = std::dynamic_pointer_cast<MemoryGame>(kiwabi::games::launch(0, c));
         EXPECT_TRUE(game);
         seconds(0.5);
         frames(1);
@@ -364,8 +363,9 @@ TEST_P(MemoryLeaveTest, LeavingWhileAPairIsJudgedMakesNoSound) {
     ASSERT_TRUE(game->isJudging());
     ASSERT_TRUE(Kiwabi::BackButtonHandler);
     Kiwabi::BackButtonHandler();
+    EXPECT_EQ(game->pendingCalls(), 0u) << "the judgement goes as the page starts to turn";
     played(); // the back button's own click
-    seconds(1.5);
+    seconds(0.6); // past the judgement's time, and the page is out
     EXPECT_TRUE(played().empty()) << (rightPair ? "the name" : "\"wrong\"") << " played after leaving";
     EXPECT_FALSE(Kiwabi::CurrentGame);
 }

@@ -17,6 +17,7 @@
 #include "glim/events/TouchEvent.h"
 #include "glim/input/GlimTouchInput.h"
 #include "glim/particles/GlimEmitter.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/game/Game.h"
@@ -71,14 +72,12 @@ protected:
         ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         SoundOutput::takePlayed(); // what earlier tests left
         kiwabi::Sounds::init();
-        OutlineGame::install();
         auto animals = builtin("animals");
         ASSERT_TRUE(animals && !animals->Items.empty());
         media = std::make_shared<LateMedia>(*stage, animals->Items[0]->BuiltinImageClass);
         appsupport::openCollections(storage, media);
     }
     void TearDown() override {
-        kiwabi::Game::Makers[1] = nullptr;
         Kiwabi::ScreenSizeFactor = 1;
         FrameFixture::TearDown();
         SoundOutput::close();
@@ -94,7 +93,7 @@ protected:
     // Starts the game as the main menu does; the page is still turning in.
     std::shared_ptr<OutlineGame> launch(const std::shared_ptr<kiwabi::Collection>& c) {
         load(c);
-        auto game = std::dynamic_pointer_cast<OutlineGame>(kiwabi::Game::launch(1, c));
+        auto game = std::dynamic_pointer_cast<OutlineGame>(kiwabi::games::launch(1, c));
         EXPECT_TRUE(game);
         return game;
     }
@@ -639,6 +638,8 @@ TEST_F(OutlineGameTest, BackAtAnyMomentRemovesTheListenersAndEverySilhouette) {
         ASSERT_TRUE(Kiwabi::BackButtonHandler);
         Kiwabi::BackButtonHandler();
         EXPECT_FALSE(stageListens());
+        // Nothing that was pending comes back: no play, no end, no late silhouette going.
+        EXPECT_EQ(game->pendingCalls(), 0u);
         if (moment == Holding) release(0, 0);
         if (moment == WaitingForAPicture) ASSERT_TRUE(media->deliver("1", true));
         seconds(0.6);
@@ -650,8 +651,7 @@ TEST_F(OutlineGameTest, BackAtAnyMomentRemovesTheListenersAndEverySilhouette) {
             EXPECT_FALSE(s->texture()) << "its page is released";
         }
         EXPECT_FALSE(stageListens());
-        // Nothing that was pending comes back: no play, no end, no late picture.
-        seconds(2.5);
+        frames(1);
         EXPECT_FALSE(game->isPlaying());
         EXPECT_FALSE(game->isCelebrating());
         EXPECT_FALSE(game->ItemsMade && moment == WaitingForAPicture);

@@ -15,6 +15,7 @@
 #include "glim/display/GlimImage.h"
 #include "glim/particles/GlimEmitter.h"
 #include "glim/texture/GlimUtils.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/assets/ImageTable.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/GameItem.h"
@@ -41,7 +42,6 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         kiwabi::Sounds::init();
-        PuzzleGame::install();
         // The app's own atlas pages live as long as the app: bound now, they are not counted
         // among the pages a game makes and must release.
         for (auto& page : kiwabi::Images::Pages)
@@ -52,7 +52,6 @@ protected:
     }
     void TearDown() override {
         zuvo::Console::LogHook = nullptr;
-        kiwabi::Game::Makers[2] = nullptr;
         Kiwabi::ScreenSizeFactor = 1;
         FrameFixture::TearDown();
         SoundOutput::close();
@@ -68,7 +67,7 @@ protected:
     // first three pieces have risen into the tray.
     std::shared_ptr<PuzzleGame> start(const std::shared_ptr<kiwabi::Collection>& c) {
         load(c);
-        auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
+        auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, c));
         EXPECT_TRUE(game);
         seconds(0.5);
         frames(1);
@@ -122,7 +121,7 @@ TEST_F(PuzzleGameTest, FrameAndTrayOfThreeHalfSizePiecesThatRiseIntoTheirSlots) 
     auto fruit = builtin("fruit");
     ASSERT_TRUE(fruit);
     load(fruit);
-    auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, fruit));
+    auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, fruit));
     ASSERT_TRUE(game);
     // Built while the page turns in: the frame, the places, the holder of the pieces.
     ASSERT_TRUE(game->Frame);
@@ -136,8 +135,8 @@ TEST_F(PuzzleGameTest, FrameAndTrayOfThreeHalfSizePiecesThatRiseIntoTheirSlots) 
     EXPECT_EQ(layer[0], game->Frame);
     EXPECT_EQ(layer[2], game->PieceHolder);
     EXPECT_FALSE(game->GameContainer->interactive);
-    EXPECT_EQ(game->ItemsRemaining, fruit->Items.size());
-    EXPECT_EQ(game->PuzzleItem, fruit->Items[std::size_t(game->ItemIndex)]);
+    EXPECT_EQ(game->roundLeft(), fruit->Items.size());
+    EXPECT_EQ(game->PuzzleItem, fruit->Items[std::size_t(game->roundIndex())]);
     EXPECT_EQ(game->PendingPieces.size(), 3u);
     ASSERT_EQ(game->Pieces.size(), 3u);
     // The tray rises once the page is in, where the child sees it.
@@ -506,7 +505,7 @@ TEST_F(PuzzleGameTest, TwoLastPiecesPlacedWithinTheRefillDelayCompleteThePuzzleO
     EXPECT_DOUBLE_EQ(game->PieceHolder->alpha, 1);
     EXPECT_EQ(game->Pieces.size(), 3u);
     EXPECT_EQ(game->PieceHolder->numChildren(), 3);
-    EXPECT_EQ(game->ItemsRemaining, 1u);
+    EXPECT_EQ(game->roundLeft(), 1u);
 }
 
 TEST_F(PuzzleGameTest, TouchesFromCompletionUntilTheNextPiecesRiseDoNothing) {
@@ -576,7 +575,7 @@ TEST_P(PuzzleOrderTest, EveryItemOnceInCollectionOrderThenTheCelebration) {
 
     // The last fade ends the game: the pieces are gone, the layer fades, the celebration starts.
     EXPECT_TRUE(game->isCelebrating());
-    EXPECT_EQ(game->ItemsRemaining, 0u);
+    EXPECT_EQ(game->roundLeft(), 0u);
     EXPECT_TRUE(game->Pieces.empty());
     EXPECT_TRUE(game->PendingPieces.empty());
     EXPECT_EQ(game->PieceHolder->numChildren(), 0);
@@ -648,7 +647,7 @@ TEST_F(PuzzleGameTest, ParentsPictureThatComesLaterIsCutWhenItComesAndDroppedAft
     auto pagesBefore = screenPages();
 
     for (bool leaveFirst : {false, true}) {
-        auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
+        auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, c));
         ASSERT_TRUE(game);
         seconds(0.6);
         // Waiting for the picture: nothing to touch, nobody listening.
@@ -700,7 +699,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     load(c);
     auto pagesBefore = screenPages();
     ASSERT_FALSE(listening());
-    auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::Game::launch(2, c));
+    auto game = std::dynamic_pointer_cast<PuzzleGame>(kiwabi::games::launch(2, c));
     ASSERT_TRUE(game);
     std::vector<std::weak_ptr<PuzzlePiece>> pieces;
     for (auto& p : allPieces(*game)) pieces.push_back(p);
@@ -737,6 +736,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     EXPECT_GT(screenPages(), pagesBefore);
     ASSERT_TRUE(Kiwabi::BackButtonHandler);
     Kiwabi::BackButtonHandler();
+    EXPECT_EQ(game->pendingCalls(), 0u) << "no refill, fade or next picture comes after leaving";
     frames(1);
     EXPECT_FALSE(listening()) << "the listeners go as the page starts to turn";
     EXPECT_FALSE(game->CurrItem);
@@ -748,7 +748,7 @@ TEST_P(PuzzleLeaveTest, BackReleasesListenersAndTextures) {
     int done = game->puzzlesDone();
     game.reset();
     EXPECT_TRUE(weak.expired()) << "nothing holds the game once it has gone";
-    seconds(3);
+    frames(2);
     EXPECT_EQ(screenPages(), pagesBefore);
     EXPECT_EQ(done, GetParam().When >= Moment::LookingAtThePicture ? 1 : 0);
     for (auto& p : pieces) EXPECT_TRUE(p.expired());

@@ -12,6 +12,7 @@
 
 #include "FrameFixture.h"
 #include "glim/lines/GlimLine.h"
+#include "kiwabi/games/Games.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/games/trace/TraceGame.h"
@@ -60,13 +61,11 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(SoundOutput::open(SoundOutput::Kind::Null, loop));
         kiwabi::Sounds::init();
-        TraceGame::install();
         zuvo::Console::LogHook = [this](int, const std::string& text) { logged.push_back(text); };
     }
     void TearDown() override {
         zuvo::Console::LogHook = nullptr;
         TraceGame::FindOutline = nullptr;
-        kiwabi::Game::Makers[3] = nullptr;
         FrameFixture::TearDown();
         SoundOutput::close();
     }
@@ -74,7 +73,7 @@ protected:
     // Starts the game as the main menu does; runs until the page is in and the dots stand.
     std::shared_ptr<TraceGame> start(const std::shared_ptr<kiwabi::Collection>& c, bool loaded = false) {
         if (!loaded) load(c);
-        auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, c));
+        auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::games::launch(3, c));
         EXPECT_TRUE(game);
         seconds(0.5);
         if (game) seconds(0.6 + 0.06 * double(game->TracePoints.size()));
@@ -235,7 +234,7 @@ TEST_F(TraceGameTest, DotsPopInAlongTheRingAndTargetsLookAndSayWhatTheyAre) {
     };
     auto c = firstItems("fruit", 1);
     load(c);
-    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, c));
+    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::games::launch(3, c));
     ASSERT_TRUE(game);
     ASSERT_EQ(game->TracePoints.size(), 8u);
     EXPECT_FALSE(game->GameContainer->interactive);
@@ -447,7 +446,7 @@ TEST_F(TraceGameTest, EachPictureInCollectionOrderRevealsWithItsNameOrSilentlyTh
     for (auto& item : three->Items) ids.push_back(item->ID);
     auto at = std::find(ids.begin(), ids.end(), order[0]) - ids.begin();
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(order[k], ids[(std::size_t(at) + k) % 3]);
-    EXPECT_EQ(game->ItemsRemaining, 0u);
+    EXPECT_EQ(game->roundLeft(), 0u);
     EXPECT_TRUE(game->isCelebrating());
     auto sounds = played();
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "fanfare"), sounds.end());
@@ -521,7 +520,7 @@ TEST_F(TraceGameTest, AParentsPictureIsTracedWhenItArrivesAndDroppedWhenTheGameH
         return shape;
     };
 
-    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, c));
+    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::games::launch(3, c));
     ASSERT_TRUE(game);
     seconds(0.6);
     ASSERT_EQ(media->Pending.size(), 1u);
@@ -538,7 +537,7 @@ TEST_F(TraceGameTest, AParentsPictureIsTracedWhenItArrivesAndDroppedWhenTheGameH
     seconds(0.6);
 
     // Back before the picture came: it is dropped when it comes.
-    game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, c));
+    game = std::dynamic_pointer_cast<TraceGame>(kiwabi::games::launch(3, c));
     seconds(0.2);
     ASSERT_EQ(media->Pending.size(), 2u);
     Kiwabi::BackButtonHandler();
@@ -583,6 +582,7 @@ TEST_F(TraceGameTest, BackInTheMiddleOfATraceLeavesNoListenerStrokeOrPage) {
 
     Kiwabi::BackButtonHandler();
     EXPECT_FALSE(game->isListening()) << "no touch counts while the page turns";
+    EXPECT_EQ(game->pendingCalls(), 0u);
     press(dots[0]->x(), dots[0]->y());
     frames(1);
     release(dots[0]->x(), dots[0]->y());
@@ -599,7 +599,6 @@ TEST_F(TraceGameTest, BackInTheMiddleOfATraceLeavesNoListenerStrokeOrPage) {
     }
     for (auto& d : dots) EXPECT_FALSE(d->parent());
     // Nothing of the game runs on afterwards, and nothing of it stays behind.
-    seconds(3);
     EXPECT_FALSE(game->isCelebrating());
     std::weak_ptr<TraceGame> gone = game;
     std::vector<std::weak_ptr<TracePoint>> goneDots(dots.begin(), dots.end());
@@ -628,7 +627,7 @@ TEST_P(TraceCutoutTest, AParentsPictureKeepsItsDotsAndSparklesOnThePanel) {
     std::filesystem::create_directories(c->UserDir);
     c->Items = {std::make_shared<kiwabi::GameItem>("photo", c)};
     platform::Files::writeBytes(c->UserDir / "photo.jxr", platform::Bytes{1, 2, 3});
-    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::Game::launch(3, c));
+    auto game = std::dynamic_pointer_cast<TraceGame>(kiwabi::games::launch(3, c));
     ASSERT_TRUE(game);
     seconds(0.6);
     ASSERT_EQ(media->Pending.size(), 1u);
