@@ -8,7 +8,7 @@
 #include "glim/display/GlimStage.h"
 #include "glim/events/TouchEvent.h"
 #include "kiwabi/app/HoldRing.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/Clock.h"
 #include "platform/KeyboardEvent.h"
 #include "platform/Loop.h"
@@ -84,7 +84,7 @@ void startQuitHold() {
 // The corner ring, on top of everything on the stage.
 void showQuitRing(double progress) {
     auto& l = lock();
-    auto stage = Kiwabi::GameStage;
+    auto stage = App::GameStage;
     if (!stage) return;
     if (!l.QuitRing) {
         HoldRing::Style s;
@@ -218,7 +218,7 @@ void ChildLock::onKeyDown(platform::Event& e) {
     }
     // The screen that owns the back key still gets it (a game ends on back); the menu owns none.
     if (k->keyCode == platform::KeyboardEvent::BACK || k->keyCode == platform::KeyboardEvent::MENU)
-        Kiwabi::routeBackKey();
+        App::routeBackKey();
 }
 
 void ChildLock::onKeyUp(platform::Event& e) {

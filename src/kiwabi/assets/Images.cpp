@@ -3,7 +3,7 @@
 
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/Files.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/SvgPicture.h"
@@ -82,7 +82,7 @@ std::shared_ptr<platform::vector::Group> Images::drawSheet(int sheet) {
     return drawn;
 }
 
-void Images::init() { init(Kiwabi::BackgroundDensityAdjust); }
+void Images::init() { init(App::BackgroundDensityAdjust); }
 
 void Images::reset() {
     for (auto& p : Pages) p = nullptr;

@@ -11,7 +11,7 @@
 #include "glim/texture/GlimTexturePage.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Sounds.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "platform/vector/Shape.h"
 #include "zuvo/Console.h"
@@ -82,19 +82,19 @@ void CameraView::open() {
     if (Open || Cameras.empty()) return;
     Open = true;
     build();
-    if (Kiwabi::GameStage) {
+    if (App::GameStage) {
         // The view covers the whole screen: what lies under it (the background, the screen
         // the parent came from, the waiting wheel, the picker) is not drawn while it shows.
-        for (auto& child : Kiwabi::GameStage->Children)
+        for (auto& child : App::GameStage->Children)
             if (child->visible) {
                 child->visible = false;
                 Covered.push_back(child);
             }
-        Kiwabi::GameStage->addChild(shared_from_this());
+        App::GameStage->addChild(shared_from_this());
     }
-    PreviousBackHandler = Kiwabi::BackButtonHandler;
+    PreviousBackHandler = App::BackButtonHandler;
     std::weak_ptr<CameraView> weak = self();
-    Kiwabi::BackButtonHandler = [weak] {
+    App::BackButtonHandler = [weak] {
         if (auto view = weak.lock()) view->cancel();
     };
     zuvo::Time::frameListen(platform::fn(self(), &CameraView::frameUpdate));
@@ -102,7 +102,7 @@ void CameraView::open() {
 }
 
 void CameraView::build() {
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight;
     auto blocker = std::make_shared<glim::GlimTapTarget>(W, H);
     blocker->ID = "CameraViewBlocker";
     addChild(blocker);
@@ -198,7 +198,7 @@ void CameraView::build() {
 }
 
 void CameraView::buildCountdownButton() {
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight;
     if (CountdownButton) CountdownButton->removeFromParent();
     const bool on = CountdownOn;
     // A stopwatch face; lit when the countdown is on.
@@ -266,7 +266,7 @@ void CameraView::frameUpdate(zuvo::TimeEvent&) {
 }
 
 void CameraView::layoutLive(int width, int height) {
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight - BAR;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight - BAR;
     if (Live) Live->removeFromParent();
     if (LivePage) LivePage->dispose();
     LiveWidth = width;
@@ -296,11 +296,11 @@ void CameraView::layoutLive(int width, int height) {
     if (w >= W - 0.5) {
         BackdropTop->setScaleY(((H - h) / 2) / SWATCH);
         BackdropBottom->setY((H - h) / 2 + h);
-        BackdropBottom->setScaleY((Kiwabi::LogicalScreenHeight - (H - h) / 2 - h) / SWATCH);
+        BackdropBottom->setScaleY((App::LogicalScreenHeight - (H - h) / 2 - h) / SWATCH);
         BackdropBottom->visible = true;
     } else {
         // A picture narrower than the screen (a portrait camera): the backdrop stays whole.
-        BackdropTop->setScaleY(Kiwabi::LogicalScreenHeight / SWATCH);
+        BackdropTop->setScaleY(App::LogicalScreenHeight / SWATCH);
         BackdropBottom->visible = false;
     }
 }
@@ -352,7 +352,7 @@ void CameraView::showCount() {
     if (Count) Count->removeFromParent();
     Count = nullptr;
     if (CountingDown <= 0) return;
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight - BAR;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight - BAR;
     Count = text(std::to_string(CountingDown), 220, 0xFFFFFF, W);
     Count->Represents = "camera countdown " + std::to_string(CountingDown);
     Count->setX((W - Count->width()) / 2);
@@ -435,7 +435,7 @@ void CameraView::close() {
     Open = false;
     stopCamera();
     if (zuvo::Time::Singleton) zuvo::Time::stopFrameListen(platform::fn(self(), &CameraView::frameUpdate));
-    Kiwabi::BackButtonHandler = std::move(PreviousBackHandler);
+    App::BackButtonHandler = std::move(PreviousBackHandler);
     PreviousBackHandler = nullptr;
     removeFromParent();
     for (auto& weak : Covered)

@@ -8,14 +8,14 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/editors/ImageOutliner.h"
 #include "kiwabi/menu/MainMenu.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/camera/FileDrop.h"
 
 namespace kiwabi {
 
 namespace {
 void showMenuAgain() {
-    if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer)) menu->show();
+    if (auto menu = std::dynamic_pointer_cast<MainMenu>(App::MainMenuContainer)) menu->show();
 }
 } // namespace
 
@@ -35,7 +35,7 @@ void CaptureAutomation::install() {
         if (!collection) collection = CollectionDB::makeNewCollection();
         // The screen the editor would leave: the menu steps aside while the photo is taken
         // and outlined, and comes back when nothing came of it or the outliner has finished.
-        auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer);
+        auto menu = std::dynamic_pointer_cast<MainMenu>(App::MainMenuContainer);
         if (menu) menu->hide();
         CaptureFlow::addItem(collection, showMenuAgain);
         return {{"collection", collection->ID}};

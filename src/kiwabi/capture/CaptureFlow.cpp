@@ -4,7 +4,7 @@
 #include "kiwabi/capture/ImageCapture.h"
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/editors/ImageOutliner.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "kiwabi/ui/WaitSpinner.h"
 #include "zuvo/Console.h"
 
@@ -20,9 +20,9 @@ bool CaptureFlow::addItem(std::shared_ptr<Collection> collection, std::function<
         if (!photo) {
             WaitSpinner::clear();
             zuvo::Console::warning("No image selected");
-            if (Kiwabi::Singleton) {
+            if (App::Notices) {
                 platform::Event e(NO_IMAGE_CAPTURED);
-                Kiwabi::Singleton->dispatchEvent(e);
+                App::Notices->dispatchEvent(e);
             }
             if (onNoPicture) onNoPicture();
             return;

@@ -16,7 +16,7 @@
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/capture/CameraView.h"
 #include "kiwabi/capture/ImageCapture.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "kiwabi/app/ChildLock.h"
 #include "platform/camera/FileDrop.h"
 #include "platform/camera/FolderPortal.h"
@@ -98,7 +98,7 @@ PhotoPicker::~PhotoPicker() {
 }
 
 double PhotoPicker::cellSize() const {
-    return (Kiwabi::LogicalScreenWidth - 2 * MARGIN - (COLUMNS - 1) * GAP) / COLUMNS;
+    return (App::LogicalScreenWidth - 2 * MARGIN - (COLUMNS - 1) * GAP) / COLUMNS;
 }
 
 double PhotoPicker::rowHeight() const {
@@ -119,7 +119,7 @@ int PhotoPicker::thumbnailsShown() const {
 std::size_t PhotoPicker::cacheCapacity() const {
     const std::size_t side = std::size_t(thumbnailSide());
     // The cells that may exist at once must all fit.
-    const double view = Grid ? Grid->ViewHeight : Kiwabi::LogicalScreenHeight;
+    const double view = Grid ? Grid->ViewHeight : App::LogicalScreenHeight;
     const std::size_t live = std::size_t(std::ceil(view * (1 + 2 * KEEP_AHEAD) / (cellSize() + GAP)) + 2) * COLUMNS;
     return std::max(live, CACHE_BYTES / (side * side * 4));
 }
@@ -174,11 +174,11 @@ void PhotoPicker::launch() {
         thumbnailArrived(photo, std::move(t));
     };
     build();
-    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(shared_from_this());
+    if (App::GameStage) App::GameStage->addChild(shared_from_this());
 
-    PreviousBackHandler = Kiwabi::BackButtonHandler;
+    PreviousBackHandler = App::BackButtonHandler;
     std::weak_ptr<PhotoPicker> weak = self();
-    Kiwabi::BackButtonHandler = [weak] {
+    App::BackButtonHandler = [weak] {
         auto picker = weak.lock();
         if (!picker) return;
         // out of a folder's grid first, then out of the picker
@@ -256,7 +256,7 @@ void PhotoPicker::showFolder(const fs::path& folder) {
 }
 
 void PhotoPicker::build() {
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight;
     auto blocker = std::make_shared<glim::GlimTapTarget>(W, H);
     blocker->ID = "PhotoPickerBlocker";
     addChild(blocker);
@@ -298,7 +298,7 @@ void PhotoPicker::build() {
 
 void PhotoPicker::buildTitle() {
     if (Title) Title->removeFromParent();
-    const double lineWidth = Kiwabi::LogicalScreenWidth - 2 * MARGIN;
+    const double lineWidth = App::LogicalScreenWidth - 2 * MARGIN;
     std::string title = zuvo::L["PhotoPickerTitle"];
     if (!OtherFolder.empty()) title = shortened(OtherFolder.filename().string(), 60);
     if (Showing == View::Folder && OpenAlbum >= 0 && std::size_t(OpenAlbum) < Albums.size())
@@ -313,7 +313,7 @@ void PhotoPicker::buildTitle() {
 
 void PhotoPicker::buildTabs() {
     const int tabs = PortalAvailable ? 3 : 2;
-    const double tabW = (Kiwabi::LogicalScreenWidth - 2 * MARGIN - (tabs - 1) * GAP) / tabs;
+    const double tabW = (App::LogicalScreenWidth - 2 * MARGIN - (tabs - 1) * GAP) / tabs;
     auto tab = [&](const std::string& label, const std::string& represents, int index, bool on) {
         auto b = std::make_shared<glim::GlimButton>(nullptr, on ? Selected : Tile, nullptr, false);
         b->ID = "PhotoPickerTab";
@@ -388,7 +388,7 @@ void PhotoPicker::showEmpty(bool empty) {
     EmptyLines.clear();
     if (!empty) return;
     // A message in the middle of the empty grid, each line fitted to the screen's width.
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight;
     auto name = Root.filename().string();
     if (name.empty()) name = Root.string();
     name = shortened(name, 40);
@@ -410,7 +410,7 @@ void PhotoPicker::showEmpty(bool empty) {
 
 void PhotoPicker::showMessage(const std::string& line) {
     if (Message) Message->removeFromParent();
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight;
     Message = std::make_shared<glim::GlimObjectContainer>();
     Message->ID = "PhotoPickerMessage";
     Message->Represents = "photo picker message";
@@ -802,7 +802,7 @@ void PhotoPicker::close() {
     if (auto camera = std::move(Camera)) camera->cancel();
     if (zuvo::Time::Singleton) zuvo::Time::stopFrameListen(platform::fn(self(), &PhotoPicker::frameUpdate));
     platform::camera::FileDrop::OnDrop = nullptr;
-    Kiwabi::BackButtonHandler = std::move(PreviousBackHandler);
+    App::BackButtonHandler = std::move(PreviousBackHandler);
     PreviousBackHandler = nullptr;
     Walk.reset();   // stops the walk; what it found since is dropped
     platform::camera::FolderPortal::closeChooser();

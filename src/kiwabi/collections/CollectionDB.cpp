@@ -18,7 +18,7 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/collections/StageCollectionMedia.h"
 #include "kiwabi/settings/Settings.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/Files.h"
 #include "zuvo/Console.h"
 
@@ -123,12 +123,12 @@ void CollectionDB::init(Setup setup) {
     if (setup.AppFolder.empty()) setup.AppFolder = Files::appFolder();
     if (setup.StorageFolder.empty()) setup.StorageFolder = Files::storageFolder();
     if (setup.DocumentsFolder.empty()) setup.DocumentsFolder = Files::documentsFolder();
-    if (setup.OS.empty()) setup.OS = Kiwabi::OS;
+    if (setup.OS.empty()) setup.OS = App::OS;
     if (!setup.IsSwitchedOff)
         setup.IsSwitchedOff = [](const std::string& id) { return Settings::isCollectionDisabled(id); };
     if (!setup.ForgetSwitchedOff)
         setup.ForgetSwitchedOff = [](const std::string& id) { Settings::setCollectionEnabled(id); };
-    if (!setup.Media) setup.Media = std::make_shared<StageCollectionMedia>(Kiwabi::GameStage);
+    if (!setup.Media) setup.Media = std::make_shared<StageCollectionMedia>(App::GameStage);
     Config = std::move(setup);
 
     BuiltinBaseDir = Config.AppFolder / "assets" / "collections";

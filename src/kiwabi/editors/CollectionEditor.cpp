@@ -23,7 +23,7 @@
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
 #include "kiwabi/app/ChildLock.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "kiwabi/ui/RatePrompt.h"
 #include "kiwabi/ui/WaitSpinner.h"
@@ -42,10 +42,10 @@ void CollectionEditor::install() {
     ImageOutliner::OpenCollectionEditor = [](const CollectionPtr& c, const std::shared_ptr<GameItem>& added) {
         if (SettingsEditor::Singleton) {
             open(c, added);
-        } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer)) {
+        } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(App::MainMenuContainer)) {
             menu->show();
         } else {
-            Kiwabi::showMainMenu();
+            App::showMainMenu();
         }
     };
 }
@@ -55,14 +55,14 @@ std::shared_ptr<CollectionEditor> CollectionEditor::open(const CollectionPtr& co
     if (Singleton) Singleton->close();
     auto editor = std::make_shared<CollectionEditor>(collection);
     editor->FocusItem = std::move(focus);
-    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(editor);
+    if (App::GameStage) App::GameStage->addChild(editor);
     editor->start();
     return editor;
 }
 
 void CollectionEditor::notify(const char* type) {
     platform::EventDispatcher* target = Notices;
-    if (!target) target = Kiwabi::Singleton;
+    if (!target) target = App::Notices;
     if (!target) return;
     platform::Event e(type);
     target->dispatchEvent(e);
@@ -131,7 +131,7 @@ void CollectionEditor::checkReady() {
     addExportButton();
     if (NoMicrophone) {
         // Beside the export button when there is one.
-        const double room = Kiwabi::LogicalScreenWidth - 160 - (ExportButton ? EXPORT_ROOM : 0);
+        const double room = App::LogicalScreenWidth - 160 - (ExportButton ? EXPORT_ROOM : 0);
         MicrophoneHint = EditorPage::label(zuvo::L["NoMicrophone"], 28, room);
         MicrophoneHint->ID = "MicrophoneHint";
         MicrophoneHint->Represents = "editor hint " + zuvo::L["NoMicrophone"];
@@ -161,7 +161,7 @@ void CollectionEditor::addExportButton() {
         },
         ExportTexture);
     ExportButton->ID = "ExportButton";
-    ExportButton->setX(Kiwabi::LogicalScreenWidth - ExportButton->ButtonImage->width() - 20);
+    ExportButton->setX(App::LogicalScreenWidth - ExportButton->ButtonImage->width() - 20);
     ExportButton->setY(18);
     addChild(ExportButton);
 }
@@ -183,7 +183,7 @@ void CollectionEditor::bringIntoView(const std::shared_ptr<ItemEditor>& row) {
     const double y = row->y() + ROW_STEP / 2 - Scroller->ViewHeight / 2.0;
     Scroller->scrollTo(0, std::max(0.0, y));
     // During the tutorial its own arrow and words point at the button, which holds still.
-    const bool tutorial = Kiwabi::TutorialActive && Kiwabi::TutorialActive();
+    const bool tutorial = App::TutorialActive && App::TutorialActive();
     if (!NoMicrophone && !tutorial) row->invite();
 }
 
@@ -239,7 +239,7 @@ void CollectionEditor::close() {
     Closed = true;
     Cancelled = true;
     auto keep = std::static_pointer_cast<CollectionEditor>(shared_from_this());
-    Kiwabi::BackButtonHandler = nullptr;
+    App::BackButtonHandler = nullptr;
     if (Singleton == keep) Singleton.reset();
     if (auto row = ItemEditor::CurrRecording) row->abandonRecording();
     ItemEditor::CurrRecording = nullptr;

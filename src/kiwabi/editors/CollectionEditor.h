@@ -52,7 +52,7 @@ public:
     static constexpr double EXPORT_ROOM = 280; // the top right, where the export button stands
 
     static inline std::shared_ptr<CollectionEditor> Singleton;
-    // Where the editor's notices go; none: the app object (Kiwabi::Singleton).
+    // Where the editor's notices go; none: the app object (App::Notices).
     static inline platform::EventDispatcher* Notices = nullptr;
     // The statics above as they start.
     static void reset() {

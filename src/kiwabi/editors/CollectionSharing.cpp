@@ -13,7 +13,7 @@
 #include "kiwabi/editors/SettingsEditor.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/app/ChildLock.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "platform/Files.h"
 #include "platform/camera/FileDrop.h"
@@ -117,8 +117,8 @@ void CollectionSharing::showImported(const CollectionPtr& collection) {
             settings->focusCollection(collection);
             return;
         }
-    } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer);
-               menu && menu->visible && !Kiwabi::CurrentGame && Kiwabi::GameStage) {
+    } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(App::MainMenuContainer);
+               menu && menu->visible && !App::CurrentGame && App::GameStage) {
         menu->hide();
         auto opened = SettingsEditor::open();
         opened->focusCollection(collection);

@@ -7,7 +7,7 @@
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
 #include "kiwabi/assets/Images.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/vector/Shape.h"
 #include "platform/vector/TextFormat.h"
 
@@ -18,7 +18,7 @@ namespace kiwabi {
 std::shared_ptr<glim::GlimTouchScroller> EditorPage::addList(glim::GlimObjectContainer& page,
                                                              const std::string& represents) {
     auto list =
-        std::make_shared<glim::GlimTouchScroller>(int(VIEW_WIDTH), Kiwabi::LogicalScreenHeight - int(SCROLLER_Y));
+        std::make_shared<glim::GlimTouchScroller>(int(VIEW_WIDTH), App::LogicalScreenHeight - int(SCROLLER_Y));
     list->ID = "Scroller";
     list->Represents = represents;
     list->setX(SCROLLER_X);
@@ -40,7 +40,7 @@ std::shared_ptr<glim::GlimButton> EditorPage::addBackButton(glim::GlimObjectCont
     button->setY(BACK_Y);
     button->ClickHandler = [back](const std::optional<zuvo::Value>&) { back(); };
     page.addChild(button);
-    Kiwabi::BackButtonHandler = std::move(back);
+    App::BackButtonHandler = std::move(back);
     return button;
 }
 

@@ -17,7 +17,7 @@
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "kiwabi/ui/WaitSpinner.h"
 #include "platform/codec/JpegXr.h"
@@ -91,17 +91,17 @@ void ImageOutliner::show(std::shared_ptr<platform::Bitmap> photo, CollectionPtr 
     auto outliner = std::make_shared<ImageOutliner>(std::move(working), std::move(collection));
     Singleton = outliner;
     outliner->build();
-    if (Kiwabi::CenterStage) Kiwabi::CenterStage->addChild(outliner);
+    if (App::CenterStage) App::CenterStage->addChild(outliner);
     // The device's back key does nothing here. With no handler at all the platform's own
     // action would run, which closes the app and loses the outline.
-    Kiwabi::BackButtonHandler = [] {};
+    App::BackButtonHandler = [] {};
 }
 
 ImageOutliner::ImageOutliner(WorkingPhoto photo, CollectionPtr collection)
     : CurrCollection(std::move(collection)), SourceImage(std::move(photo.Bitmap)), SourceWidth(photo.Width),
       SourceHeight(photo.Height) {
     ID = "ImageOutliner";
-    ScreenScaleFactor = (Kiwabi::ScreenSizeFactor - 1) * 0.5 + 1;
+    ScreenScaleFactor = (App::ScreenSizeFactor - 1) * 0.5 + 1;
     ScaledLineWidth = LineWidth * ScreenScaleFactor;
     ScaledNearnessThreshold = NearnessThreshold * ScreenScaleFactor;
 }
@@ -173,12 +173,12 @@ void ImageOutliner::build() {
     };
     addChild(TryAgainButton);
 
-    if (!(Kiwabi::TutorialActive && Kiwabi::TutorialActive())) {
+    if (!(App::TutorialActive && App::TutorialActive())) {
         BackButton = std::make_shared<glim::GlimButton>(nullptr, Images::BackButton, nullptr, false);
         BackButton->ID = "BackButton";
         BackButton->Represents = "outliner back to the collection";
         BackButton->setX(0);
-        BackButton->setY(-(Kiwabi::LogicalScreenHeight - 1024) / 2.0 + 2);
+        BackButton->setY(-(App::LogicalScreenHeight - 1024) / 2.0 + 2);
         BackButton->ClickHandler = [weak](const std::optional<zuvo::Value>&) {
             if (auto self = weak.lock()) self->backClicked();
         };
@@ -376,7 +376,7 @@ void ImageOutliner::backClicked() {
 void ImageOutliner::leave(const std::shared_ptr<GameItem>& added) {
     auto self = std::static_pointer_cast<ImageOutliner>(shared_from_this());
     auto collection = CurrCollection;
-    Kiwabi::BackButtonHandler = nullptr; // the next screen sets its own
+    App::BackButtonHandler = nullptr; // the next screen sets its own
     removeFromParent();
     if (Singleton.get() == this) Singleton.reset();
     for (auto* b : {&OKButton, &TryAgainButton, &BackButton})
@@ -390,10 +390,10 @@ void ImageOutliner::leave(const std::shared_ptr<GameItem>& added) {
     removeChildren();
     if (OpenCollectionEditor) {
         OpenCollectionEditor(collection, added);
-    } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer)) {
+    } else if (auto menu = std::dynamic_pointer_cast<MainMenu>(App::MainMenuContainer)) {
         menu->show();
     } else {
-        Kiwabi::showMainMenu();
+        App::showMainMenu();
     }
 }
 

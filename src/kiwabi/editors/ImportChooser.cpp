@@ -13,7 +13,7 @@
 #include "kiwabi/collections/CollectionArchive.h"
 #include "kiwabi/editors/CollectionSharing.h"
 #include "kiwabi/editors/EditorPage.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "kiwabi/ui/ConfirmDialog.h"
 #include "zuvo/strings/Localize.h"
 
@@ -39,7 +39,7 @@ std::shared_ptr<ImportChooser> ImportChooser::open(std::function<void(const fs::
     if (files.size() > MAX_FILES) files.resize(MAX_FILES);
     auto chooser = std::make_shared<ImportChooser>();
     chooser->Picked = std::move(picked);
-    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(chooser);
+    if (App::GameStage) App::GameStage->addChild(chooser);
     chooser->build(files);
     return chooser;
 }
@@ -55,7 +55,7 @@ ImportChooser::~ImportChooser() {
 }
 
 void ImportChooser::build(const std::vector<fs::path>& files) {
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight;
     auto blocker = std::make_shared<glim::GlimTapTarget>(W, H);
     blocker->ID = "Blocker";
     blocker->Represents = "import backdrop";
@@ -117,8 +117,8 @@ void ImportChooser::build(const std::vector<fs::path>& files) {
     cancel->setY(y);
     panel->addChild(cancel);
 
-    PreviousBackHandler = Kiwabi::BackButtonHandler;
-    Kiwabi::BackButtonHandler = [weak] {
+    PreviousBackHandler = App::BackButtonHandler;
+    App::BackButtonHandler = [weak] {
         if (auto self = std::static_pointer_cast<ImportChooser>(weak.lock())) self->close();
     };
 }
@@ -127,7 +127,7 @@ void ImportChooser::close() {
     if (Closed) return;
     Closed = true;
     auto keep = shared_from_this();
-    Kiwabi::BackButtonHandler = std::move(PreviousBackHandler);
+    App::BackButtonHandler = std::move(PreviousBackHandler);
     PreviousBackHandler = nullptr;
     removeFromParent();
 }

@@ -17,7 +17,7 @@
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/editors/EditorPage.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/Files.h"
 #include "platform/Loop.h"
 #include "platform/Window.h"
@@ -68,7 +68,7 @@ std::shared_ptr<PreferencesEditor> PreferencesEditor::open() {
     if (Singleton) return Singleton;
     auto page = std::make_shared<PreferencesEditor>();
     Singleton = page;
-    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(page);
+    if (App::GameStage) App::GameStage->addChild(page);
     page->build();
     return page;
 }
@@ -349,7 +349,7 @@ void PreferencesEditor::chooseLanguage(const std::string& locale) {
     Sounds::play(Sounds::Click);
     if (!changed) return;
     LanguageChanged = true;
-    Kiwabi::useLanguage(locale);
+    if (App::UseLanguage) App::UseLanguage(locale);
     // Every text of the page is drawn again in the new language, once the tap that chose it
     // has finished with the button it went to.
     std::weak_ptr<glim::GlimObject> weak = weak_from_this();
@@ -369,8 +369,8 @@ void PreferencesEditor::setStartFullScreen(bool on) {
     if (ChildLock::enabled()) return;
     if (SetFullScreen) {
         SetFullScreen(on);
-    } else if (Kiwabi::Singleton && !Kiwabi::Singleton->getStage().headless()) {
-        Kiwabi::Singleton->getStage().setFullscreen(on);
+    } else if (App::GameStage && App::GameStage->MainStage && !App::GameStage->MainStage->headless()) {
+        App::GameStage->MainStage->setFullscreen(on); // the app's window
     }
 }
 
@@ -394,7 +394,7 @@ void PreferencesEditor::close() {
     removeFromParent();
     if (Singleton == keep) Singleton.reset();
     clearContent();
-    Kiwabi::BackButtonHandler = nullptr;
+    App::BackButtonHandler = nullptr;
     if (Closed) Closed(LanguageChanged);
 }
 

@@ -26,7 +26,7 @@
 #include "kiwabi/game/Game.h"
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/Files.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/Shape.h"
@@ -80,7 +80,7 @@ std::shared_ptr<SettingsEditor> SettingsEditor::open() {
     if (Singleton) return Singleton;
     auto editor = std::make_shared<SettingsEditor>();
     Singleton = editor;
-    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(editor);
+    if (App::GameStage) App::GameStage->addChild(editor);
     editor->build();
     return editor;
 }
@@ -90,7 +90,7 @@ void SettingsEditor::unhide() {
     if (!editor) return;
     editor->visible = true;
     std::weak_ptr<glim::GlimObject> weak = editor;
-    Kiwabi::BackButtonHandler = [weak] {
+    App::BackButtonHandler = [weak] {
         if (auto self = std::static_pointer_cast<SettingsEditor>(weak.lock())) self->backToMain();
     };
 }
@@ -167,7 +167,7 @@ void SettingsEditor::makeTopButtons() {
     drop(PreferencesButton, PreferencesTexture);
     std::weak_ptr<glim::GlimObject> weak = weak_from_this();
     // From the top-right corner leftwards, clear of the back button.
-    double right = Kiwabi::LogicalScreenWidth - 20;
+    double right = App::LogicalScreenWidth - 20;
     // A collection from a file, never for a locked child.
     if (!ChildLock::enabled()) {
         ImportButton = EditorPage::textButton(
@@ -331,7 +331,7 @@ void SettingsEditor::layout() {
     Ready = true;
     scrollToFocus();
     platform::EventDispatcher* target = Notices;
-    if (!target) target = Kiwabi::Singleton;
+    if (!target) target = App::Notices;
     if (target) {
         platform::Event ready(SETTINGS_READY);
         target->dispatchEvent(ready);
@@ -364,7 +364,7 @@ void SettingsEditor::toggle(const CollectionPtr& collection) {
     else
         Settings::setCollectionDisabled(collection->ID);
     CollectionDB::updateCollectionActiveness(collection);
-    if (!CollectionDB::Collections.empty()) Kiwabi::CollectionIndex %= int(CollectionDB::Collections.size());
+    if (!CollectionDB::Collections.empty()) App::CollectionIndex %= int(CollectionDB::Collections.size());
     MainMenu::CollectionsUpdated = true;
     updateSwitches();
 }
@@ -503,11 +503,11 @@ void SettingsEditor::backToMain() {
     Slots.clear();
     Displayed.clear();
     Sounds::play(Sounds::Click);
-    if (auto menu = std::dynamic_pointer_cast<MainMenu>(Kiwabi::MainMenuContainer))
+    if (auto menu = std::dynamic_pointer_cast<MainMenu>(App::MainMenuContainer))
         menu->show();
     else
-        Kiwabi::showMainMenu();
-    Kiwabi::BackButtonHandler = nullptr;
+        App::showMainMenu();
+    App::BackButtonHandler = nullptr;
 }
 
 } // namespace kiwabi

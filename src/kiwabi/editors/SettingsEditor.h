@@ -58,7 +58,7 @@ public:
     static inline std::function<bool()> HasCamera;
     // Opens the collection editor on a collection; none: CollectionEditor::open.
     static inline std::function<void(const CollectionPtr&)> OpenCollectionEditor;
-    // Where "SettingsReady" goes; none: the app object (Kiwabi::Singleton).
+    // Where "SettingsReady" goes; none: the app object (App::Notices).
     static inline platform::EventDispatcher* Notices = nullptr;
     // The statics above as they start.
     static void reset() {

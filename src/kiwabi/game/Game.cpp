@@ -11,7 +11,7 @@
 #include "kiwabi/collections/Collection.h"
 #include "kiwabi/collections/CollectionDB.h"
 #include "kiwabi/collections/GameItem.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "zuvo/Console.h"
 #include "zuvo/Time.h"
 #include "zuvo/ZuvoUtil.h"
@@ -30,14 +30,14 @@ constexpr double HOP_HEIGHT = 100;
 
 std::shared_ptr<Game> Game::launch(std::shared_ptr<Game> game, const std::string& name) {
     if (!game) return nullptr;
-    Kiwabi::CurrentGame = game;
-    Kiwabi::CurrentGameName = name;
+    App::CurrentGame = game;
+    App::CurrentGameName = name;
     game->start();
     return game;
 }
 
 Game::Game(CollectionPtr collection) : GameCollection(std::move(collection)) {
-    auto& center = Kiwabi::CenterStage;
+    auto& center = App::CenterStage;
     GameBackgroundContainer = std::make_shared<glim::GlimObjectContainer>();
     GameBackgroundContainer->ID = "GameBackground";
     GameContainer = std::make_shared<glim::GlimObjectContainer>();
@@ -57,7 +57,7 @@ Game::Game(CollectionPtr collection) : GameCollection(std::move(collection)) {
     BackButton->ID = "BackButton";
     BackButton->Represents = "back to the main menu";
     BackButton->setX(0);
-    BackButton->setY(-Kiwabi::CenterScreenOffset + 2);
+    BackButton->setY(-App::CenterScreenOffset + 2);
     if (center) center->addChild(BackButton);
 }
 
@@ -69,10 +69,10 @@ void Game::start() {
         if (auto self = weak.lock()) self->backButtonClicked();
     };
     BackButton->ClickHandler = [back](const std::optional<zuvo::Value>&) { back(); };
-    Kiwabi::BackButtonHandler = back;
+    App::BackButtonHandler = back;
 
-    if (Kiwabi::CenterStage) {
-        PageTurnIn = zuvo::EaseAny::start(Kiwabi::CenterStage, zuvo::Easers::accelDeccel, PAGE_TURN_TIME,
+    if (App::CenterStage) {
+        PageTurnIn = zuvo::EaseAny::start(App::CenterStage, zuvo::Easers::accelDeccel, PAGE_TURN_TIME,
                                           [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
                                               auto self = weak.lock();
                                               if (!self) return;
@@ -193,7 +193,7 @@ void Game::startCelebration() {
         auto emitter = std::make_shared<glim::GlimEmitter>(s.Effect);
         emitter->ID = s.ID;
         emitter->setX(384);
-        emitter->setY(-Kiwabi::CenterScreenOffset);
+        emitter->setY(-App::CenterScreenOffset);
         GameBackgroundContainer->addChild(emitter);
         // The sine curve goes out and back once per run, so each run is one sway.
         zuvo::EaseAny::start(emitter, zuvo::Easers::sine, s.Period)->add("x", 384, s.To).setLoops(0);
@@ -266,7 +266,7 @@ void Game::backToMain(bool forward) {
     if (Leaving) return;
     Leaving = true;
     cancelPending();
-    Kiwabi::BackButtonHandler = nullptr;
+    App::BackButtonHandler = nullptr;
     stopCelebrationFrames();
     // Leaving while the page is still turning in: the turn stops where it is, play never starts.
     if (PageTurnIn) {
@@ -275,13 +275,13 @@ void Game::backToMain(bool forward) {
     }
     prePageTurnCleanup();
 
-    if (!Kiwabi::CenterStage) {
+    if (!App::CenterStage) {
         pageTurnedOut();
         return;
     }
     std::weak_ptr<Game> weak = weak_from_this();
-    double from = Kiwabi::CenterStage->x();
-    zuvo::EaseAny::start(Kiwabi::CenterStage, zuvo::Easers::accelDeccel, PAGE_TURN_TIME,
+    double from = App::CenterStage->x();
+    zuvo::EaseAny::start(App::CenterStage, zuvo::Easers::accelDeccel, PAGE_TURN_TIME,
                          [weak](const std::shared_ptr<zuvo::EaseTarget>&) {
                              if (auto self = weak.lock()) self->pageTurnedOut();
                          })
@@ -297,18 +297,18 @@ void Game::pageTurnedOut() {
     if (ContinueButton) ContinueButton->ClickHandler = nullptr;
     GameBackgroundContainer->removeFromParent();
     GameContainer->removeFromParent();
-    if (Kiwabi::CurrentGame.get() == this) {
-        Kiwabi::CurrentGame.reset();
-        Kiwabi::CurrentGameName.clear();
+    if (App::CurrentGame.get() == this) {
+        App::CurrentGame.reset();
+        App::CurrentGameName.clear();
     }
     BackButton.reset();
     auto count = CollectionDB::Collections.size();
-    Kiwabi::CollectionIndex = count ? int((std::size_t(Kiwabi::CollectionIndex) + 1) % count) : 0;
-    if (Kiwabi::CenterStage) {
-        Kiwabi::CenterStage->setScaleX(1);
-        Kiwabi::CenterStage->setX(0);
+    App::CollectionIndex = count ? int((std::size_t(App::CollectionIndex) + 1) % count) : 0;
+    if (App::CenterStage) {
+        App::CenterStage->setScaleX(1);
+        App::CenterStage->setX(0);
     }
-    Kiwabi::showMainMenu();
+    App::showMainMenu();
 }
 
 } // namespace kiwabi

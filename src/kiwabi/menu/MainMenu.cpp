@@ -19,7 +19,7 @@
 #include "kiwabi/menu/MenuDecorations.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/app/ChildLock.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/vector/TextFormat.h"
 #include "platform/KeyboardEvent.h"
 #include "platform/Loop.h"
@@ -41,7 +41,7 @@ constexpr double ZOOM_SCALE = 3;
 // Tween on y from below the screen up to where the object stands.
 void bounceIn(const std::shared_ptr<glim::GlimObject>& object, double duration) {
     double y = object->y();
-    zuvo::EaseAny::start(object, zuvo::Easers::elastic, duration)->add("y", y + Kiwabi::LogicalScreenHeight, y);
+    zuvo::EaseAny::start(object, zuvo::Easers::elastic, duration)->add("y", y + App::LogicalScreenHeight, y);
 }
 
 } // namespace
@@ -60,7 +60,7 @@ std::shared_ptr<glim::GlimImage> MainMenu::footerLine(const std::string& text) {
 }
 
 void MainMenu::install() {
-    Kiwabi::MainMenuFactory = []() -> std::shared_ptr<glim::GlimObjectContainer> { return create(); };
+    App::MainMenuFactory = []() -> std::shared_ptr<glim::GlimObjectContainer> { return create(); };
 }
 
 std::shared_ptr<MainMenu> MainMenu::create() {
@@ -187,7 +187,7 @@ int MainMenu::collectionIndexFor(int k, int rotationIndex, int count) {
 MainMenu::CollectionPtr MainMenu::collectionFor(int k) {
     const auto& active = CollectionDB::Collections;
     int count = int(active.size());
-    int first = collectionIndexFor(k, Kiwabi::CollectionIndex, count);
+    int first = collectionIndexFor(k, App::CollectionIndex, count);
     for (int n = 0; n < count; ++n) {
         const auto& c = active[std::size_t((first + n) % count)];
         if (c && !c->Items.empty()) return c;
@@ -203,10 +203,10 @@ void MainMenu::build() {
     title->ID = "Title";
     title->interactive = false;
     title->setX((768 - title->width()) / 2);
-    title->setY(10 - Kiwabi::CenterScreenOffset / 2);
+    title->setY(10 - App::CenterScreenOffset / 2);
     addChild(title);
     zuvo::EaseAny::start(title, zuvo::Easers::elastic, 0.5)
-        ->add("y", title->y() + Kiwabi::LogicalScreenHeight, title->y());
+        ->add("y", title->y() + App::LogicalScreenHeight, title->y());
 
     const auto& games = games::table();
     GameButtons.assign(games.size(), nullptr);
@@ -220,12 +220,12 @@ void MainMenu::build() {
     footer->ID = "Footer";
     footer->interactive = false;
     footer->setX((768 - footer->width()) / 2);
-    footer->setY(Kiwabi::LogicalScreenHeight - Kiwabi::CenterScreenOffset - 50);
+    footer->setY(App::LogicalScreenHeight - App::CenterScreenOffset - 50);
     addChild(footer);
 
     bool microphone = HasMicrophone && HasMicrophone();
     if (microphone || SettingsWithoutMicrophone) {
-        double s = (Kiwabi::ScreenSizeFactor - 1) * 0.5 + 1;
+        double s = (App::ScreenSizeFactor - 1) * 0.5 + 1;
         SettingsButton = std::make_shared<glim::GlimButton>(nullptr, Images::SettingsButton);
         SettingsButton->ID = "SettingsButton";
         SettingsButton->Represents = "settings for parents";
@@ -233,7 +233,7 @@ void MainMenu::build() {
         SettingsButton->setScaleY(s);
         double w = SettingsButton->ButtonImage ? SettingsButton->ButtonImage->width() : 0;
         SettingsButton->setX(768 - w * s);
-        SettingsButton->setY(-Kiwabi::CenterScreenOffset);
+        SettingsButton->setY(-App::CenterScreenOffset);
         std::weak_ptr<glim::GlimObject> weak = weak_from_this();
         auto open = [weak] {
             if (auto self = std::dynamic_pointer_cast<MainMenu>(weak.lock())) self->settingsClicked();
@@ -355,8 +355,8 @@ void MainMenu::startGame(int k, double stageX, double stageY) {
     zuvo::EaseAny::start(self, zuvo::Easers::accel, ZOOM_TIME,
                          [k, collection](const std::shared_ptr<zuvo::EaseTarget>& target) {
                              target->removeFromParent();
-                             if (Kiwabi::MainMenuContainer.get() == dynamic_cast<glim::GlimObject*>(target.get()))
-                                 Kiwabi::MainMenuContainer.reset();
+                             if (App::MainMenuContainer.get() == dynamic_cast<glim::GlimObject*>(target.get()))
+                                 App::MainMenuContainer.reset();
                              collection->load(
                                  [k](const std::shared_ptr<Collection>& loaded, bool) { games::launch(k, loaded); });
                          })
@@ -370,8 +370,8 @@ void MainMenu::show() {
         CollectionsUpdated = false;
         auto keep = shared_from_this();
         removeFromParent();
-        if (Kiwabi::MainMenuContainer.get() == this) Kiwabi::MainMenuContainer.reset();
-        Kiwabi::showMainMenu();
+        if (App::MainMenuContainer.get() == this) App::MainMenuContainer.reset();
+        App::showMainMenu();
         return;
     }
     visible = true;

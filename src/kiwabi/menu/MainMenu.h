@@ -73,7 +73,7 @@ public:
         RestAfter = REST_AFTER;
     }
 
-    // Makes the shell build this menu (Kiwabi::MainMenuFactory).
+    // Makes the shell build this menu (App::MainMenuFactory).
     static void install();
     static std::shared_ptr<MainMenu> create();
 

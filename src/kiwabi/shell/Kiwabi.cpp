@@ -69,19 +69,6 @@ public:
 };
 } // namespace
 
-LogicalScreen LogicalScreen::of(int windowWidth, int windowHeight) {
-    LogicalScreen s;
-    if (windowWidth <= 0 || windowHeight <= 0) return s;
-    s.AspectRatio = double(windowHeight) / windowWidth;
-    s.Width = 768;
-    s.Height = int(s.AspectRatio * 768);
-    s.Scale = s.Height / 1024.0;
-    s.CenterOffset = (s.Height - 1024) / 2.0;
-    s.PixelDensity = windowWidth / 768.0;
-    s.BackgroundDensityAdjust = s.PixelDensity * 1024 / windowHeight;
-    return s;
-}
-
 double Kiwabi::reportedDPI(double platformDPI, int windowWidth) {
     if (platformDPI != 72) return platformDPI;
     // 72 is what a platform says when it does not know: the known devices' widths tell.
@@ -106,6 +93,7 @@ double Kiwabi::debugScaleFrom(const zuvo::Dict& args) {
 
 Kiwabi::Kiwabi(std::shared_ptr<platform::Window> window) : AppBase(std::move(window)) {
     Singleton = this;
+    Notices = this;
     if (!RefreshSettings) RefreshSettings = [] { Settings::refreshSettings(); };
 }
 
@@ -125,32 +113,12 @@ Kiwabi::~Kiwabi() {
     Background.reset();
     GameStage.reset();
     if (Singleton == this) Singleton = nullptr;
+    if (Notices == this) Notices = nullptr;
 }
 
 void Kiwabi::reset() {
-    CurrentGame.reset();
-    MainMenuContainer.reset();
-    CenterStage.reset();
-    Background.reset();
-    GameStage.reset();
-    CollectionIndex = 0;
-    CurrentGameName.clear();
-    AspectRatio = 0;
-    LogicalScreenWidth = 768;
-    LogicalScreenHeight = 1024;
-    LogicalScreenScale = 1;
-    CenterScreenOffset = 0;
-    ScreenDPI = 132;
-    ScreenSizeFactor = 1;
-    DebugScale = 1;
-    BackgroundDensityAdjust = 1;
-    OS.clear();
-    BackButtonHandler = nullptr;
-    Version.clear();
-    DeveloperConsole = false;
-    TutorialActive = nullptr;
-    RefreshSettings = nullptr;
-    MainMenuFactory = nullptr;
+    App::reset();
+    Notices = Singleton;
 }
 
 void Kiwabi::setAmbientAudio() {
@@ -284,6 +252,12 @@ void Kiwabi::finishInit() {
     }
 }
 
+namespace {
+// The preferences change the language through the app's hook, which is this function from the
+// start of the program on.
+const bool languageHookInstalled = (App::UseLanguage = &Kiwabi::useLanguage, true);
+} // namespace
+
 void Kiwabi::useLanguage(const std::string& language) {
     zuvo::Localize::reset();
     zuvo::Localize::init(language);
@@ -316,12 +290,6 @@ void Kiwabi::buildRootLayers() {
     GameStage->addChild(CenterStage);
 }
 
-void Kiwabi::showMainMenu() {
-    if (MainMenuContainer || !CenterStage || !MainMenuFactory) return;
-    MainMenuContainer = MainMenuFactory();
-    if (MainMenuContainer) CenterStage->addChild(MainMenuContainer);
-}
-
 void Kiwabi::installListeners() {
     if (ListenersInstalled) return;
     ListenersInstalled = true;
@@ -345,15 +313,6 @@ void Kiwabi::onKeyDown(platform::KeyboardEvent& e) {
     if (!routeBackKey()) return; // the platform's own action (closing the app) takes place
     e.preventDefault();
     e.stopImmediatePropagation();
-}
-
-bool Kiwabi::routeBackKey() {
-    if (TutorialActive && TutorialActive()) return false;
-    if (!BackButtonHandler) return false;
-    // The handler may replace itself: call a copy.
-    auto handler = BackButtonHandler;
-    handler();
-    return true;
 }
 
 void Kiwabi::onDeactivate(platform::Event&) { Active = false; }

@@ -19,7 +19,7 @@
 #include "kiwabi/menu/MainMenu.h"
 #include "kiwabi/settings/Settings.h"
 #include "kiwabi/app/ChildLock.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/Files.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/Shape.h"
@@ -56,29 +56,29 @@ void removeFromStage(const std::shared_ptr<glim::GlimObject>& o) {
 // Adds o on top of the stage, listed once: moved up when it is there already.
 void putOnTop(const std::shared_ptr<glim::GlimObject>& o) {
     removeFromStage(o);
-    Kiwabi::GameStage->addChild(o);
+    App::GameStage->addChild(o);
 }
 } // namespace
 
 void Tutorial::install() {
     MainMenu::StartTutorial = [] { start(); };
-    Kiwabi::TutorialActive = [] { return Active; };
+    App::TutorialActive = [] { return Active; };
 }
 
 platform::EventDispatcher* Tutorial::notices() {
     if (Notices) return Notices;
-    return Kiwabi::Singleton;
+    return App::Notices;
 }
 
 void Tutorial::start() {
-    if (Active || Settings::ShowedTutorial || !Kiwabi::GameStage) return;
+    if (Active || Settings::ShowedTutorial || !App::GameStage) return;
     const bool microphone = MainMenu::HasMicrophone && MainMenu::HasMicrophone();
     bool camera = true;
     if (HasCamera)
         camera = HasCamera();
     else if (SettingsEditor::HasCamera)
         camera = SettingsEditor::HasCamera();
-    if (!microphone || !camera || !Kiwabi::GameStage->findChild("SettingsButton")) return;
+    if (!microphone || !camera || !App::GameStage->findChild("SettingsButton")) return;
 
     auto path = (platform::Files::appFolder() / ImageTable::drawingPath("TutorialText")).string();
     auto sheet = platform::vector::SvgSheet::fromFile(path);
@@ -90,7 +90,7 @@ void Tutorial::start() {
 
     Active = true;
     ++Run;
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight;
 
     auto arrowPath = (platform::Files::appFolder() / ImageTable::drawingPath("TutorialArrow")).string();
     auto arrowSheet = platform::vector::SvgSheet::fromFile(arrowPath);
@@ -220,7 +220,7 @@ std::shared_ptr<glim::GlimObject> Tutorial::findTarget(const Step& step) {
     if (!step.Target) return nullptr;
     // The screen's own control: a hidden settings editor below the collection editor has
     // controls of the same IDs ("BackButton") ahead of it on the stage.
-    std::shared_ptr<glim::GlimObjectContainer> in = Kiwabi::GameStage;
+    std::shared_ptr<glim::GlimObjectContainer> in = App::GameStage;
     if (step.In == Screen::SettingsEditor && SettingsEditor::Singleton) in = SettingsEditor::Singleton;
     if (step.In == Screen::CollectionEditor && CollectionEditor::Singleton) in = CollectionEditor::Singleton;
     if (!in) return nullptr;
@@ -269,11 +269,11 @@ std::shared_ptr<platform::vector::Group> Tutorial::makeBubble(const std::shared_
 }
 
 void Tutorial::show(std::size_t index) {
-    auto& stage = Kiwabi::GameStage;
+    auto& stage = App::GameStage;
     if (!Active || !stage) return;
     const Step& step = STEPS[index];
     CurrStep = index;
-    const double W = Kiwabi::LogicalScreenWidth, H = Kiwabi::LogicalScreenHeight;
+    const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight;
 
     if (step.In == Screen::SettingsEditor && SettingsEditor::Singleton && SettingsEditor::Singleton->Scroller) {
         auto& scroller = SettingsEditor::Singleton->Scroller;
@@ -323,13 +323,13 @@ void Tutorial::show(std::size_t index) {
 }
 
 void Tutorial::flyArrow(const std::shared_ptr<glim::GlimObject>& target, double angle) {
-    auto bounds = target->getBounds(Kiwabi::GameStage.get());
+    auto bounds = target->getBounds(App::GameStage.get());
     const double cx = bounds->x + bounds->width / 2, cy = bounds->y + bounds->height / 2;
     const double d = (bounds->width + bounds->height) / 4;
     const double a = angle * std::numbers::pi / 180;
     const double s = std::sin(a), c = std::cos(a);
     const double ax = cx + s * d, ay = cy - c * d;
-    const double H = Kiwabi::LogicalScreenHeight;
+    const double H = App::LogicalScreenHeight;
     Arrow->clearEasers();
     Arrow->alpha = 1;
     Arrow->setX(ax);
@@ -357,7 +357,7 @@ void Tutorial::onFauxClick(platform::Event& e) {
     if (!Active || !Showing) return;
     FauxButton->removeEventListener(glim::TouchEvent::CLICK, fauxListener());
     Showing = false;
-    const double H = Kiwabi::LogicalScreenHeight;
+    const double H = App::LogicalScreenHeight;
     Arrow->clearEasers();
     if (CurrDialog && CurrDialog->stage()) {
         auto dialog = CurrDialog;

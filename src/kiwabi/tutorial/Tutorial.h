@@ -73,7 +73,7 @@ public:
     // Whether the device can take photos; none: the settings editor's own answer (the
     // desktop's photo picker is always there).
     static inline std::function<bool()> HasCamera;
-    // Where the screens' notices arrive; none: the app object (Kiwabi::Singleton).
+    // Where the screens' notices arrive; none: the app object (App::Notices).
     static inline platform::EventDispatcher* Notices = nullptr;
 
     static inline std::shared_ptr<glim::GlimImage> CurrDialog;

@@ -12,7 +12,7 @@
 #include "kiwabi/assets/ImageTable.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Sounds.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/Files.h"
 #include "platform/vector/SvgSheet.h"
 #include "platform/vector/TextField.h"
@@ -25,7 +25,7 @@ namespace kiwabi {
 std::shared_ptr<ConfirmDialog> ConfirmDialog::show(Done onDone) {
     auto dialog = std::make_shared<ConfirmDialog>(std::move(onDone));
     dialog->build();
-    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(dialog);
+    if (App::GameStage) App::GameStage->addChild(dialog);
     return dialog;
 }
 
@@ -35,7 +35,7 @@ std::shared_ptr<ConfirmDialog> ConfirmDialog::showMessage(const std::string& tex
     });
     dialog->Message = text.empty() ? std::string(" ") : text;
     dialog->build();
-    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(dialog);
+    if (App::GameStage) App::GameStage->addChild(dialog);
     return dialog;
 }
 
@@ -68,7 +68,7 @@ ConfirmDialog::ConfirmDialog(Done onDone) : OnDone(std::move(onDone)) {
 }
 
 void ConfirmDialog::build() {
-    Blocker = std::make_shared<glim::GlimTapTarget>(Kiwabi::LogicalScreenWidth, Kiwabi::LogicalScreenHeight);
+    Blocker = std::make_shared<glim::GlimTapTarget>(App::LogicalScreenWidth, App::LogicalScreenHeight);
     Blocker->ID = "Blocker";
     Blocker->Represents = "dialog backdrop";
     addChild(Blocker);
@@ -81,7 +81,7 @@ void ConfirmDialog::build() {
         // sheet was drawn) stay off screen.
         const auto& t = *Images::Dim;
         const double margin = 2, w = std::max(1.0, t.Width - 2 * margin), h = std::max(1.0, t.Height - 2 * margin);
-        const double sx = Kiwabi::LogicalScreenWidth / w, sy = Kiwabi::LogicalScreenHeight / h;
+        const double sx = App::LogicalScreenWidth / w, sy = App::LogicalScreenHeight / h;
         Backdrop->setScaleX(sx);
         Backdrop->setScaleY(sy);
         Backdrop->setX(-(t.OffsetX + margin) * sx);
@@ -99,8 +99,8 @@ void ConfirmDialog::build() {
         Message.empty() ? "dialog question " + zuvo::L["ConfirmDelete"] : "dialog message " + Message;
     Question->stopClicks = true;
     Panel->addChild(Question);
-    Panel->setX((Kiwabi::LogicalScreenWidth - Question->width()) * 0.5);
-    Panel->setY((Kiwabi::LogicalScreenHeight - Question->height()) * 0.5);
+    Panel->setX((App::LogicalScreenWidth - Question->width()) * 0.5);
+    Panel->setY((App::LogicalScreenHeight - Question->height()) * 0.5);
     addChild(Panel);
 
     std::weak_ptr<glim::GlimObject> weak = weak_from_this();

@@ -33,9 +33,9 @@ public:
     static constexpr double CANCEL_X = 20, CANCEL_Y = 170;
     static constexpr double CONFIRM_X = 270, CONFIRM_Y = 170;
 
-    // Makes a dialog and adds it on top of Kiwabi::GameStage.
+    // Makes a dialog and adds it on top of App::GameStage.
     static std::shared_ptr<ConfirmDialog> show(Done onDone);
-    // A message with an OK button alone, on top of Kiwabi::GameStage.
+    // A message with an OK button alone, on top of App::GameStage.
     static std::shared_ptr<ConfirmDialog> showMessage(const std::string& text, std::function<void()> onDone = nullptr);
     // Tells the parent that something was not saved: the text of noSpaceKey when the disk
     // (or the user's quota) is full, of otherKey for any other reason.

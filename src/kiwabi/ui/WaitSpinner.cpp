@@ -5,7 +5,7 @@
 #include "glim/display/GlimImage.h"
 #include "glim/display/GlimStage.h"
 #include "kiwabi/assets/Images.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "zuvo/Time.h"
 #include "zuvo/TimeEvent.h"
 
@@ -31,7 +31,7 @@ void WaitSpinner::show() {
     auto spinner = std::make_shared<WaitSpinner>();
     Instance = spinner;
     spinner->build();
-    if (Kiwabi::GameStage) Kiwabi::GameStage->addChild(spinner);
+    if (App::GameStage) App::GameStage->addChild(spinner);
     zuvo::Time::frameListen(platform::fn(spinner, &WaitSpinner::frameUpdate));
 }
 
@@ -44,7 +44,7 @@ void WaitSpinner::clear() {
 }
 
 void WaitSpinner::build() {
-    const double w = Kiwabi::LogicalScreenWidth, h = Kiwabi::LogicalScreenHeight;
+    const double w = App::LogicalScreenWidth, h = App::LogicalScreenHeight;
     auto blocker = std::make_shared<glim::GlimTapTarget>(w, h);
     blocker->ID = "WaitSpinnerBlocker";
     blocker->Represents = "waiting, touches blocked";

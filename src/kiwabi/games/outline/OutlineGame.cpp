@@ -19,7 +19,7 @@
 #include "kiwabi/games/outline/OutlineItem.h"
 #include "kiwabi/outline/BitmapTracer.h"
 #include "kiwabi/outline/OutlineShape.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/Shape.h"
 #include "zuvo/Console.h"
@@ -71,7 +71,7 @@ std::shared_ptr<OutlineGame> OutlineGame::self() {
 
 void OutlineGame::prePageTurnInit() {
     if (GameCollection) Selection = GameCollection->getRandomSelection(PLACES);
-    double reach = NearThreshold * Kiwabi::ScreenSizeFactor;
+    double reach = NearThreshold * App::ScreenSizeFactor;
     NearThresholdScaleSqr = reach * reach;
     GameContainer->interactive = false;
     Slots.clear();
@@ -213,7 +213,7 @@ platform::Listener OutlineGame::listener(void (OutlineGame::*handler)(platform::
 }
 
 void OutlineGame::startListening() {
-    auto& stage = Kiwabi::GameStage;
+    auto& stage = App::GameStage;
     if (Listening || !stage) return;
     Listening = true;
     stage->addEventListener(glim::TouchEvent::DOWN, listener(&OutlineGame::touchDown));
@@ -224,7 +224,7 @@ void OutlineGame::startListening() {
 void OutlineGame::stopListening() {
     if (!Listening) return;
     Listening = false;
-    if (auto& stage = Kiwabi::GameStage) {
+    if (auto& stage = App::GameStage) {
         stage->removeEventListener(glim::TouchEvent::DOWN, listener(&OutlineGame::touchDown));
         stage->removeEventListener(glim::TouchEvent::DRAG, listener(&OutlineGame::touchDrag));
         stage->removeEventListener(glim::TouchEvent::UP, listener(&OutlineGame::touchUp));

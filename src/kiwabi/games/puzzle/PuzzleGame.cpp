@@ -17,7 +17,7 @@
 #include "kiwabi/games/puzzle/PuzzleArt.h"
 #include "kiwabi/games/puzzle/PuzzlePiece.h"
 #include "kiwabi/games/puzzle/PuzzlePlace.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/SvgPicture.h"
 #include "zuvo/Console.h"
@@ -39,7 +39,7 @@ std::shared_ptr<PuzzleGame> PuzzleGame::self() {
 }
 
 void PuzzleGame::prePageTurnInit() {
-    NearThresholdScaleSqr = NearThreshold * NearThreshold * Kiwabi::ScreenSizeFactor * Kiwabi::ScreenSizeFactor;
+    NearThresholdScaleSqr = NearThreshold * NearThreshold * App::ScreenSizeFactor * App::ScreenSizeFactor;
     GameContainer->interactive = false;
 
     // The stage's listeners hold the game weakly; the game removes them when it leaves.
@@ -193,7 +193,7 @@ void PuzzleGame::showTray() {
 void PuzzleGame::listen(bool on) {
     if (on == Listening) return;
     if (on) {
-        auto stage = Kiwabi::GameStage;
+        auto stage = App::GameStage;
         if (!stage) return;
         stage->addEventListener(glim::TouchEvent::DOWN, DownListener);
         stage->addEventListener(glim::TouchEvent::DRAG, DragListener);

@@ -21,7 +21,7 @@
 #include "kiwabi/collections/GameItem.h"
 #include "kiwabi/games/trace/TracePoint.h"
 #include "kiwabi/games/trace/TraceStroke.h"
-#include "kiwabi/shell/Kiwabi.h"
+#include "kiwabi/app/App.h"
 #include "platform/vector/Group.h"
 #include "platform/vector/Node.h"
 #include "zuvo/Console.h"
@@ -45,7 +45,7 @@ std::shared_ptr<TraceGame> TraceGame::self() {
 }
 
 void TraceGame::prePageTurnInit() {
-    ScreenScaleFactor = (Kiwabi::ScreenSizeFactor - 1) * 0.5 + 1;
+    ScreenScaleFactor = (App::ScreenSizeFactor - 1) * 0.5 + 1;
     PointScale = 0.35 * ScreenScaleFactor;
     const double dotWidth = Images::Dot ? double(Images::Dot->Width) : 0;
     NearThreshold = dotWidth * PointScale * 1.2 / 2;
