@@ -9,6 +9,7 @@
 #include "glim/display/GlimStage.h"
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
+#include "kiwabi/capture/CaptureText.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/assets/Sounds.h"
 #include "kiwabi/app/App.h"
@@ -32,19 +33,6 @@ std::shared_ptr<glim::GlimTexture> drawn(const std::function<void(platform::vect
     auto shape = platform::vector::Shape::create();
     draw(shape->graphics());
     return glim::GlimTexture::fromDisplayObject(shape);
-}
-
-std::shared_ptr<glim::GlimImage> text(const std::string& s, double size, std::uint32_t colour, double maxWidth) {
-    platform::vector::TextFormat f("Arial", size, colour, true);
-    auto image = glim::GlimImage::fromText(s.empty() ? " " : s, f, true);
-    image->interactive = false;
-    auto b = image->getLocalBounds();
-    const double w = b ? b->width : 0;
-    if (w > maxWidth) {
-        image->setScaleX(maxWidth / w);
-        image->setScaleY(maxWidth / w);
-    }
-    return image;
 }
 
 double now() {
@@ -125,7 +113,7 @@ void CameraView::build() {
     }
     BackdropBottom->visible = false;
 
-    Waiting = text(zuvo::L["CameraStarting"], 30, 0xC9D3E3, W - 48);
+    Waiting = fittedText(zuvo::L["CameraStarting"], 30, 0xC9D3E3, true, W - 48);
     Waiting->Represents = "camera starting";
     Waiting->setX((W - Waiting->width()) / 2);
     Waiting->setY((H - BAR) / 2 - 20);
@@ -217,7 +205,7 @@ void CameraView::buildCountdownButton() {
     CountdownButton = std::make_shared<glim::GlimButton>(nullptr, face, nullptr, true);
     CountdownButton->ID = "CameraCountdown";
     CountdownButton->Represents = on ? "camera countdown on" : "camera countdown off";
-    auto label = text(std::to_string(COUNTDOWN) + " s", 30, on ? 0x11151C : 0xFFFFFF, 70);
+    auto label = fittedText(std::to_string(COUNTDOWN) + " s", 30, on ? 0x11151C : 0xFFFFFF, true, 70);
     label->setX(74);
     label->setY((96 - label->height()) / 2);
     CountdownButton->addChild(label);
@@ -353,7 +341,7 @@ void CameraView::showCount() {
     Count = nullptr;
     if (CountingDown <= 0) return;
     const double W = App::LogicalScreenWidth, H = App::LogicalScreenHeight - BAR;
-    Count = text(std::to_string(CountingDown), 220, 0xFFFFFF, W);
+    Count = fittedText(std::to_string(CountingDown), 220, 0xFFFFFF, true, W);
     Count->Represents = "camera countdown " + std::to_string(CountingDown);
     Count->setX((W - Count->width()) / 2);
     Count->setY((H - Count->height()) / 2);

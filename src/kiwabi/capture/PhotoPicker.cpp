@@ -13,6 +13,7 @@
 #include "glim/texture/GlimTexture.h"
 #include "glim/texture/GlimTexturePage.h"
 #include "glim/texture/GlimUtils.h"
+#include "kiwabi/capture/CaptureText.h"
 #include "kiwabi/assets/Images.h"
 #include "kiwabi/capture/CameraView.h"
 #include "kiwabi/capture/ImageCapture.h"
@@ -48,21 +49,6 @@ std::shared_ptr<glim::GlimTexture> swatch(std::uint32_t colour) {
     shape->graphics().drawRect(0, 0, SWATCH, SWATCH);
     shape->graphics().endFill();
     return glim::GlimTexture::fromDisplayObject(shape);
-}
-
-// One line of text, drawn smaller when it is wider than maxWidth.
-std::shared_ptr<glim::GlimImage> text(const std::string& s, double size, std::uint32_t colour, bool bold,
-                                      double maxWidth) {
-    platform::vector::TextFormat f("Arial", size, colour, bold);
-    auto image = glim::GlimImage::fromText(s.empty() ? " " : s, f, true);
-    image->interactive = false;
-    auto b = image->getLocalBounds();
-    const double w = b ? b->width : 0;
-    if (w > maxWidth) {
-        image->setScaleX(maxWidth / w);
-        image->setScaleY(maxWidth / w);
-    }
-    return image;
 }
 
 // Cut between characters, never inside one's UTF-8 bytes.
@@ -303,7 +289,7 @@ void PhotoPicker::buildTitle() {
     if (!OtherFolder.empty()) title = shortened(OtherFolder.filename().string(), 60);
     if (Showing == View::Folder && OpenAlbum >= 0 && std::size_t(OpenAlbum) < Albums.size())
         title = shortened(Albums[std::size_t(OpenAlbum)].Name, 60);
-    Title = text(title, 40, 0xFFFFFF, true, lineWidth);
+    Title = fittedText(title, 40, 0xFFFFFF, true, lineWidth);
     Title->ID = "PhotoPickerTitle";
     Title->Represents = "photo picker title";
     Title->setX(MARGIN);
@@ -320,7 +306,7 @@ void PhotoPicker::buildTabs() {
         b->Represents = represents + (on ? " selected" : "");
         b->ButtonImage->setScaleX(tabW / SWATCH);
         b->ButtonImage->setScaleY(TAB_HEIGHT / SWATCH);
-        auto t = text(label, 24, on ? 0xFFFFFF : 0xC9D3E3, on, tabW - 16);
+        auto t = fittedText(label, 24, on ? 0xFFFFFF : 0xC9D3E3, on, tabW - 16);
         t->setX((tabW - t->width()) / 2);
         t->setY((TAB_HEIGHT - t->height()) / 2);
         b->addChild(t);
@@ -397,7 +383,7 @@ void PhotoPicker::showEmpty(bool empty) {
                                                     {zuvo::L["PhotoPickerFolder"], 24}};
     double y = H * 0.4;
     for (auto& [line, size] : lines) {
-        auto t = text(line, size, 0xC9D3E3, size > 30, W - 2 * MARGIN);
+        auto t = fittedText(line, size, 0xC9D3E3, size > 30, W - 2 * MARGIN);
         t->ID = "PhotoPickerEmpty";
         t->Represents = "photo picker empty folder";
         t->setX((W - t->width()) / 2);
@@ -420,7 +406,7 @@ void PhotoPicker::showMessage(const std::string& line) {
     strip->setScaleX((W - 2 * MARGIN) / SWATCH);
     strip->setScaleY(h / SWATCH);
     Message->addChild(strip);
-    auto t = text(line, 26, 0xFFFFFF, true, W - 2 * MARGIN - 24);
+    auto t = fittedText(line, 26, 0xFFFFFF, true, W - 2 * MARGIN - 24);
     t->Represents = "photo picker message text";
     t->setX((W - 2 * MARGIN - t->width()) / 2);
     t->setY((h - t->height()) / 2);
@@ -553,7 +539,7 @@ std::shared_ptr<glim::GlimButton> PhotoPicker::makeCameraCell() {
     icon->setX((cell - side) / 2);
     icon->setY(cell * 0.18);
     button->addChild(icon);
-    auto label = text(zuvo::L["PhotoPickerCamera"], 22, 0xFFFFFF, true, cell - 12);
+    auto label = fittedText(zuvo::L["PhotoPickerCamera"], 22, 0xFFFFFF, true, cell - 12);
     label->setX((cell - label->width()) / 2);
     label->setY(cell * 0.72);
     button->addChild(label);
@@ -605,11 +591,11 @@ std::shared_ptr<glim::GlimButton> PhotoPicker::makeCell(int position, int photo)
         const Album& a = Albums[std::size_t(number)];
         button->ID = "PhotoPickerAlbum" + std::to_string(number + 1);
         button->Represents = "photo picker folder " + a.Name;
-        auto name = text(shortened(a.Name, 40), 20, 0xFFFFFF, true, cell);
+        auto name = fittedText(shortened(a.Name, 40), 20, 0xFFFFFF, true, cell);
         name->Represents = "photo picker folder " + a.Name + " name";
         name->setY(cell + 4);
         button->addChild(name);
-        auto count = text(countText(a.Photos.size()), 18, 0xC9D3E3, false, cell);
+        auto count = fittedText(countText(a.Photos.size()), 18, 0xC9D3E3, false, cell);
         count->Represents = "photo picker folder " + a.Name + " count";
         count->setY(cell + 28);
         button->addChild(count);
