@@ -178,7 +178,7 @@ struct Walker {
 } // namespace
 
 void PhotoFolder::walk(const fs::path& root, const std::function<bool(WalkBatch&)>& each, int batchMs) {
-    Walker w{each, batchMs};
+    Walker w{each, batchMs, {}, {}};
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
